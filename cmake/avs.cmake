@@ -1,0 +1,44 @@
+# Project helpers. Every folder declares its own targets with these.
+
+# avs_library(NAME SOURCES ... DEPS ...): a static library; includes are rooted at the project folder.
+function(avs_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+endfunction()
+
+# avs_test(NAME LABEL label SOURCES ... DEPS ...): a GoogleTest program, each test a CTest test.
+function(avs_test name)
+  cmake_parse_arguments(A "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock avs_test_main)
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    PROPERTIES LABELS ${A_LABEL} ENVIRONMENT "AVS_SOURCE_DIR=${PROJECT_SOURCE_DIR};AVS_BINARY_DIR=${PROJECT_BINARY_DIR}"
+    DISCOVERY_TIMEOUT 120)
+endfunction()
+
+# avs_fuzz(NAME SOURCES ... DEPS ... CORPUS dir): a fuzz target (LLVMFuzzerTestOneInput). Without
+# libFuzzer it links a replay driver that runs the corpus plus bounded random mutations; that run is
+# a CTest test with label "fuzz".
+function(avs_fuzz name)
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  if(AVS_LIBFUZZER)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_link_libraries(${name} PRIVATE avs_fuzz_replay)
+    add_test(NAME ${name} COMMAND ${name} ${A_CORPUS})
+    set_tests_properties(${name} PROPERTIES LABELS fuzz)
+  endif()
+endfunction()
+
+# avs_bench(NAME SOURCES ... DEPS ...): a Google Benchmark program.
+function(avs_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark avs_bench_support)
+endfunction()

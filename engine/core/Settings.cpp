@@ -1,0 +1,67 @@
+#include "engine/core/Settings.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+Settings& Settings::Current() {
+  static Settings settings;
+  return settings;
+}
+
+namespace {
+
+template <class T>
+bool Take(const nlohmann::json& j, const char* key, T& field, std::string* error) {
+  auto it = j.find(key);
+  if (it == j.end()) return true;
+  try {
+    field = it->get<T>();
+    return true;
+  } catch (const nlohmann::json::exception&) {
+    if (error) *error = std::string("settings: wrong type for \"") + key + "\"";
+    return false;
+  }
+}
+
+}  // namespace
+
+bool Settings::Load(const std::string& path, Settings& into, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = "settings: cannot read " + path;
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
+  if (!j.is_object()) {
+    if (error) *error = "settings: " + path + " is not a JSON object";
+    return false;
+  }
+  Settings s = into;
+  bool ok = Take(j, "cacheFolder", s.cacheFolder, error) &&
+            Take(j, "connectTimeoutSeconds", s.connectTimeoutSeconds, error) &&
+            Take(j, "totalTimeoutSeconds", s.totalTimeoutSeconds, error) &&
+            Take(j, "maxDownloadBytes", s.maxDownloadBytes, error) &&
+            Take(j, "maxParallelDownloads", s.maxParallelDownloads, error) &&
+            Take(j, "captureMaxSize", s.captureMaxSize, error) && Take(j, "screenWidth", s.screenWidth, error) &&
+            Take(j, "screenHeight", s.screenHeight, error) && Take(j, "maxJsonBytes", s.maxJsonBytes, error) &&
+            Take(j, "maxJsonDepth", s.maxJsonDepth, error) &&
+            Take(j, "bundlePassword", s.bundlePassword, error) && Take(j, "pvmPassword", s.pvmPassword, error);
+  if (ok) into = std::move(s);
+  return ok;
+}
+
+std::string Settings::ResolvedCacheFolder() const {
+  if (!cacheFolder.empty()) return cacheFolder;
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) return std::string(xdg) + "/avatarscene";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.cache/avatarscene";
+  return "/tmp/avatarscene-cache";
+}
+
+}  // namespace engine

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace engine {
+
+// The one settings record of the process: read from a JSON file named on the command line or
+// through the C ABI; every key is optional. Secret texts are never logged or written back out.
+struct Settings {
+  // Download cache folder; empty means "$XDG_CACHE_HOME/avatarscene" (or ~/.cache/avatarscene).
+  std::string cacheFolder;
+  double connectTimeoutSeconds = 10;
+  double totalTimeoutSeconds = 60;
+  int64_t maxDownloadBytes = 512ll * 1024 * 1024;
+  int maxParallelDownloads = 8;
+  // Largest width or height of a capture or render target.
+  int captureMaxSize = 4096;
+  int screenWidth = 1080;
+  int screenHeight = 1920;
+  // Largest JSON text read from outside, and its nesting depth.
+  int64_t maxJsonBytes = 16ll * 1024 * 1024;
+  int maxJsonDepth = 64;
+  // Secrets (defaults are the shipped values).
+  std::string bundlePassword = "Rq4TnWb8sLkZ";
+  std::string pvmPassword = "Hd2JvPa9xYcM";
+
+  // The process-wide settings.
+  static Settings& Current();
+  // Reads `path` over the defaults; false (with `error` filled) when the file is unreadable or bad.
+  static bool Load(const std::string& path, Settings& into, std::string* error);
+  // The cache folder with the default filled in.
+  std::string ResolvedCacheFolder() const;
+};
+
+}  // namespace engine

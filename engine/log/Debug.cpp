@@ -1,0 +1,55 @@
+#include "engine/log/Debug.h"
+
+#include <cstdio>
+
+namespace engine {
+namespace {
+
+void WriteStderr(LogType type, std::string_view message) {
+  const char* prefix = type == LogType::Error ? "[error] " : type == LogType::Warning ? "[warn] " : "";
+  std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(message.size()), message.data());
+}
+
+Debug::Sink& CurrentSink() {
+  static Debug::Sink sink = WriteStderr;
+  return sink;
+}
+
+}  // namespace
+
+void Debug::Log(std::string_view message) { Write(LogType::Info, message); }
+void Debug::LogWarning(std::string_view message) { Write(LogType::Warning, message); }
+void Debug::LogError(std::string_view message) { Write(LogType::Error, message); }
+void Debug::Write(LogType type, std::string_view message) { CurrentSink()(type, message); }
+
+Debug::Sink Debug::SetSink(Sink sink) {
+  Sink previous = std::move(CurrentSink());
+  CurrentSink() = sink ? std::move(sink) : Sink(WriteStderr);
+  return previous;
+}
+
+Debug::Capture::Capture() {
+  previous_ = SetSink([this](LogType type, std::string_view text) { lines_.push_back({type, std::string(text)}); });
+}
+
+Debug::Capture::~Capture() { SetSink(std::move(previous_)); }
+
+bool Debug::Capture::Contains(std::string_view fragment) const {
+  for (const auto& line : lines_)
+    if (line.text.find(fragment) != std::string::npos) return true;
+  return false;
+}
+
+bool Debug::Capture::ContainsError(std::string_view fragment) const {
+  for (const auto& line : lines_)
+    if (line.type == LogType::Error && line.text.find(fragment) != std::string::npos) return true;
+  return false;
+}
+
+size_t Debug::Capture::Count(LogType type) const {
+  size_t n = 0;
+  for (const auto& line : lines_) n += line.type == type;
+  return n;
+}
+
+}  // namespace engine
