@@ -1,0 +1,24 @@
+#include "engine/core/Component.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/TypeInfo.h"
+
+namespace engine {
+
+Transform& Component::transform() const { return owner_->transform(); }
+Scene& Component::scene() const { return owner_->scene(); }
+bool Component::isActiveAndEnabled() const { return owner_->activeInHierarchy(); }
+const TypeInfo& Component::StaticType() {
+  static const TypeInfo type{"Component"};
+  return type;
+}
+
+const TypeInfo& Behaviour::StaticType() {
+  static const TypeInfo type{"Behaviour", &Component::StaticType()};
+  return type;
+}
+
+bool Behaviour::isActiveAndEnabled() const { return enabled_ && gameObject().activeInHierarchy(); }
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+#include "engine/core/GameObject.h"
+
+#include "engine/core/Scene.h"
+
+namespace engine {
+
+GameObject::GameObject(Scene& scene, std::string name) : name_(std::move(name)), scene_(&scene) {
+  auto transform = std::make_unique<Transform>();
+  transform->owner_ = this;
+  transform_ = transform.get();
+  components_.push_back(std::move(transform));
+}
+
+bool GameObject::activeInHierarchy() const {
+  for (const Transform* t = transform_; t; t = t->parent())
+    if (!t->gameObject().active_) return false;
+  return true;
+}
+
+void GameObject::SetActive(bool active) {
+  if (active_ == active) return;
+  active_ = active;
+  if (active) scene_->WakeTree(*this);
+}
+
+Component& GameObject::Attach(std::unique_ptr<Component> component) {
+  Component& ref = *component;
+  ref.owner_ = this;
+  components_.push_back(std::move(component));
+  scene_->OnAttached(ref);
+  return ref;
+}
+
+}  // namespace engine

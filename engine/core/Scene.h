@@ -1,0 +1,107 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Ref.h"
+#include "engine/rx/Subject.h"
+#include "engine/time/Random.h"
+#include "engine/time/RoutineScheduler.h"
+#include "engine/time/Time.h"
+
+namespace engine {
+
+// Owns game objects and the per-frame machinery around them (clocks, routines, frame streams, the
+// random source). The live scene is driven by a Player; an inert scene (live == false) only holds
+// objects, as a model template does, and calls no life-cycle methods.
+class Scene {
+ public:
+  explicit Scene(bool live = true);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  bool live() const { return live_; }
+
+  GameObject& CreateGameObject(std::string name, Transform* parent = nullptr);
+  // Deep copy of `source` (from any scene) and its descendants into this scene, under `parent`.
+  // References inside the copied tree are remapped to the copies; references to objects outside it
+  // and to assets are shared. Components without a reflected type are not copied.
+  GameObject& Instantiate(const GameObject& source, Transform* parent = nullptr);
+
+  // Destroys at the end of the frame: until then the object is still found (by type and by name)
+  // and its handles stay valid. Rename first to hide it from name lookups in the same frame.
+  void Destroy(GameObject& object);
+  void Destroy(Component& component);
+  void DestroyImmediate(GameObject& object);
+  void DestroyImmediate(Component& component);
+  // Runs pending destroys now (the end-of-frame step).
+  void FlushDestroys();
+
+  // The first active object with that name, roots in creation order, depth-first pre-order.
+  GameObject* Find(std::string_view name) const;
+  const std::vector<GameObject*>& roots() const { return roots_; }
+  size_t objectCount() const { return objects_.size(); }
+  template <class T>
+  T* FindObjectOfType(bool includeInactive = false) const {
+    for (GameObject* root : roots_)
+      if (T* found = root->GetComponentInChildren<T>(includeInactive)) return found;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (GameObject* root : roots_)
+      for (T* t : root->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+    return out;
+  }
+
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  RoutineScheduler& routines() { return routines_; }
+  Random& random() { return random_; }
+  // Routine owned by `owner`: it ends when the owner is destroyed.
+  RoutineHandle StartRoutine(const Object& owner, Routine routine) { return routines_.Start(std::move(routine), &owner); }
+
+  // Frame streams, in frame-loop order. Subscribe through EveryUpdate / EveryLateUpdate to have the
+  // handler follow its owner's activity and lifetime.
+  Subject<Unit>& onFixedUpdate() { return fixedUpdate_; }
+  Subject<Unit>& onUpdate() { return update_; }
+  Subject<Unit>& onAnimatorUpdate() { return animatorUpdate_; }
+  Subject<Unit>& onLateUpdate() { return lateUpdate_; }
+  Subject<Unit>& onRender() { return render_; }
+
+  // Every frame while `owner` is active and enabled, until it is destroyed.
+  void EveryUpdate(Component& owner, std::function<void()> handler);
+  void EveryLateUpdate(Component& owner, std::function<void()> handler);
+
+  // Life-cycle step of the frame loop: Start for components added since the last frame.
+  void StartPending();
+
+ private:
+  friend class GameObject;
+  friend class Transform;
+  void OnAttached(Component& component);
+  void WakeTree(GameObject& root);
+  void Unlink(GameObject& object);
+  void DeleteTree(GameObject& object);
+  void DeleteComponent(Component& component);
+  void CopyTree(const GameObject& source, Transform* parent, struct InstantiateMap& map);
+
+  bool building_ = false;  // Instantiate in progress: wake the copies only when complete
+  bool live_;
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<GameObject*> roots_;
+  std::vector<Ref<Component>> pendingStart_;
+  std::vector<Ref<GameObject>> pendingDestroy_;
+  std::vector<Ref<Component>> pendingDestroyComponents_;
+  Time time_;
+  RoutineScheduler routines_{time_};
+  Random random_;
+  Subject<Unit> fixedUpdate_, update_, animatorUpdate_, lateUpdate_, render_;
+};
+
+}  // namespace engine

@@ -1,0 +1,211 @@
+#include "engine/json/JsonRecord.h"
+
+#include <cmath>
+
+#include "engine/core/Settings.h"
+
+namespace engine::json {
+namespace {
+
+struct DepthExceeded {};
+
+bool Fail(std::string* error, const std::string& path, const char* expected) {
+  if (error) *error = "field \"" + path + "\": expected " + expected;
+  return false;
+}
+
+bool ReadFloat(const nlohmann::json& v, float& out) {
+  if (!v.is_number()) return false;
+  const double d = v.get<double>();
+  if (!std::isfinite(d)) return false;
+  out = static_cast<float>(d);
+  return true;
+}
+
+bool ReadFloats(const nlohmann::json& v, const char* const* keys, int n, float* out) {
+  if (!v.is_object()) return false;
+  for (int i = 0; i < n; ++i) {
+    auto it = v.find(keys[i]);
+    if (it != v.end() && !ReadFloat(*it, out[i])) return false;
+  }
+  return true;
+}
+
+bool ReadValue(const FieldType& type, void* field, const nlohmann::json& v, const std::string& path,
+               std::string* error, const RefResolver* resolver);
+
+bool ReadFields(const TypeInfo& info, void* object, const nlohmann::json& v, const std::string& prefix,
+                std::string* error, const RefResolver* resolver) {
+  bool ok = true;
+  info.ForEachField([&](const FieldInfo& field) {
+    if (!ok) return;
+    auto it = v.find(field.name);
+    if (it == v.end()) return;
+    ok = ReadValue(*field.type, field.access(object), *it, prefix.empty() ? field.name : prefix + "." + field.name,
+                   error, resolver);
+  });
+  return ok;
+}
+
+bool ReadValue(const FieldType& type, void* field, const nlohmann::json& v, const std::string& path,
+               std::string* error, const RefResolver* resolver) {
+  static const char* const xyzw[] = {"x", "y", "z", "w"};
+  static const char* const rgba[] = {"r", "g", "b", "a"};
+  switch (type.kind) {
+    case FieldKind::Bool:
+      if (!v.is_boolean()) return Fail(error, path, "true or false");
+      *static_cast<bool*>(field) = v.get<bool>();
+      return true;
+    case FieldKind::Int:
+      if (!v.is_number_integer()) return Fail(error, path, "an integer");
+      type.setInt(field, v.get<long long>());
+      return true;
+    case FieldKind::Float:
+      if (!ReadFloat(v, *static_cast<float*>(field))) return Fail(error, path, "a finite number");
+      return true;
+    case FieldKind::String:
+      if (!v.is_string()) return Fail(error, path, "a text");
+      *static_cast<std::string*>(field) = v.get<std::string>();
+      return true;
+    case FieldKind::Vec2:
+      return ReadFloats(v, xyzw, 2, &static_cast<glm::vec2*>(field)->x) || Fail(error, path, "{x, y}");
+    case FieldKind::Vec3:
+      return ReadFloats(v, xyzw, 3, &static_cast<glm::vec3*>(field)->x) || Fail(error, path, "{x, y, z}");
+    case FieldKind::Vec4:
+      return ReadFloats(v, xyzw, 4, &static_cast<glm::vec4*>(field)->x) || Fail(error, path, "{x, y, z, w}");
+    case FieldKind::Quat: {
+      glm::quat& q = *static_cast<glm::quat*>(field);
+      float f[4] = {q.x, q.y, q.z, q.w};
+      if (!ReadFloats(v, xyzw, 4, f)) return Fail(error, path, "{x, y, z, w}");
+      q = glm::quat(f[3], f[0], f[1], f[2]);
+      return true;
+    }
+    case FieldKind::Color:
+      return ReadFloats(v, rgba, 4, &static_cast<Color*>(field)->r) || Fail(error, path, "{r, g, b, a}");
+    case FieldKind::ObjectRef: {
+      if (!resolver) return true;
+      if (v.is_null()) return type.setRef(field, nullptr);
+      std::string why;
+      Object* target = resolver->ResolveObject(v, why);
+      if (!target) {
+        if (error) *error = "field \"" + path + "\": " + why;
+        return false;
+      }
+      if (!type.setRef(field, target)) return Fail(error, path, "a reference to an object of the field's type");
+      return true;
+    }
+    case FieldKind::AssetRef: {
+      if (!resolver) return true;
+      if (v.is_null()) return type.setAsset(field, nullptr);
+      std::string why;
+      auto asset = resolver->ResolveAsset(v, why);
+      if (!asset) {
+        if (error) *error = "field \"" + path + "\": " + why;
+        return false;
+      }
+      if (!type.setAsset(field, asset)) return Fail(error, path, "an asset of the field's kind");
+      return true;
+    }
+    case FieldKind::Record:
+      if (v.is_null()) return true;
+      if (!v.is_object()) return Fail(error, path, "an object");
+      return ReadFields(*type.record, field, v, path, error, resolver);
+    case FieldKind::List: {
+      if (v.is_null()) {
+        type.resize(field, 0);
+        return true;
+      }
+      if (!v.is_array()) return Fail(error, path, "an array");
+      type.resize(field, 0);
+      type.resize(field, v.size());
+      for (size_t i = 0; i < v.size(); ++i)
+        if (!ReadValue(*type.element, type.at(field, i), v[i], path + "[" + std::to_string(i) + "]", error, resolver))
+          return false;
+      return true;
+    }
+  }
+  return false;
+}
+
+nlohmann::json WriteValue(const FieldType& type, const void* field, const RefWriter* writer) {
+  switch (type.kind) {
+    case FieldKind::Bool: return *static_cast<const bool*>(field);
+    case FieldKind::Int: return type.getInt(field);
+    case FieldKind::Float: return *static_cast<const float*>(field);
+    case FieldKind::String: return *static_cast<const std::string*>(field);
+    case FieldKind::Vec2: {
+      auto& p = *static_cast<const glm::vec2*>(field);
+      return {{"x", p.x}, {"y", p.y}};
+    }
+    case FieldKind::Vec3: {
+      auto& p = *static_cast<const glm::vec3*>(field);
+      return {{"x", p.x}, {"y", p.y}, {"z", p.z}};
+    }
+    case FieldKind::Vec4: {
+      auto& p = *static_cast<const glm::vec4*>(field);
+      return {{"x", p.x}, {"y", p.y}, {"z", p.z}, {"w", p.w}};
+    }
+    case FieldKind::Quat: {
+      auto& q = *static_cast<const glm::quat*>(field);
+      return {{"x", q.x}, {"y", q.y}, {"z", q.z}, {"w", q.w}};
+    }
+    case FieldKind::Color: {
+      auto& c = *static_cast<const Color*>(field);
+      return {{"r", c.r}, {"g", c.g}, {"b", c.b}, {"a", c.a}};
+    }
+    case FieldKind::ObjectRef: return writer ? writer->WriteObject(type.getRef(field)) : nlohmann::json();
+    case FieldKind::AssetRef: return writer ? writer->WriteAsset(type.getAsset(field).get()) : nlohmann::json();
+    case FieldKind::Record: return Write(*type.record, field, writer);
+    case FieldKind::List: {
+      nlohmann::json out = nlohmann::json::array();
+      void* list = const_cast<void*>(field);
+      for (size_t i = 0, n = type.size(field); i < n; ++i) out.push_back(WriteValue(*type.element, type.at(list, i), writer));
+      return out;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> Parse(std::string_view text, std::string* error) {
+  const Settings& settings = Settings::Current();
+  if (static_cast<int64_t>(text.size()) > settings.maxJsonBytes) {
+    if (error) *error = "JSON text is larger than the limit";
+    return std::nullopt;
+  }
+  const int maxDepth = settings.maxJsonDepth;
+  try {
+    auto value = nlohmann::json::parse(
+        text.begin(), text.end(),
+        [maxDepth](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+          if (depth > maxDepth) throw DepthExceeded{};
+          return true;
+        },
+        true);
+    return value;
+  } catch (const DepthExceeded&) {
+    if (error) *error = "JSON text is nested too deeply";
+  } catch (const nlohmann::json::exception& e) {
+    if (error) *error = std::string("text is not JSON: ") + e.what();
+  }
+  return std::nullopt;
+}
+
+bool Read(const TypeInfo& type, void* object, const nlohmann::json& value, std::string* error,
+          const RefResolver* resolver) {
+  if (!value.is_object()) {
+    if (error) *error = "JSON value is not an object";
+    return false;
+  }
+  return ReadFields(type, object, value, "", error, resolver);
+}
+
+nlohmann::json Write(const TypeInfo& type, const void* object, const RefWriter* writer) {
+  nlohmann::json out = nlohmann::json::object();
+  void* o = const_cast<void*>(object);
+  type.ForEachField([&](const FieldInfo& field) { out[field.name] = WriteValue(*field.type, field.access(o), writer); });
+  return out;
+}
+
+}  // namespace engine::json
