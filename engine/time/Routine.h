@@ -75,7 +75,6 @@ class [[nodiscard]] Routine {
 };
 
 // One running routine as the scheduler sees it.
-struct Routine::promise_type;
 struct Entry {
   Routine::Handle root;      // outermost coroutine (owned)
   Routine::Handle current;   // innermost coroutine now suspended

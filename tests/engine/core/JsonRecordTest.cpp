@@ -1,1 +1,90 @@
 #include <gtest/gtest.h>
+
+#include "engine/core/TypeInfo.h"
+#include "engine/json/JsonRecord.h"
+
+using namespace engine;
+
+namespace {
+
+struct Inner {
+  ENGINE_RECORD(Inner)
+  float scale = 1;
+};
+
+enum class Mode { A, B };
+
+struct Outer {
+  ENGINE_RECORD(Outer)
+  std::string name = "none";
+  bool flag = false;
+  int count = 3;
+  Mode mode = Mode::A;
+  glm::vec3 offset{0, 1, 0};
+  Inner inner;
+  std::vector<Inner> list;
+};
+
+const TypeInfo& Inner::StaticType() {
+  static const TypeInfo t = TypeBuilder<Inner>("Inner").Field("scale", &Inner::scale).Build();
+  return t;
+}
+const TypeInfo& Outer::StaticType() {
+  static const TypeInfo t = TypeBuilder<Outer>("Outer")
+                                .Field("name", &Outer::name)
+                                .Field("flag", &Outer::flag)
+                                .Field("count", &Outer::count)
+                                .Field("mode", &Outer::mode)
+                                .Field("offset", &Outer::offset)
+                                .Field("inner", &Outer::inner)
+                                .Field("list", &Outer::list)
+                                .Build();
+  return t;
+}
+
+}  // namespace
+
+TEST(JsonRecord, MissingKeysKeepDefaultsUnknownKeysAreIgnored) {
+  Outer o;
+  std::string error;
+  ASSERT_TRUE(json::FromText(R"({"flag":true,"mode":1,"unknown":[1,2],"list":[{},{"scale":2}],"offset":{"x":5}})", o, &error)) << error;
+  EXPECT_EQ(o.name, "none");
+  EXPECT_TRUE(o.flag);
+  EXPECT_EQ(o.count, 3);
+  EXPECT_EQ(o.mode, Mode::B);
+  EXPECT_EQ(o.offset, glm::vec3(5, 1, 0));
+  EXPECT_EQ(o.inner.scale, 1);  // missing nested record: default-built
+  ASSERT_EQ(o.list.size(), 2u);
+  EXPECT_EQ(o.list[0].scale, 1);
+  EXPECT_EQ(o.list[1].scale, 2);
+
+  Outer back;
+  ASSERT_TRUE(json::FromText(json::ToText(o), back, &error));
+  EXPECT_EQ(back.list[1].scale, 2);
+  EXPECT_EQ(back.offset, o.offset);
+}
+
+TEST(JsonRecord, BadInputIsAnErrorAndLeavesTheRecordAlone) {
+  struct Case {
+    const char* text;
+    const char* fragment;
+  } cases[] = {
+      {"not json", "not JSON"},
+      {"[1,2]", "not an object"},
+      {"\"text\"", "not an object"},
+      {R"({"count":"three"})", "count"},
+      {R"({"inner":{"scale":"big"}})", "inner.scale"},
+      {R"({"list":[{"scale":true}]})", "list[0].scale"},
+  };
+  for (const auto& c : cases) {
+    Outer o;
+    o.name = "kept";
+    std::string error;
+    EXPECT_FALSE(json::FromText(c.text, o, &error)) << c.text;
+    EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
+    EXPECT_EQ(o.name, "kept");
+  }
+  std::string deep(200, '[');
+  std::string error;
+  EXPECT_FALSE(json::Parse(deep + std::string(200, ']'), &error));
+}

@@ -1,1 +1,135 @@
 #include <gtest/gtest.h>
+
+#include "engine/core/Scene.h"
+#include "engine/math/Euler.h"
+#include "engine/time/Player.h"
+
+using namespace engine;
+
+namespace {
+
+struct Probe : Behaviour {
+  int awakes = 0, starts = 0, destroys = 0;
+  void Awake() override { ++awakes; }
+  void Start() override { ++starts; }
+  void OnDestroy() override { ++destroys; }
+};
+struct Other : Component {};
+
+}  // namespace
+
+TEST(Scene, LookupsFollowActivityAndPreOrder) {
+  Scene scene;
+  GameObject& root = scene.CreateGameObject("root");
+  GameObject& a = scene.CreateGameObject("a", &root.transform());
+  GameObject& b = scene.CreateGameObject("b", &a.transform());
+  GameObject& c = scene.CreateGameObject("c", &root.transform());
+  Probe& pb = b.AddComponent<Probe>();
+  Probe& pc = c.AddComponent<Probe>();
+  b.AddComponent<Other>();
+
+  EXPECT_EQ(scene.Find("b"), &b);
+  EXPECT_EQ(root.transform().Find("a/b"), &b.transform());
+  EXPECT_EQ(root.transform().Find("a/x"), nullptr);
+  EXPECT_EQ(root.GetComponentInChildren<Probe>(), &pb);  // pre-order: a/b before c
+  EXPECT_EQ(root.GetComponentsInChildren<Probe>().size(), 2u);
+  EXPECT_EQ(b.GetComponentInParent<Transform>(), &b.transform());
+
+  a.SetActive(false);
+  EXPECT_FALSE(b.activeInHierarchy());
+  EXPECT_TRUE(b.activeSelf());
+  EXPECT_EQ(scene.Find("b"), nullptr);  // global lookups see active objects only
+  EXPECT_EQ(root.GetComponentInChildren<Probe>(), &pc);
+  EXPECT_EQ(root.GetComponentInChildren<Probe>(true), &pb);
+  EXPECT_EQ(b.components().size(), 3u);  // Transform first, then in the order added
+}
+
+TEST(Scene, LifeCycleAndDeferredDestroy) {
+  Player player;
+  Scene& scene = player.scene();
+  GameObject& go = scene.CreateGameObject("thing");
+  Probe& probe = go.AddComponent<Probe>();
+  EXPECT_EQ(probe.awakes, 1);
+  EXPECT_EQ(probe.starts, 0);
+  player.Step(1 / 60.f);
+  EXPECT_EQ(probe.starts, 1);
+
+  Ref<GameObject> handle(&go);
+  Ref<Probe> probeRef(&probe);
+  go.setName("thing_TBD");
+  scene.Destroy(go);
+  EXPECT_EQ(scene.Find("thing"), nullptr);          // renamed: gone from name lookups
+  EXPECT_EQ(scene.FindObjectOfType<Probe>(), &probe);  // still there until the frame ends
+  EXPECT_TRUE(handle.valid());
+  player.Step(1 / 60.f);
+  EXPECT_FALSE(handle.valid());
+  EXPECT_TRUE(handle.destroyed());
+  EXPECT_FALSE(probeRef.valid());
+  EXPECT_EQ(scene.FindObjectOfType<Probe>(), nullptr);
+  EXPECT_EQ(scene.objectCount(), 0u);
+}
+
+TEST(Scene, DestroyImmediateRemovesSubtreeAndClearsHandles) {
+  Scene scene;
+  GameObject& root = scene.CreateGameObject("root");
+  GameObject& child = scene.CreateGameObject("child", &root.transform());
+  Probe& probe = child.AddComponent<Probe>();
+  Ref<Probe> ref(&probe);
+  int destroys = 0;
+  struct Counter : Component {
+    int* n;
+    explicit Counter(int* n) : n(n) {}
+    void OnDestroy() override { ++*n; }
+  };
+  child.AddComponent<Counter>(&destroys);
+  scene.DestroyImmediate(root);
+  EXPECT_EQ(destroys, 1);
+  EXPECT_FALSE(ref.valid());
+  EXPECT_TRUE(scene.roots().empty());
+}
+
+TEST(Transform, WorldPoseAndEulerAngles) {
+  Scene scene;
+  GameObject& parent = scene.CreateGameObject("parent");
+  GameObject& child = scene.CreateGameObject("child", &parent.transform());
+  parent.transform().setLocalPosition({1, 2, 3});
+  parent.transform().setLocalEulerAngles({0, 90, 0});
+  child.transform().setLocalPosition({0, 0, 1});
+  const glm::vec3 p = child.transform().position();
+  EXPECT_NEAR(p.x, 2, 1e-5);  // +z turned 90 degrees about y points to +x
+  EXPECT_NEAR(p.y, 2, 1e-5);
+  EXPECT_NEAR(p.z, 3, 1e-5);
+
+  child.transform().SetParent(nullptr, true);  // world pose kept
+  EXPECT_NEAR(child.transform().localPosition().x, 2, 1e-5);
+  EXPECT_NEAR(child.transform().eulerAngles().y, 90, 1e-3);
+
+  struct Case {
+    glm::vec3 in, out;
+  } cases[] = {
+      {{10, 20, 30}, {10, 20, 30}},
+      {{-10, 0, 0}, {350, 0, 0}},
+      {{0, -90, 0}, {0, 270, 0}},
+      {{0, 0, 720 + 45}, {0, 0, 45}},
+  };
+  for (const auto& c : cases) {
+    parent.transform().setLocalEulerAngles(c.in);
+    const glm::vec3 e = parent.transform().localEulerAngles();
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(e[i], c.out[i], 1e-3) << "component " << i;
+  }
+  // Applied z first, then x, then y.
+  const glm::quat q = QuatFromEuler({90, 90, 0});
+  const glm::vec3 v = q * glm::vec3(0, 0, 1);  // x: +z -> -y; then y leaves -y
+  EXPECT_NEAR(v.y, -1, 1e-5);
+}
+
+TEST(Angles, WrapMatchesRepeatedAdditionAndNeverLoops) {
+  struct Case {
+    float in, out;
+  } cases[] = {{180, 180}, {-180, -180}, {181, -179}, {540, 180}, {-540, -180}, {-181, 179}, {725, 5}, {0, 0}};
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(WrapAngle180(c.in), c.out) << c.in;
+  const float huge = WrapAngle180(1e30f);  // would never finish by repeated subtraction
+  EXPECT_GE(huge, -180.f);
+  EXPECT_LE(huge, 180.f);
+  EXPECT_FLOAT_EQ(WrapAngle360(-1), 359);
+}
