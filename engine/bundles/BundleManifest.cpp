@@ -1,0 +1,191 @@
+#include "engine/bundles/BundleManifest.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/bundles/AssetBundle.h"
+#include "engine/bundles/BundleName.h"
+#include "engine/bundles/BundleWriter.h"
+#include "engine/core/Settings.h"
+#include "engine/crypto/Digest.h"
+
+namespace engine {
+namespace {
+
+using nlohmann::json;
+
+bool Fail(std::string* error, std::string text) {
+  if (error) *error = "manifest: " + std::move(text);
+  return false;
+}
+
+bool IsHash(std::string_view text) {
+  if (text.size() != 64) return false;
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+// Depth-first walk for load order; `state` 1 = on the current path, 2 = done.
+bool Visit(const BundleManifest& manifest, const std::string& name, std::map<std::string, int>& state,
+           std::vector<std::string>& order, std::string* error) {
+  int& s = state[name];
+  if (s == 2) return true;
+  if (s == 1) return Fail(error, "dependency cycle through \"" + name + "\"");
+  const BundleManifest::Bundle* bundle = manifest.Find(name);
+  if (!bundle) return Fail(error, "bundle \"" + name + "\" is not listed");
+  s = 1;
+  for (const std::string& dependency : bundle->dependencies) {
+    if (!manifest.Find(dependency))
+      return Fail(error, "bundle \"" + name + "\" depends on \"" + dependency + "\", which is not listed");
+    if (!Visit(manifest, dependency, state, order, error)) return false;
+  }
+  state[name] = 2;
+  order.push_back(name);
+  return true;
+}
+
+}  // namespace
+
+std::string BundleManifest::HashOf(std::span<const uint8_t> bytes) { return Digest::ToHex(Digest::Sha256(bytes)); }
+
+const BundleManifest::Bundle* BundleManifest::Find(std::string_view name) const {
+  auto it = std::lower_bound(bundles.begin(), bundles.end(), name,
+                             [](const Bundle& b, std::string_view n) { return b.name < n; });
+  return it != bundles.end() && it->name == name ? &*it : nullptr;
+}
+
+void BundleManifest::Set(Bundle bundle) {
+  auto it = std::lower_bound(bundles.begin(), bundles.end(), bundle.name,
+                             [](const Bundle& b, const std::string& n) { return b.name < n; });
+  if (it != bundles.end() && it->name == bundle.name)
+    *it = std::move(bundle);
+  else
+    bundles.insert(it, std::move(bundle));
+}
+
+bool BundleManifest::GetAllDependencies(std::string_view name, std::vector<std::string>& out, std::string* error) const {
+  out.clear();
+  const Bundle* bundle = Find(name);
+  if (!bundle) return Fail(error, "bundle \"" + std::string(name) + "\" is not listed");
+  std::map<std::string, int> state;
+  std::vector<std::string> order;
+  if (!Visit(*this, bundle->name, state, order, error)) return false;
+  order.pop_back();  // the bundle itself comes last
+  out = std::move(order);
+  return true;
+}
+
+std::vector<std::string> BundleManifest::Problems() const {
+  std::vector<std::string> problems;
+  for (const Bundle& b : bundles)
+    for (const std::string& d : b.dependencies)
+      if (!Find(d)) problems.push_back("bundle \"" + b.name + "\" depends on \"" + d + "\", which is not listed");
+  if (!problems.empty()) return problems;
+  std::map<std::string, int> state;
+  std::vector<std::string> order;
+  for (const Bundle& b : bundles) {
+    std::string error;
+    if (!Visit(*this, b.name, state, order, &error)) {
+      problems.push_back(error.substr(std::string_view("manifest: ").size()));
+      break;
+    }
+  }
+  return problems;
+}
+
+std::string BundleManifest::ToJson() const {
+  json list = json::array();
+  for (const Bundle& b : bundles) {
+    json dependencies = json::array();
+    for (const std::string& d : b.dependencies) dependencies.push_back(d);
+    list.push_back({{"name", b.name}, {"hash", b.hash}, {"size", b.size}, {"dependencies", dependencies}});
+  }
+  json root = {{"format", Format}, {"platform", platform}, {"bundles", list}};
+  return root.dump(2) + "\n";
+}
+
+bool BundleManifest::FromJson(std::string_view text, BundleManifest& out, std::string* error) {
+  const Settings& settings = Settings::Current();
+  if (int64_t(text.size()) > settings.maxJsonBytes)
+    return Fail(error, "text of " + std::to_string(text.size()) + " bytes exceeds the JSON limit");
+  bool tooDeep = false;
+  json::parser_callback_t limit = [&](int depth, json::parse_event_t, json&) {
+    if (depth > settings.maxJsonDepth) tooDeep = true;
+    return !tooDeep;
+  };
+  json root = json::parse(text.begin(), text.end(), limit, false);
+  if (tooDeep) return Fail(error, "nesting deeper than " + std::to_string(settings.maxJsonDepth));
+  if (root.is_discarded()) return Fail(error, "not valid JSON");
+  if (!root.is_object()) return Fail(error, "not a JSON object");
+  auto format = root.find("format");
+  if (format == root.end() || !format->is_number_integer() || format->get<int64_t>() != Format)
+    return Fail(error, "missing or unsupported \"format\" (expected " + std::to_string(Format) + ")");
+  BundleManifest manifest;
+  if (auto platform = root.find("platform"); platform != root.end()) {
+    if (!platform->is_string()) return Fail(error, "\"platform\" is not a text");
+    manifest.platform = platform->get<std::string>();
+  }
+  auto list = root.find("bundles");
+  if (list == root.end() || !list->is_array()) return Fail(error, "\"bundles\" is missing or not a list");
+  std::set<std::string> seen;
+  for (size_t i = 0; i < list->size(); ++i) {
+    const json& item = (*list)[i];
+    std::string where = "bundle " + std::to_string(i);
+    if (!item.is_object()) return Fail(error, where + " is not an object");
+    Bundle bundle;
+    auto name = item.find("name");
+    if (name == item.end() || !name->is_string() || !BundleName::IsValid(name->get_ref<const std::string&>()))
+      return Fail(error, where + " has a missing or invalid \"name\"");
+    bundle.name = name->get<std::string>();
+    where = "bundle \"" + bundle.name + "\"";
+    if (!seen.insert(bundle.name).second) return Fail(error, where + " is listed twice");
+    auto hash = item.find("hash");
+    if (hash == item.end() || !hash->is_string() || !IsHash(hash->get_ref<const std::string&>()))
+      return Fail(error, where + " has a missing or invalid \"hash\" (64 lower-case hex digits)");
+    bundle.hash = hash->get<std::string>();
+    auto size = item.find("size");
+    if (size == item.end() || !size->is_number_unsigned())
+      return Fail(error, where + " has a missing or invalid \"size\"");
+    bundle.size = size->get<uint64_t>();
+    if (auto deps = item.find("dependencies"); deps != item.end()) {
+      if (!deps->is_array()) return Fail(error, where + " has \"dependencies\" that is not a list");
+      std::set<std::string> unique;
+      for (const json& d : *deps) {
+        if (!d.is_string() || !BundleName::IsValid(d.get_ref<const std::string&>()))
+          return Fail(error, where + " has an invalid dependency name");
+        if (!unique.insert(d.get<std::string>()).second)
+          return Fail(error, where + " lists dependency \"" + d.get<std::string>() + "\" twice");
+        if (d.get<std::string>() == bundle.name) return Fail(error, where + " depends on itself");
+        bundle.dependencies.push_back(d.get<std::string>());
+      }
+    }
+    manifest.bundles.push_back(std::move(bundle));
+  }
+  std::sort(manifest.bundles.begin(), manifest.bundles.end(),
+            [](const Bundle& a, const Bundle& b) { return a.name < b.name; });
+  out = std::move(manifest);
+  return true;
+}
+
+std::vector<uint8_t> BundleManifest::WriteBundle() const {
+  BundleWriter writer;
+  writer.Add(EntryName, ToJson(), nullptr);
+  return writer.Write();
+}
+
+bool BundleManifest::Read(const AssetBundle& bundle, BundleManifest& out, std::string* error) {
+  auto text = bundle.ReadText(EntryName);
+  if (!text) return Fail(error, "bundle \"" + bundle.name() + "\" has no entry \"" + std::string(EntryName) + "\"");
+  return FromJson(*text, out, error);
+}
+
+bool BundleManifest::ReadBundleBytes(std::vector<uint8_t> bytes, BundleManifest& out, std::string* error) {
+  auto bundle = AssetBundle::Open(std::string(PlatformFolder), std::move(bytes), error);
+  return bundle && Read(*bundle, out, error);
+}
+
+}  // namespace engine

@@ -1,0 +1,66 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class AssetBundle;
+
+// The catalogue's manifest: every bundle with the SHA-256 of its file as served (for a protected
+// bundle, of its encrypted file), its size in bytes and the bundles it needs. It travels as the JSON
+// entry "manifest.json" of the manifest bundle, which is named after the platform folder ("Android")
+// and is itself not listed.
+//
+//   {"bundles": [{"dependencies": ["common"], "hash": "<64 hex digits>", "name": "hair_f_0001",
+//                 "size": 1234}, ...],
+//    "format": 1, "platform": "Android"}
+struct BundleManifest {
+  static constexpr std::string_view PlatformFolder = "Android";
+  static constexpr std::string_view EntryName = "manifest.json";
+  static constexpr int Format = 1;
+
+  struct Bundle {
+    std::string name;
+    std::string hash;  // lower-case hex SHA-256
+    uint64_t size = 0;
+    std::vector<std::string> dependencies;
+  };
+
+  std::string platform = std::string(PlatformFolder);
+  // Sorted by name, names unique.
+  std::vector<Bundle> bundles;
+
+  // The lower-case hex SHA-256 of `bytes`.
+  static std::string HashOf(std::span<const uint8_t> bytes);
+
+  const Bundle* Find(std::string_view name) const;
+  // Adds or replaces a bundle, keeping the list sorted.
+  void Set(Bundle bundle);
+
+  // Every bundle `name` needs, directly or through others, each once, in load order (a bundle comes
+  // after the bundles it needs). False with `error` when `name`, or one it needs, is not listed, or
+  // the dependencies form a cycle.
+  bool GetAllDependencies(std::string_view name, std::vector<std::string>& out, std::string* error) const;
+  // Faults between entries: dependencies on bundles that are not listed, and cycles. Empty when none.
+  std::vector<std::string> Problems() const;
+
+  // Deterministic JSON text (sorted keys, two-space indentation, final newline).
+  std::string ToJson() const;
+  // Reads the JSON form. Checks the shape, the format number, bundle and dependency names
+  // (BundleName::IsValid), hashes (64 hex digits), sizes, and that names are unique; text size and
+  // nesting are bounded by the settings' JSON limits. It does not check that dependencies exist
+  // (Problems does).
+  static bool FromJson(std::string_view text, BundleManifest& out, std::string* error);
+
+  // The manifest bundle: a container holding the JSON entry.
+  std::vector<uint8_t> WriteBundle() const;
+  // Reads the manifest from a loaded manifest bundle.
+  static bool Read(const AssetBundle& bundle, BundleManifest& out, std::string* error);
+  // Opens the manifest bundle's bytes and reads the manifest from it.
+  static bool ReadBundleBytes(std::vector<uint8_t> bytes, BundleManifest& out, std::string* error);
+};
+
+}  // namespace engine
