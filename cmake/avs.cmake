@@ -6,6 +6,9 @@ function(avs_library name)
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_DEPS})
+  if(name MATCHES "^engine_")
+    set_property(GLOBAL APPEND PROPERTY AVS_ENGINE_LIBS ${name})
+  endif()
 endfunction()
 
 # avs_test(NAME LABEL label SOURCES ... DEPS ...): a GoogleTest program, each test a CTest test.

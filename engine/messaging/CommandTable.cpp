@@ -1,5 +1,7 @@
 #include "engine/messaging/CommandTable.h"
 
+#include <array>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 #include "engine/log/Debug.h"
@@ -13,17 +15,21 @@ const CommandTable::Command* CommandTable::Find(std::string_view name) const {
 }
 
 bool SendMessage(GameObject& target, std::string_view method, std::optional<std::string_view> argument) {
-  // A handler may add or destroy components: collect the receivers first.
-  std::vector<std::pair<Ref<Component>, const CommandTable::Command*>> receivers;
+  // A handler may add or destroy components: collect the receivers first (without allocating,
+  // since live input arrives this way every frame).
+  constexpr size_t kMaxReceivers = 8;
+  std::array<std::pair<Ref<Component>, const CommandTable::Command*>, kMaxReceivers> receivers;
+  size_t count = 0;
   for (const auto& c : target.components())
     if (const CommandTable* table = c->commands())
-      if (const auto* command = table->Find(method)) receivers.emplace_back(c.get(), command);
-  if (receivers.empty()) {
+      if (const auto* command = table->Find(method); command && count < kMaxReceivers)
+        receivers[count++] = {Ref<Component>(c.get()), command};
+  if (count == 0) {
     Debug::LogError("SendMessage " + std::string(method) + " has no receiver on \"" + target.name() + "\"");
     return false;
   }
-  for (auto& [ref, command] : receivers)
-    if (Component* c = ref.get()) command->handler(*c, argument);
+  for (size_t i = 0; i < count; ++i)
+    if (Component* c = receivers[i].first.get()) receivers[i].second->handler(*c, argument);
   return true;
 }
 

@@ -101,6 +101,12 @@ std::string FormatFloat(double value) {
   return ec == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 
+std::string FormatFloat(float value) {
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return ec == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
 std::string Format(std::string_view pattern, std::initializer_list<std::string_view> args) {
   std::string out;
   out.reserve(pattern.size() + 16 * args.size());

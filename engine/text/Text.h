@@ -35,6 +35,7 @@ inline bool ParseBool(std::string_view text) { return text == "true"; }
 
 // Shortest text that reads back to the same number, "." as decimal separator ("60", "0.5").
 std::string FormatFloat(double value);
+std::string FormatFloat(float value);
 
 // Fills "{0}", "{1}" … with the arguments; other braces are kept as they are.
 std::string Format(std::string_view pattern, std::initializer_list<std::string_view> args);

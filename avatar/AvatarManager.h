@@ -1,0 +1,54 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "avatar/Avatar.h"
+#include "engine/core/Ref.h"
+
+namespace avs {
+
+// The avatars of the scene in numbered slots; one slot is current.
+class AvatarManager {
+ public:
+  class Slot {
+   public:
+    Slot(int index, std::function<void(int)> onCurrent) : index_(index), onCurrent_(std::move(onCurrent)) {}
+    Avatar* avatar() const { return avatar_.get(); }
+    int index() const { return index_; }
+    // The avatar is present and its object not destroyed.
+    bool exist() const { return avatar_.valid(); }
+    // Discards the present avatar, keeps the new one and names its object "Avatar_{index}".
+    void SetAvatar(Avatar* avatar);
+    void SetCurrent() { onCurrent_(index_); }
+    void Discard();
+
+   private:
+    engine::Ref<Avatar> avatar_;
+    int index_;
+    std::function<void(int)> onCurrent_;
+  };
+
+  AvatarManager() { Init(1); }
+  AvatarManager(const AvatarManager&) = delete;
+  AvatarManager& operator=(const AvatarManager&) = delete;
+
+  // Discards every slot and makes `n` empty ones; slot 0 becomes current.
+  void Init(int n);
+  const std::vector<std::shared_ptr<Slot>>& slots() const { return slots_; }
+  int currentIndex() const { return currentIndex_; }
+  void setCurrentIndex(int index) { currentIndex_ = index; }
+  // Null for an index outside the list.
+  Slot* operator[](int index) const;
+  // The current slot; null when the current index lies outside the list.
+  Slot* currentSlot() const { return (*this)[currentIndex_]; }
+  Avatar* current() const;
+  bool hasCurrent() const;
+  std::vector<Avatar*> avatars() const;
+
+ private:
+  std::vector<std::shared_ptr<Slot>> slots_;
+  int currentIndex_ = 0;
+};
+
+}  // namespace avs

@@ -1,0 +1,64 @@
+// avatar-host [--settings FILE] [--realtime] [SCRIPT]: runs the avatar scene on the desktop, reading
+// host lines from SCRIPT (or stdin), printing every callback line on stdout and logging on stderr.
+// Exits 1 when a wait was not met.
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+#include "engine/core/Settings.h"
+#include "engine/log/Debug.h"
+#include "host/ScriptRunner.h"
+#include "scene/SceneSetup.h"
+
+namespace {
+
+int Usage() {
+  std::cerr << "usage: avatar-host [--settings FILE] [--realtime] [SCRIPT]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string settingsPath, scriptPath;
+  bool realtime = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--settings") && i + 1 < argc) settingsPath = argv[++i];
+    else if (!std::strcmp(argv[i], "--realtime")) realtime = true;
+    else if (argv[i][0] == '-' && argv[i][1]) return Usage();
+    else if (scriptPath.empty()) scriptPath = argv[i];
+    else return Usage();
+  }
+  if (!settingsPath.empty()) {
+    std::string error;
+    if (!engine::Settings::Load(settingsPath, engine::Settings::Current(), &error)) {
+      engine::Debug::LogError(error);
+      return 2;
+    }
+  }
+
+  engine::Player player;
+  if (realtime) {
+    const auto start = std::chrono::steady_clock::now();
+    player.scene().time().setRealClock(
+        [start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); });
+  }
+  auto bridge = std::make_shared<avs::ScriptRunner::Bridge>(std::cout);
+  avs::SceneSetup::Build(player, bridge);
+  avs::ScriptRunner runner(player, avs::SceneSetup::kManagerName, bridge);
+  runner.realtime = realtime;
+
+  bool ok;
+  if (scriptPath.empty() || scriptPath == "-") {
+    ok = runner.Run(std::cin);
+  } else {
+    std::ifstream script(scriptPath);
+    if (!script) {
+      engine::Debug::LogError("avatar-host: cannot read " + scriptPath);
+      return 2;
+    }
+    ok = runner.Run(script);
+  }
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,142 @@
+#include "host/ScriptRunner.h"
+
+#include <chrono>
+#include <thread>
+
+#include "engine/core/Scene.h"
+#include "engine/log/Debug.h"
+#include "engine/messaging/CommandTable.h"
+#include "engine/text/Text.h"
+
+namespace avs {
+namespace {
+
+std::string MethodOf(const std::string& callbackLine) {
+  const auto fields = engine::text::Split(callbackLine, ';');
+  return fields.size() > 2 ? fields[2] : std::string();
+}
+
+double WallSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+void ScriptRunner::Bridge::sendMessage(const std::string& text) {
+  out_ << text << '\n';
+  out_.flush();
+  methods_.push_back(MethodOf(text));
+}
+
+void ScriptRunner::Bridge::sendCallbackMessage(const std::string& text) { sendMessage(text); }
+
+ScriptRunner::ScriptRunner(engine::Player& player, std::string managerName, std::shared_ptr<Bridge> bridge)
+    : player_(player), managerName_(std::move(managerName)), bridge_(std::move(bridge)) {}
+
+void ScriptRunner::StepFrame() {
+  if (downloadsInFlight && waitForActivity && downloadsInFlight()) waitForActivity(frameTime);
+  if (realtime) {
+    const double now = WallSeconds();
+    if (nextFrameAt_ == 0) nextFrameAt_ = now;
+    if (nextFrameAt_ > now) std::this_thread::sleep_for(std::chrono::duration<double>(nextFrameAt_ - now));
+    nextFrameAt_ += frameTime;
+  }
+  player_.Step(frameTime);
+}
+
+bool ScriptRunner::Run(std::istream& in) {
+  bool ok = true;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ok = RunLine(line) && ok;
+  }
+  return ok;
+}
+
+bool ScriptRunner::RunLine(std::string_view line) {
+  const std::string_view trimmed = engine::text::Trim(line);
+  if (trimmed.empty() || engine::text::StartsWith(trimmed, "//")) return true;
+  if (trimmed.front() == '#') return Directive(trimmed);
+  Call(line);
+  return true;
+}
+
+void ScriptRunner::Call(std::string_view line) {
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  const size_t space = line.find(' ');
+  const std::string_view target = line.substr(0, space);
+  std::optional<std::string_view> argument;
+  if (space != std::string_view::npos) argument = line.substr(space + 1);
+  std::string objectName = managerName_;
+  std::string_view method = target;
+  if (const size_t dot = target.find('.'); dot != std::string_view::npos) {
+    objectName = std::string(target.substr(0, dot));
+    method = target.substr(dot + 1);
+  }
+  engine::GameObject* object = player_.scene().Find(objectName);
+  if (!object) {
+    engine::Debug::LogError("avatar-host: no active scene object named \"" + objectName + "\"");
+    return;
+  }
+  engine::SendMessage(*object, method, argument);
+}
+
+bool ScriptRunner::Directive(std::string_view line) {
+  using namespace engine;
+  std::vector<std::string> words;
+  for (auto& w : text::Split(line, ' '))
+    if (!w.empty()) words.push_back(w);
+  const std::string& name = words[0];
+  if (name == "#frames" && words.size() == 2) {
+    auto n = text::ParseInt(words[1]);
+    if (!n || *n < 0) {
+      Debug::LogError("avatar-host: #frames needs a frame count");
+      return false;
+    }
+    for (int i = 0; i < *n; ++i) StepFrame();
+    return true;
+  }
+  if (name == "#wait" && (words.size() == 2 || words.size() == 3)) {
+    int limit = 600;
+    if (words.size() == 3) {
+      auto n = text::ParseInt(words[2]);
+      if (!n || *n < 0) {
+        Debug::LogError("avatar-host: #wait needs a frame count");
+        return false;
+      }
+      limit = *n;
+    }
+    const size_t seen = bridge_->methods().size();
+    auto arrived = [&] {
+      for (size_t i = seen; i < bridge_->methods().size(); ++i)
+        if (bridge_->methods()[i] == words[1]) return true;
+      return false;
+    };
+    for (int i = 0; i < limit && !arrived(); ++i) StepFrame();
+    if (arrived()) return true;
+    Debug::LogError("avatar-host: no " + words[1] + " callback within " + std::to_string(limit) + " frames");
+    return false;
+  }
+  if (name == "#render" && words.size() == 4) {
+    auto w = text::ParseInt(words[2]);
+    auto h = text::ParseInt(words[3]);
+    if (!w || !h) {
+      Debug::LogError("avatar-host: #render needs PATH WIDTH HEIGHT");
+      return false;
+    }
+    if (!render) {
+      Debug::LogError("avatar-host: this build cannot render");
+      return false;
+    }
+    std::string error;
+    if (render(words[1], *w, *h, &error)) return true;
+    Debug::LogError("avatar-host: #render failed: " + error);
+    return false;
+  }
+  Debug::LogError("avatar-host: unknown directive: " + std::string(line));
+  return false;
+}
+
+}  // namespace avs

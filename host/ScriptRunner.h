@@ -1,0 +1,63 @@
+#pragma once
+#include <functional>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/messaging/HostBridge.h"
+#include "engine/time/Player.h"
+
+namespace avs {
+
+// Runs avatar-host script lines against a scene:
+//   Method argument           a scene-manager command (no space after the name: no argument)
+//   Object.Method argument    a command on another scene object
+//   #frames N                 runs N frames
+//   #wait Method [N]          runs frames until a callback with that method arrives (default 600)
+//   #render PATH W H          renders the main camera into a PNG
+//   // comment, blank lines   ignored
+// Every callback line is printed as the host receives it.
+class ScriptRunner {
+ public:
+  // Prints callback lines and remembers their methods for #wait.
+  class Bridge final : public engine::HostBridge {
+   public:
+    explicit Bridge(std::ostream& out) : out_(out) {}
+    void sendMessage(const std::string& text) override;
+    void sendCallbackMessage(const std::string& text) override;
+    const std::vector<std::string>& methods() const { return methods_; }
+
+   private:
+    std::ostream& out_;
+    std::vector<std::string> methods_;
+  };
+
+  ScriptRunner(engine::Player& player, std::string managerName, std::shared_ptr<Bridge> bridge);
+
+  // Runs one line; false when it was a #wait that was not met or a directive that failed.
+  bool RunLine(std::string_view line);
+  // Runs every line; false when any failed (the rest still runs).
+  bool Run(std::istream& in);
+  void StepFrame();
+
+  // Optional hooks installed by the program.
+  std::function<void(double seconds)> waitForActivity;  // called each frame while downloads run
+  std::function<bool()> downloadsInFlight;
+  std::function<bool(const std::string& path, int width, int height, std::string* error)> render;
+  bool realtime = false;
+  float frameTime = 1.0f / 60.0f;
+
+ private:
+  bool Directive(std::string_view line);
+  void Call(std::string_view line);
+
+  engine::Player& player_;
+  std::string managerName_;
+  std::shared_ptr<Bridge> bridge_;
+  double nextFrameAt_ = 0;
+};
+
+}  // namespace avs
