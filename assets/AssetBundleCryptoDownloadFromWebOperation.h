@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+class AssetBundle;
+}
+
+namespace avs {
+
+// The download operation of a protected bundle: the bundle is fetched afresh (never from the
+// download cache) and its bytes are turned into a bundle in memory here. The web download itself is
+// driven by the asset-bundle manager; this type holds what happens once the bytes have arrived.
+class AssetBundleCryptoDownloadFromWebOperation {
+ public:
+  struct Decrypted {
+    std::vector<uint8_t> bytes;  // the plain bundle container
+    std::string error;           // empty on success
+    bool ok() const { return error.empty(); }
+  };
+  struct Loaded {
+    std::shared_ptr<const engine::AssetBundle> bundle;
+    std::string error;
+    bool ok() const { return error.empty(); }
+  };
+
+  // The plain container of a downloaded protected bundle. Bytes that already are a plain container
+  // (the server sent the bundle unencrypted) are returned as they are; otherwise they are decrypted
+  // in place under the bundle password setting. When they do not decrypt, or the result is not a
+  // container, the error "Invalid bundle: {name}, {decrypted length or reason}" is logged and
+  // returned, and no bytes are.
+  static Decrypted DecryptDownloaded(std::string_view bundleName, std::vector<uint8_t> downloaded);
+  // DecryptDownloaded, then the container opened in memory (its error text when it does not open).
+  static Loaded LoadDownloaded(std::string_view bundleName, std::vector<uint8_t> downloaded);
+};
+
+}  // namespace avs
