@@ -1,0 +1,130 @@
+// The manifest: its JSON and bundle forms, dependency order, and refused input.
+#include <gtest/gtest.h>
+
+#include "engine/bundles/AssetBundle.h"
+#include "engine/bundles/BundleManifest.h"
+#include "engine/bundles/BundleName.h"
+#include "engine/bundles/BundleWriter.h"
+
+using namespace engine;
+
+namespace {
+
+const std::string kHash(64, 'a');
+
+BundleManifest Diamond() {
+  // top -> left, right; left -> base; right -> base
+  BundleManifest m;
+  m.Set({"top", kHash, 10, {"right", "left"}});
+  m.Set({"left", kHash, 20, {"base"}});
+  m.Set({"right", kHash, 30, {"base"}});
+  m.Set({"base", kHash, 40, {}});
+  return m;
+}
+
+std::string ReadError(const std::string& text) {
+  BundleManifest m;
+  std::string error;
+  EXPECT_FALSE(BundleManifest::FromJson(text, m, &error)) << text;
+  return error;
+}
+
+}  // namespace
+
+TEST(BundleManifest, RoundTripsThroughJsonAndTheManifestBundle) {
+  BundleManifest m = Diamond();
+  std::string json = m.ToJson();
+  EXPECT_EQ(json, Diamond().ToJson());
+  EXPECT_LT(json.find("\"base\""), json.find("\"left\""));  // sorted
+
+  BundleManifest back;
+  std::string error;
+  ASSERT_TRUE(BundleManifest::ReadBundleBytes(m.WriteBundle(), back, &error)) << error;
+  EXPECT_EQ(back.ToJson(), json);
+  ASSERT_TRUE(back.Find("right"));
+  EXPECT_EQ(back.Find("right")->size, 30u);
+  EXPECT_EQ(back.Find("top")->dependencies, (std::vector<std::string>{"right", "left"}));
+  EXPECT_EQ(back.platform, "Android");
+  EXPECT_FALSE(back.Find("Right"));
+  EXPECT_EQ(BundleManifest::HashOf(std::vector<uint8_t>{'a', 'b', 'c'}),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST(BundleManifest, DependenciesInLoadOrder) {
+  BundleManifest m = Diamond();
+  std::vector<std::string> order;
+  std::string error;
+  ASSERT_TRUE(m.GetAllDependencies("top", order, &error)) << error;
+  EXPECT_EQ(order, (std::vector<std::string>{"base", "right", "left"}));
+  ASSERT_TRUE(m.GetAllDependencies("base", order, &error));
+  EXPECT_TRUE(order.empty());
+  EXPECT_TRUE(m.Problems().empty());
+
+  EXPECT_FALSE(m.GetAllDependencies("nothere", order, &error));
+  EXPECT_NE(error.find("not listed"), std::string::npos);
+
+  m.Set({"base", kHash, 40, {"gone"}});
+  EXPECT_FALSE(m.GetAllDependencies("top", order, &error));
+  EXPECT_NE(error.find("\"gone\""), std::string::npos) << error;
+  ASSERT_EQ(m.Problems().size(), 1u);
+  EXPECT_EQ(m.Problems()[0], "bundle \"base\" depends on \"gone\", which is not listed");
+
+  m.Set({"base", kHash, 40, {"top"}});
+  EXPECT_FALSE(m.GetAllDependencies("top", order, &error));
+  EXPECT_NE(error.find("cycle"), std::string::npos) << error;
+  ASSERT_EQ(m.Problems().size(), 1u);
+  EXPECT_NE(m.Problems()[0].find("cycle"), std::string::npos);
+}
+
+TEST(BundleManifest, RefusesMalformedManifests) {
+  auto with = [](const std::string& bundle) {
+    return "{\"format\":1,\"bundles\":[" + bundle + "]}";
+  };
+  const std::string h = "\"hash\":\"" + kHash + "\"";
+  const std::pair<std::string, const char*> cases[] = {
+      {"", "not valid JSON"},
+      {"[1]", "not a JSON object"},
+      {"{\"bundles\":[]}", "format"},
+      {"{\"format\":2,\"bundles\":[]}", "format"},
+      {"{\"format\":1}", "\"bundles\""},
+      {with("3"), "not an object"},
+      {with("{\"name\":\"../etc\"," + h + ",\"size\":1}"), "invalid \"name\""},
+      {with("{\"name\":\"Hair\"," + h + ",\"size\":1}"), "invalid \"name\""},
+      {with("{\"name\":\"a%2e\"," + h + ",\"size\":1}"), "invalid \"name\""},
+      {with("{\"name\":\"a\",\"hash\":\"abc\",\"size\":1}"), "\"hash\""},
+      {with("{\"name\":\"a\"," + h + ",\"size\":-1}"), "\"size\""},
+      {with("{\"name\":\"a\"," + h + ",\"size\":1.5}"), "\"size\""},
+      {with("{\"name\":\"a\"," + h + "}"), "\"size\""},
+      {with("{\"name\":\"a\"," + h + ",\"size\":1,\"dependencies\":\"b\"}"), "not a list"},
+      {with("{\"name\":\"a\"," + h + ",\"size\":1,\"dependencies\":[\"../b\"]}"), "invalid dependency"},
+      {with("{\"name\":\"a\"," + h + ",\"size\":1,\"dependencies\":[\"a\"]}"), "itself"},
+      {with("{\"name\":\"a\"," + h + ",\"size\":1,\"dependencies\":[\"b\",\"b\"]}"), "twice"},
+      {with("{\"name\":\"a\"," + h + ",\"size\":1},{\"name\":\"a\"," + h + ",\"size\":2}"), "listed twice"},
+      {std::string(10000, '[') + std::string(10000, ']'), "nesting"},
+  };
+  for (const auto& [text, fragment] : cases) {
+    std::string error = ReadError(text);
+    EXPECT_NE(error.find(fragment), std::string::npos) << text.substr(0, 80) << " -> " << error;
+  }
+}
+
+TEST(BundleManifest, ManifestBundleWithoutTheEntry) {
+  BundleWriter writer;
+  writer.Add("other.json", "{}", nullptr);
+  BundleManifest m;
+  std::string error;
+  EXPECT_FALSE(BundleManifest::ReadBundleBytes(writer.Write(), m, &error));
+  EXPECT_NE(error.find("manifest.json"), std::string::npos) << error;
+  EXPECT_FALSE(BundleManifest::ReadBundleBytes({1, 2, 3}, m, &error));
+  EXPECT_NE(error.find("signature"), std::string::npos) << error;
+}
+
+TEST(BundleName, AcceptsOnlyNamesThatKeepTheirPlace) {
+  for (const char* good : {"common", "hair_f_0001", "vrm_a_0001", "a-b.c", "shaders/common", "x.y.z"})
+    EXPECT_TRUE(BundleName::IsValid(good)) << good;
+  for (const char* bad : {"", "..", ".", "../common", "a/../b", "/common", "common/", "a//b", "Hair", "a%2e%2e",
+                          "a?b", "a#b", "a:b", "a\\b", "a b", "a\tb", "\xc3\xa9"})
+    EXPECT_FALSE(BundleName::IsValid(bad)) << bad;
+  EXPECT_FALSE(BundleName::IsValid(std::string(256, 'a')));
+  EXPECT_TRUE(BundleName::IsValid(std::string(255, 'a')));
+}
