@@ -26,7 +26,7 @@ TEST(Text, NumbersParseOnlyWhenFiniteWhateverTheLocale) {
   EXPECT_EQ(text::ParseInt("99999999999"), std::nullopt);
   EXPECT_EQ(text::ParseInt("4.2"), std::nullopt);
   EXPECT_EQ(text::FormatFloat(0.5), "0.5");
-  EXPECT_EQ(text::FormatFloat(60), "60");
+  EXPECT_EQ(text::FormatFloat(60.0), "60");
 }
 
 TEST(Text, FormatEnumsAndCase) {
