@@ -125,12 +125,13 @@ bool AssetCryptoUtility::DecryptFile(const fs::path& source, const fs::path& des
 
 bool AssetCryptoUtility::Move(const fs::path& sourceFileName, const fs::path& destFileName, std::string_view pwKey,
                               std::string* error) {
+  std::error_code ec;
+  if (fs::is_directory(destFileName, ec)) return Fail(error, "cannot write " + destFileName.string() + ": a folder");
   std::vector<uint8_t> plain;
   if (!ReadFile(sourceFileName, plain, error)) return false;
   std::string password = CipherPassword(pwKey);
   auto produce = [&](const engine::Crypto::Sink& sink) { return engine::Crypto::EncryptTo(plain, password, sink); };
   if (!WriteTemporary(destFileName, produce, error)) return false;
-  std::error_code ec;
   fs::remove(sourceFileName, ec);
   if (ec) {
     fs::remove(TemporaryFor(destFileName), ec);

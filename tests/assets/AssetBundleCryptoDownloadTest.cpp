@@ -1,0 +1,85 @@
+// Downloaded protected bundles turned into bundles in memory.
+#include <gtest/gtest.h>
+
+#include "assets/AssetBundleCryptoDownloadFromWebOperation.h"
+#include "assets/AssetCryptoUtility.h"
+#include "engine/bundles/AssetBundle.h"
+#include "engine/bundles/BundleWriter.h"
+#include "engine/core/Settings.h"
+#include "engine/log/Debug.h"
+
+using namespace avs;
+using Operation = AssetBundleCryptoDownloadFromWebOperation;
+
+namespace {
+
+std::vector<uint8_t> Bundle() {
+  engine::BundleWriter writer;
+  writer.Add("vrm_a_0001.prefab", "model", nullptr);
+  return writer.Write();
+}
+
+std::vector<uint8_t> Encrypted(const std::vector<uint8_t>& plain, const std::string& key) {
+  return AssetCryptoUtility::Encrypt(plain, key).bytes;
+}
+
+}  // namespace
+
+TEST(CryptoDownload, DecryptsAProtectedBundleInMemory) {
+  engine::Debug::Capture log;
+  auto loaded = Operation::LoadDownloaded("vrm_a_0001", Encrypted(Bundle(), "Rq4TnWb8sLkZ"));
+  ASSERT_TRUE(loaded.ok()) << loaded.error;
+  EXPECT_EQ(loaded.bundle->name(), "vrm_a_0001");
+  EXPECT_EQ(loaded.bundle->ReadText("VRM_A_0001.prefab"), "model");
+  EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+}
+
+TEST(CryptoDownload, APlainBundleIsTakenAsItIs) {
+  auto plain = Operation::DecryptDownloaded("vrm_a_0001", Bundle());
+  ASSERT_TRUE(plain.ok());
+  EXPECT_EQ(plain.bytes, Bundle());
+}
+
+TEST(CryptoDownload, FollowsTheBundlePasswordSetting) {
+  engine::Debug::Capture log;
+  std::string saved = engine::Settings::Current().bundlePassword;
+  engine::Settings::Current().bundlePassword = "another-secret";
+  auto loaded = Operation::LoadDownloaded("vrm_a_0001", Encrypted(Bundle(), "another-secret"));
+  auto withOld = Operation::LoadDownloaded("vrm_a_0001", Encrypted(Bundle(), saved));
+  engine::Settings::Current().bundlePassword = saved;
+  EXPECT_TRUE(loaded.ok()) << loaded.error;
+  EXPECT_FALSE(withOld.ok());
+}
+
+TEST(CryptoDownload, BadDownloadsAreInvalidBundleErrors) {
+  auto good = Encrypted(Bundle(), "Rq4TnWb8sLkZ");
+  auto truncated = good;
+  truncated.resize(truncated.size() - 16);
+  auto damagedTable = Bundle();
+  damagedTable[12] = 0xff;  // entry count
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"wrong password", Encrypted(Bundle(), "not-the-key"), "Invalid bundle: vrm_a_0001, "},
+      {"length field beyond the data", truncated, "Invalid bundle: vrm_a_0001, payload length"},
+      {"not a bundle inside", Encrypted({'h', 'e', 'l', 'l', 'o'}, "Rq4TnWb8sLkZ"), "Invalid bundle: vrm_a_0001, 5"},
+      {"too short", {1, 2, 3}, "Invalid bundle: vrm_a_0001, encrypted data too short"},
+      {"nothing", {}, "Invalid bundle: vrm_a_0001, "},
+  };
+  for (const Case& c : cases) {
+    engine::Debug::Capture log;
+    auto loaded = Operation::LoadDownloaded("vrm_a_0001", c.bytes);
+    EXPECT_FALSE(loaded.ok()) << c.what;
+    EXPECT_FALSE(loaded.bundle) << c.what;
+    EXPECT_EQ(loaded.error.rfind(c.error, 0), 0u) << c.what << ": " << loaded.error;
+    EXPECT_TRUE(log.ContainsError("Invalid bundle: vrm_a_0001, ")) << c.what;
+    EXPECT_FALSE(log.Contains("Rq4TnWb8sLkZ")) << "secrets are never logged";
+  }
+  // A container that decrypts with the right signature but a broken table fails when it is opened.
+  auto loaded = Operation::LoadDownloaded("vrm_a_0001", Encrypted(damagedTable, "Rq4TnWb8sLkZ"));
+  EXPECT_FALSE(loaded.ok());
+  EXPECT_NE(loaded.error.find("entry count"), std::string::npos) << loaded.error;
+}

@@ -1,0 +1,125 @@
+// Protected-bundle classification, the signature check, and the file operations of the cipher.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "assets/AssetCryptoUtility.h"
+#include "engine/bundles/BundleWriter.h"
+#include "engine/core/Settings.h"
+
+using namespace avs;
+namespace fs = std::filesystem;
+
+namespace {
+
+class AssetCryptoFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("avs-asset-crypto-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path Path(const std::string& name) const { return dir_ / name; }
+  static void Write(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  static std::vector<uint8_t> Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  fs::path dir_;
+};
+
+std::vector<uint8_t> Bundle() {
+  engine::BundleWriter writer;
+  writer.Add("vrm_a_0001.prefab", "model", nullptr);
+  return writer.Write();
+}
+
+const std::string& Key() { return AssetCryptoUtility::BundlePasswordKey(); }
+
+}  // namespace
+
+TEST(AssetCryptoUtility, ProtectedBundlesAndSignature) {
+  EXPECT_TRUE(AssetCryptoUtility::ShouldBeEncrypted("vrm_a_0001"));
+  EXPECT_TRUE(AssetCryptoUtility::ShouldBeEncrypted("avatar_vrm_a_x"));
+  EXPECT_FALSE(AssetCryptoUtility::ShouldBeEncrypted("vrm_b_0001"));
+  EXPECT_FALSE(AssetCryptoUtility::ShouldBeEncrypted("VRM_A_0001"));  // names arrive lower-cased
+  EXPECT_FALSE(AssetCryptoUtility::ShouldBeEncrypted("hair_f_0001"));
+
+  auto bundle = Bundle();
+  EXPECT_TRUE(AssetCryptoUtility::ValidateBundleFile(bundle));
+  EXPECT_FALSE(AssetCryptoUtility::ValidateBundleFile(std::span(bundle).subspan(0, 7)));
+  EXPECT_FALSE(AssetCryptoUtility::ValidateBundleFile({}));
+  auto encrypted = AssetCryptoUtility::Encrypt(bundle, Key());
+  ASSERT_TRUE(encrypted.ok());
+  EXPECT_FALSE(AssetCryptoUtility::ValidateBundleFile(encrypted.bytes));
+}
+
+TEST(AssetCryptoUtility, UsesTheBundlePasswordSetting) {
+  EXPECT_EQ(Key(), "Rq4TnWb8sLkZ");
+  EXPECT_EQ(AssetCryptoUtility::CipherPassword(Key()), engine::Crypto::GeneratePassword(Key()));
+  EXPECT_EQ(AssetCryptoUtility::CipherPassword("other"), engine::Crypto::GeneratePassword("other"));
+  EXPECT_EQ(AssetCryptoUtility::CipherPassword(Key()), engine::Crypto::GeneratePassword(Key()));
+}
+
+TEST_F(AssetCryptoFiles, EncryptAndDecryptFiles) {
+  auto bundle = Bundle();
+  Write(Path("plain"), bundle);
+  std::string error;
+  ASSERT_TRUE(AssetCryptoUtility::EncryptFile(Path("plain"), Path("enc"), Key(), &error)) << error;
+  EXPECT_EQ(Read(Path("enc")), AssetCryptoUtility::Encrypt(bundle, Key()).bytes);
+  ASSERT_TRUE(AssetCryptoUtility::DecryptFile(Path("enc"), Path("back"), Key(), &error)) << error;
+  EXPECT_EQ(Read(Path("back")), bundle);
+  EXPECT_FALSE(fs::exists(Path("back.tmp")));
+
+  // A damaged file leaves the destination untouched and no temporary behind.
+  auto damaged = Read(Path("enc"));
+  damaged.resize(damaged.size() - 16);
+  Write(Path("damaged"), damaged);
+  EXPECT_FALSE(AssetCryptoUtility::DecryptFile(Path("damaged"), Path("back"), Key(), &error));
+  EXPECT_NE(error.find("does not fit"), std::string::npos) << error;
+  EXPECT_EQ(Read(Path("back")), bundle);
+  EXPECT_FALSE(fs::exists(Path("back.tmp")));
+  EXPECT_FALSE(AssetCryptoUtility::DecryptFile(Path("missing"), Path("back"), Key(), &error));
+  EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
+}
+
+TEST_F(AssetCryptoFiles, MoveReplacesThePlainFile) {
+  auto bundle = Bundle();
+  Write(Path("vrm_a_0001"), bundle);
+  std::string error;
+  ASSERT_TRUE(AssetCryptoUtility::Move(Path("vrm_a_0001"), Path("out"), Key(), &error)) << error;
+  EXPECT_FALSE(fs::exists(Path("vrm_a_0001")));
+  EXPECT_EQ(AssetCryptoUtility::Decrypt(Read(Path("out")), Key()).bytes, bundle);
+
+  // In place: source and destination are the same path.
+  Write(Path("same"), bundle);
+  ASSERT_TRUE(AssetCryptoUtility::Move(Path("same"), Path("same"), Key(), &error)) << error;
+  EXPECT_EQ(AssetCryptoUtility::Decrypt(Read(Path("same")), Key()).bytes, bundle);
+  EXPECT_FALSE(fs::exists(Path("same.tmp")));
+}
+
+TEST_F(AssetCryptoFiles, FailedMoveKeepsTheSource) {
+  auto bundle = Bundle();
+  Write(Path("source"), bundle);
+  std::string error;
+  // The destination's folder does not exist, so nothing can be written there.
+  EXPECT_FALSE(AssetCryptoUtility::Move(Path("source"), Path("no/such/folder/out"), Key(), &error));
+  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+  EXPECT_EQ(Read(Path("source")), bundle);
+  // A folder in the destination's place cannot be replaced.
+  fs::create_directories(Path("folder"));
+  EXPECT_FALSE(AssetCryptoUtility::Move(Path("source"), Path("folder"), Key(), &error));
+  EXPECT_EQ(Read(Path("source")), bundle);
+  EXPECT_FALSE(fs::exists(Path("folder.tmp")));
+  EXPECT_FALSE(fs::exists(Path("no/such/folder/out.tmp")));
+}
