@@ -1,0 +1,30 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/log/Debug.h"
+#include "host/include/avatar_scene.h"
+
+namespace {
+void Collect(void* user, const char* line) { static_cast<std::vector<std::string>*>(user)->push_back(line); }
+}  // namespace
+
+TEST(CAbi, CallsRunAtOncePostedCallsRunWithTheNextFrame) {
+  engine::Debug::Capture log;
+  std::vector<std::string> lines;
+  avs_scene* scene = avs_scene_create(nullptr, Collect, Collect, &lines);
+  ASSERT_NE(scene, nullptr);
+  EXPECT_EQ(avs_scene_call(scene, "AvatarSceneManager", "Echo", "now"), 1);
+  EXPECT_EQ(avs_scene_call(scene, "Nobody", "Echo", "x"), 0);
+  EXPECT_EQ(avs_scene_call(scene, "AvatarSceneManager", "Unknown", nullptr), 0);
+  std::thread other([scene] { avs_scene_post(scene, "AvatarSceneManager", "Echo", "posted"); });
+  other.join();
+  EXPECT_EQ(lines.size(), 1u);
+  avs_scene_step(scene, 1.0f / 60);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Info;AvatarSceneManager;Echo;now;now",
+                                             "Info;AvatarSceneManager;Echo;posted;posted"}));
+  avs_scene_destroy(scene);
+  EXPECT_EQ(avs_scene_create("/nonexistent/settings.json", Collect, Collect, &lines), nullptr);
+}
