@@ -105,11 +105,11 @@ int GltfBuilder::AddMesh(const GltfMeshData& mesh) {
     attributes["TANGENT"] = FloatAccessor(flat, "VEC4", 4, GltfDocument::kArrayBuffer, false);
   }
   if (mesh.uv0.size() == n && n > 0) {
-    flatten(mesh.uv0, 2, same);
+    flatten(mesh.uv0, 2, [](const glm::vec2& v) { return GltfFrame::Uv(v); });
     attributes["TEXCOORD_0"] = FloatAccessor(flat, "VEC2", 2, GltfDocument::kArrayBuffer, false);
   }
   if (mesh.uv1.size() == n && n > 0) {
-    flatten(mesh.uv1, 2, same);
+    flatten(mesh.uv1, 2, [](const glm::vec2& v) { return GltfFrame::Uv(v); });
     attributes["TEXCOORD_1"] = FloatAccessor(flat, "VEC2", 2, GltfDocument::kArrayBuffer, false);
   }
   if (mesh.colors.size() == n && n > 0) {

@@ -161,6 +161,8 @@ std::optional<GltfMeshData> GltfImport::ReadMesh(const GltfDocument& d, int mesh
   }
   for (auto& v : out.normals) v = GltfFrame::Point(v);
   for (auto& v : out.tangents) v = GltfFrame::Tangent(v);
+  for (auto& v : out.uv0) v = GltfFrame::Uv(v);
+  for (auto& v : out.uv1) v = GltfFrame::Uv(v);
   for (auto& shape : out.blendShapes) {
     PadTo(shape.deltaPositions, n, glm::vec3(0));
     if (anyNormalDelta) PadTo(shape.deltaNormals, n, glm::vec3(0));

@@ -28,7 +28,7 @@ struct GltfMeshData {
   std::vector<glm::vec3> positions;
   std::vector<glm::vec3> normals;
   std::vector<glm::vec4> tangents;
-  std::vector<glm::vec2> uv0, uv1;  // glTF's texture space: (0, 0) is the image's top-left corner
+  std::vector<glm::vec2> uv0, uv1;  // engine texture space: (0, 0) is the image's bottom-left corner
   std::vector<glm::vec4> colors;
   std::vector<glm::uvec4> joints;  // indexes into the skin's joint list
   std::vector<glm::vec4> weights;

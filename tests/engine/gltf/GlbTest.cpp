@@ -72,7 +72,7 @@ TEST(Glb, EngineFrameRoundTripAndConversion) {
   EXPECT_EQ(mesh->blendShapes[0].name, "Mouth.a");
   EXPECT_EQ(mesh->blendShapes[0].deltaPositions, in.blendShapes[0].deltaPositions);
 
-  // In the file: z mirrored, triangles wound the other way, tangent sign flipped.
+  // In the file: z mirrored, triangles wound the other way, v flipped.
   std::vector<float> positions;
   ASSERT_TRUE(GltfAccessors::ReadFloats(doc, doc.meshes[0].primitives[0].attributes.at("POSITION"), 3, positions, &error));
   EXPECT_FLOAT_EQ(positions[2], -0.5f);
@@ -81,9 +81,11 @@ TEST(Glb, EngineFrameRoundTripAndConversion) {
   std::vector<uint32_t> indices;
   ASSERT_TRUE(GltfAccessors::ReadUints(doc, doc.meshes[0].primitives[0].indices, 1, indices, &error));
   EXPECT_EQ(indices, (std::vector<uint32_t>{0, 2, 1}));
-  std::vector<float> tangents;
+  std::vector<float> tangents, uvs;
   ASSERT_TRUE(GltfAccessors::ReadFloats(doc, doc.meshes[0].primitives[0].attributes.at("TANGENT"), 4, tangents, &error));
-  EXPECT_FLOAT_EQ(tangents[3], -1.0f);
+  EXPECT_EQ(std::vector<float>(tangents.begin(), tangents.begin() + 4), (std::vector<float>{1, 0, -0.0f, 1}));
+  ASSERT_TRUE(GltfAccessors::ReadFloats(doc, doc.meshes[0].primitives[0].attributes.at("TEXCOORD_0"), 2, uvs, &error));
+  EXPECT_EQ(std::vector<float>(uvs.begin(), uvs.begin() + 4), (std::vector<float>{0, 0, 1, 0}));
 
   // Poses and bind matrices: the converted rotation turns mirrored vectors as the original turns
   // the originals.
