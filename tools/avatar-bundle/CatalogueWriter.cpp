@@ -1,0 +1,85 @@
+#include "tools/avatar-bundle/CatalogueWriter.h"
+
+#include <fstream>
+
+#include "assets/AssetCryptoUtility.h"
+#include "engine/bundles/BundleName.h"
+#include "engine/bundles/BundleWriter.h"
+#include "engine/log/Debug.h"
+#include "engine/text/Text.h"
+
+namespace avs {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Entries(size_t n) { return std::to_string(n) + (n == 1 ? " entry" : " entries"); }
+
+bool Fail(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+  return false;
+}
+
+bool WriteAtomically(const fs::path& path, std::span<const uint8_t> bytes, std::string* error) {
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  fs::path temp = path;
+  temp += ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      fs::remove(temp, ec);
+      return Fail(error, "cannot write " + temp.string());
+    }
+  }
+  fs::rename(temp, path, ec);
+  if (ec) return Fail(error, "cannot rename " + temp.string() + " to " + path.string());
+  return true;
+}
+
+}  // namespace
+
+CatalogueWriter::CatalogueWriter(fs::path destination)
+    : folder_(std::move(destination) / std::string(engine::BundleManifest::PlatformFolder)) {}
+
+bool CatalogueWriter::Add(const BundleSource& bundle, std::string* error) {
+  if (!engine::BundleName::IsValid(bundle.name)) return Fail(error, "invalid bundle name \"" + bundle.name + "\"");
+  if (engine::text::EqualsIgnoreCase(bundle.name, engine::BundleManifest::PlatformFolder))
+    return Fail(error, "a bundle cannot take the manifest's name \"" + bundle.name + "\"");
+  if (manifest_.Find(bundle.name)) return Fail(error, "bundle \"" + bundle.name + "\" is added twice");
+  engine::BundleWriter writer;
+  for (const auto& [name, bytes] : bundle.entries) {
+    std::string fault;
+    if (!writer.Add(name, bytes, &fault)) return Fail(error, bundle.name + ": " + fault);
+  }
+  std::vector<uint8_t> file = writer.Write();
+  const bool protect = AssetCryptoUtility::ShouldBeEncrypted(bundle.name);
+  if (protect) {
+    auto encrypted = AssetCryptoUtility::Encrypt(file, AssetCryptoUtility::BundlePasswordKey());
+    if (!encrypted.ok()) return Fail(error, bundle.name + ": " + encrypted.error);
+    file = std::move(encrypted.bytes);
+  }
+  if (!WriteAtomically(folder_ / bundle.name, file, error)) return false;
+  manifest_.Set({bundle.name, engine::BundleManifest::HashOf(file), file.size(), bundle.dependencies});
+  engine::Debug::Log("avatar-bundle: " + bundle.name + ": " + Entries(bundle.entries.size()) + ", " +
+                     std::to_string(bundle.ContentSize()) + " bytes of content, " + std::to_string(file.size()) +
+                     " bytes" + (protect ? " encrypted" : ""));
+  return true;
+}
+
+bool CatalogueWriter::Finish(std::string* error) {
+  std::vector<std::string> problems = manifest_.Problems();
+  if (!problems.empty()) return Fail(error, "catalogue: " + problems.front());
+  std::vector<uint8_t> file = manifest_.WriteBundle();
+  if (!WriteAtomically(folder_ / std::string(engine::BundleManifest::PlatformFolder), file, error)) return false;
+  uint64_t total = file.size();
+  for (const auto& b : manifest_.bundles) total += b.size;
+  engine::Debug::Log("avatar-bundle: manifest " + std::string(engine::BundleManifest::PlatformFolder) + ": " +
+                     std::to_string(manifest_.bundles.size()) + " bundles, " + std::to_string(total) +
+                     " bytes in " + folder_.string());
+  return true;
+}
+
+}  // namespace avs

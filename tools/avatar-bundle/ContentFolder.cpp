@@ -1,0 +1,107 @@
+#include "tools/avatar-bundle/ContentFolder.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/bundles/BundleFormat.h"
+#include "engine/bundles/BundleName.h"
+#include "engine/log/Debug.h"
+#include "engine/text/Text.h"
+
+namespace avs {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Fail(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+  return false;
+}
+
+bool ReadBytes(const fs::path& path, std::vector<uint8_t>& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool Hidden(const fs::path& path) { return path.filename().string().starts_with("."); }
+
+bool ReadDescription(const fs::path& path, BundleSource& out, std::string* error) {
+  std::vector<uint8_t> bytes;
+  if (!ReadBytes(path, bytes)) return Fail(error, "cannot read " + path.string());
+  nlohmann::json j = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  if (!j.is_object()) return Fail(error, path.string() + ": not a JSON object");
+  for (auto it = j.begin(); it != j.end(); ++it)
+    if (it.key() != "dependencies") return Fail(error, path.string() + ": unknown key \"" + it.key() + "\"");
+  if (auto deps = j.find("dependencies"); deps != j.end()) {
+    if (!deps->is_array()) return Fail(error, path.string() + ": \"dependencies\" is not a list");
+    for (const auto& d : *deps) {
+      if (!d.is_string() || !engine::BundleName::IsValid(d.get_ref<const std::string&>()))
+        return Fail(error, path.string() + ": invalid dependency name " + d.dump());
+      out.dependencies.push_back(d.get<std::string>());
+    }
+  }
+  std::sort(out.dependencies.begin(), out.dependencies.end());
+  out.dependencies.erase(std::unique(out.dependencies.begin(), out.dependencies.end()), out.dependencies.end());
+  return true;
+}
+
+}  // namespace
+
+bool ContentFolder::List(const fs::path& root, std::vector<fs::path>& bundles, std::string* error) {
+  bundles.clear();
+  std::error_code ec;
+  if (!fs::is_directory(root, ec)) return Fail(error, "not a folder: " + root.string());
+  for (const auto& item : fs::directory_iterator(root, ec)) {
+    if (Hidden(item.path())) continue;
+    if (!item.is_directory()) {
+      engine::Debug::LogWarning("avatar-bundle: ignoring " + item.path().string() + " (not a bundle folder)");
+      continue;
+    }
+    std::string name = item.path().filename().string();
+    if (!engine::BundleName::IsValid(name) || name.find('/') != std::string::npos)
+      return Fail(error, "folder name is not a valid bundle name (lower-case letters, digits, \"_\", \"-\", \".\"): " +
+                             item.path().string());
+    bundles.push_back(item.path());
+  }
+  if (ec) return Fail(error, "cannot read " + root.string());
+  std::sort(bundles.begin(), bundles.end());
+  return true;
+}
+
+bool ContentFolder::Read(const fs::path& folder, BundleSource& out, std::string* error) {
+  out = BundleSource();
+  out.name = folder.filename().string();
+  std::error_code ec;
+  fs::recursive_directory_iterator it(folder, ec), end;
+  if (ec) return Fail(error, "cannot read " + folder.string());
+  for (; it != end; it.increment(ec)) {
+    if (ec) return Fail(error, "cannot read " + folder.string());
+    const fs::path& path = it->path();
+    if (Hidden(path)) {
+      if (it->is_directory()) it.disable_recursion_pending();
+      continue;
+    }
+    if (!it->is_regular_file()) continue;
+    fs::path relative = path.lexically_relative(folder);
+    if (relative == DescriptionFile) {
+      if (!ReadDescription(path, out, error)) return false;
+      continue;
+    }
+    std::string name = engine::text::ToLower(relative.generic_string());
+    if (!engine::BundleFormat::IsValidEntryName(name)) return Fail(error, "invalid entry name: " + path.string());
+    std::vector<uint8_t> bytes;
+    if (!ReadBytes(path, bytes)) return Fail(error, "cannot read " + path.string());
+    if (!out.entries.emplace(name, std::move(bytes)).second)
+      return Fail(error, "two files make the entry \"" + name + "\" in " + folder.string() + " (names ignore case)");
+  }
+  for (const std::string& d : out.dependencies)
+    if (d == out.name) return Fail(error, "bundle \"" + out.name + "\" depends on itself");
+  return true;
+}
+
+}  // namespace avs
