@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "assets/AssetLoaderInitializer.h"
+#include "assets/HeadAssetUtility.h"
+#include "assets/PartsAssetData.h"
+
+using namespace avs;
+using Fields = std::vector<std::string>;
+
+TEST(HeadAssetUtility, RewritesLegacyElementsAndKeepsCurrentOnes) {
+  struct Case {
+    Fields in, out;
+  } cases[] = {
+      {{"Tops", "tops_m_0004", "tops_m_0004_01.prefab"}, {"Set", "Setup_m_0004", "Setup_m_0004_01.prefab"}},
+      {{"Tops", "tops_m_0003", "tops_m_0003_01.prefab"}, {"Tops", "tops_m_0003", "tops_m_0003_01.prefab"}},
+      {{"tops", "x", "tops_f_0002_05.prefab"}, {"Set", "Setup_f_0003", "Setup_f_0003_05.prefab"}},
+      {{"Bottoms", "bottoms_f_0001", "bottoms_f_0001_03.prefab", "opt"},
+       {"Set", "Setup_f_0002", "Setup_f_0002_03.prefab", "opt"}},
+      {{"Tops", "tops_f_0003", "tops_f_0003_01.prefab"}, {"Tops", "tops_f_0003", "tops_f_0003_01.prefab"}},
+      {{"Mouth", "mouth_f_0001", "mouth_f_0001_01.prefab"}, {"Mouth", "mouth_f_0001", "mouth_f_0001.prefab"}},
+      {{"Mouth", "mouth_f_0001", "mouth_f_0001_02.prefab", "a", "b"}, {"Mouth", "mouth_f_0002", "mouth_f_0002.prefab", "a", "b"}},
+      {{"Mouth", "mouth_f_0002", "mouth_f_0002.prefab"}, {"Mouth", "mouth_f_0002", "mouth_f_0002.prefab"}},
+      {{"Eye", "eye_f_0001_01", "eye_f_0001_01_04.prefab"}, {"Eye", "eye_f_0001", "eye_f_0001_04.prefab"}},
+      {{"Eye", "eye_f_0001", "eye_f_0001_04.prefab"}, {"Eye", "eye_f_0001", "eye_f_0001_04.prefab"}},
+      {{"Hair", "hair_f_0002", "hair_f_0002.prefab", "x"}, {"Hair", "hair_f_0002", "hair_f_0002.prefab", "x"}},
+  };
+  for (const auto& c : cases) {
+    auto out = HeadAssetUtility::CommandConvert(c.in);
+    ASSERT_TRUE(out) << c.in[2];
+    EXPECT_EQ(*out, c.out) << c.in[2];
+  }
+}
+
+TEST(HeadAssetUtility, UnreadableLegacyNamesFail) {
+  const Fields bad[] = {
+      {"Tops", "tops_f", "tops_f_0001.prefab"},        // three pieces
+      {"Bottoms", "b", "bottoms_f_00x1_01.prefab"},     // number not decimal
+      {"Mouth", "m", "mouth_f_0001_zz.prefab"},
+      {"Eye", "e", "eye_f_0001_aa_01.prefab"},
+  };
+  for (const auto& fields : bad) {
+    std::string error;
+    EXPECT_FALSE(HeadAssetUtility::CommandConvert(fields, &error)) << fields[2];
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(PartsAssetData, LowerCasesNamesAndOptions) {
+  PartsAssetData part("Set", "Setup_f_0003", "Setup_f_0003_01.prefab", {"HeadTop"}, 7);
+  EXPECT_EQ(part.partsType, PartsType::Set);
+  EXPECT_EQ(part.assetBundle, "setup_f_0003");
+  EXPECT_EQ(part.assetName, "setup_f_0003_01.prefab");
+  EXPECT_EQ(part.options, Fields{"headtop"});
+  EXPECT_FALSE(part.done);
+  part.SetError("b;a");
+  EXPECT_TRUE(part.done);
+  EXPECT_TRUE(part.isError());
+  EXPECT_EQ(PartsTypeUtil::GetPartsType("FACEPAINT"), PartsType::FacePaint);
+  EXPECT_EQ(PartsTypeUtil::GetPartsType("sign#x"), PartsType::Body);
+}
+
+TEST(AssetLoaderInitializer, ParsesOneOrThreeFields) {
+  AssetLoaderInitializer init;
+  ASSERT_TRUE(AssetLoaderInitializer::Parse("http://127.0.0.1:8000/Android", init, nullptr));
+  EXPECT_EQ(init.commonBundle, "common");
+  EXPECT_EQ(init.commonAsset, "AvatarCommonAsset.prefab");
+  ASSERT_TRUE(AssetLoaderInitializer::Parse("file:///c/Android,base,Base.prefab,extra", init, nullptr));
+  EXPECT_EQ(init.url, "file:///c/Android");
+  EXPECT_EQ(init.commonBundle, "base");
+  EXPECT_EQ(init.commonAsset, "Base.prefab");
+  std::string error;
+  EXPECT_FALSE(AssetLoaderInitializer::Parse("http://x/Android,common", init, &error));
+  EXPECT_FALSE(error.empty());
+}
