@@ -1,0 +1,78 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/TypeInfo.h"
+#include "engine/math/Color.h"
+#include "engine/render/Image.h"
+#include "engine/render/RenderTexture.h"
+
+namespace engine {
+
+class Renderer;
+class ImageEffect;
+struct DrawItem;
+
+enum class CameraClearFlags { SolidColor = 0, Depth = 1, Nothing = 2 };
+
+// Looks along its transform's forward axis (+z), y up. Draws the active, enabled renderers of its
+// scene in render-queue order: opaque (queue up to 2450), alpha-tested (up to 2500), then
+// transparent back to front; equal queues keep creation order. Then the ImageEffect components on
+// its game object run in order.
+//
+// Targets: Render(target) draws into a given render target. A camera with a targetTexture also draws
+// into it by itself at the render step of every frame (this is how captures take the next frame).
+// A camera without one draws nothing by itself: there is no screen when running headless.
+class Camera : public Behaviour {
+  ENGINE_COMPONENT(Camera)
+ public:
+  Camera();
+  ~Camera() override;
+
+  bool orthographic = false;
+  float fieldOfView = 60;       // vertical, degrees
+  float orthographicSize = 5;   // half the view height, world units
+  float nearClipPlane = 0.3f;
+  float farClipPlane = 1000;
+  Color backgroundColor{0.19f, 0.3f, 0.47f, 1};
+  CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
+  // The scene's main camera (see Main).
+  bool isMain = false;
+  std::shared_ptr<RenderTexture> targetTexture;
+
+  // The first active, enabled camera of `scene` with isMain, else the first active, enabled one.
+  static Camera* Main(const Scene& scene);
+
+  // Draws into `target`; false with `error` filled when there is no GL context or the pass fails.
+  bool Render(RenderTexture& target, std::string* error);
+  // Draws into targetTexture (false when there is none).
+  bool Render(std::string* error);
+
+  // Size of the picture the camera draws: its target's, else the screen's (Settings).
+  int pixelWidth() const;
+  int pixelHeight() const;
+  float aspect() const;
+  glm::mat4 worldToCameraMatrix() const;
+  glm::mat4 projectionMatrix() const;
+  // Pixels from the left and from the bottom of the picture, z = distance along the view axis.
+  glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
+  // Normalised: (0, 0) bottom-left, (1, 1) top-right.
+  glm::vec3 WorldToViewportPoint(const glm::vec3& world) const;
+
+  void Awake() override;
+
+ private:
+  bool DrawScene(RenderTexture& target, std::string* error);
+  glm::mat4 ProjectionFor(float aspect) const;
+
+  std::vector<DrawItem> items_;  // reused every frame
+  std::vector<ImageEffect*> effects_;
+  bool reportedFailure_ = false;
+};
+
+}  // namespace engine

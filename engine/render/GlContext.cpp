@@ -1,0 +1,193 @@
+#include "engine/render/GlContext.h"
+
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES3/gl3.h>
+
+#include "engine/log/Debug.h"
+
+namespace engine {
+
+namespace {
+
+bool simulatedUnavailable = false;
+
+bool HasExtension(const char* list, const char* name) {
+  if (!list) return false;
+  const size_t n = std::strlen(name);
+  for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += n)
+    if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
+  return false;
+}
+
+std::string EglErrorText(EGLint code) {
+  switch (code) {
+    case EGL_NOT_INITIALIZED: return "EGL_NOT_INITIALIZED";
+    case EGL_BAD_ALLOC: return "EGL_BAD_ALLOC";
+    case EGL_BAD_CONFIG: return "EGL_BAD_CONFIG";
+    case EGL_BAD_CONTEXT: return "EGL_BAD_CONTEXT";
+    case EGL_BAD_DISPLAY: return "EGL_BAD_DISPLAY";
+    case EGL_BAD_MATCH: return "EGL_BAD_MATCH";
+    case EGL_BAD_ATTRIBUTE: return "EGL_BAD_ATTRIBUTE";
+    default: {
+      char text[32];
+      std::snprintf(text, sizeof text, "EGL error 0x%04x", code);
+      return text;
+    }
+  }
+}
+
+struct Candidate {
+  EGLDisplay display;
+  const char* platform;
+};
+
+// Displays to try, best first: surfaceless, each EGL device, the default display.
+std::vector<Candidate> CandidateDisplays() {
+  std::vector<Candidate> out;
+  const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  auto getPlatformDisplay =
+      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (getPlatformDisplay && HasExtension(client, "EGL_MESA_platform_surfaceless")) {
+    EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (d != EGL_NO_DISPLAY) out.push_back({d, "surfaceless"});
+  }
+  auto queryDevices = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
+  if (getPlatformDisplay && queryDevices && HasExtension(client, "EGL_EXT_platform_device")) {
+    EGLDeviceEXT devices[8];
+    EGLint count = 0;
+    if (queryDevices(8, devices, &count))
+      for (EGLint i = 0; i < count; ++i) {
+        EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_DEVICE_EXT, devices[i], nullptr);
+        if (d != EGL_NO_DISPLAY) out.push_back({d, "device"});
+      }
+  }
+  EGLDisplay d = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+  if (d != EGL_NO_DISPLAY) out.push_back({d, "default"});
+  return out;
+}
+
+// Tries one display: initialise, pick an ES 3 config (or none where configless contexts are
+// allowed), make an ES 3.0 context current without a surface.
+bool TryDisplay(EGLDisplay display, EGLContext* context, std::string* why) {
+  EGLint major = 0, minor = 0;
+  if (!eglInitialize(display, &major, &minor)) {
+    *why = "eglInitialize: " + EglErrorText(eglGetError());
+    return false;
+  }
+  const char* ext = eglQueryString(display, EGL_EXTENSIONS);
+  if (!HasExtension(ext, "EGL_KHR_surfaceless_context")) {
+    *why = "no EGL_KHR_surfaceless_context";
+    eglTerminate(display);
+    return false;
+  }
+  if (!eglBindAPI(EGL_OPENGL_ES_API)) {
+    *why = "eglBindAPI: " + EglErrorText(eglGetError());
+    eglTerminate(display);
+    return false;
+  }
+  const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE, 0, EGL_NONE};
+  EGLConfig config = nullptr;
+  EGLint configs = 0;
+  if (!eglChooseConfig(display, configAttribs, &config, 1, &configs) || configs < 1) {
+    if (!HasExtension(ext, "EGL_KHR_no_config_context")) {
+      *why = "no OpenGL ES 3 config";
+      eglTerminate(display);
+      return false;
+    }
+    config = nullptr;  // EGL_NO_CONFIG_KHR
+  }
+  const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+  EGLContext c = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
+  if (c == EGL_NO_CONTEXT) {
+    *why = "eglCreateContext (OpenGL ES 3.0): " + EglErrorText(eglGetError());
+    eglTerminate(display);
+    return false;
+  }
+  if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, c)) {
+    *why = "eglMakeCurrent: " + EglErrorText(eglGetError());
+    eglDestroyContext(display, c);
+    eglTerminate(display);
+    return false;
+  }
+  *context = c;
+  return true;
+}
+
+struct State {
+  GlContext* context = nullptr;
+  bool tried = false;
+  std::string error;
+};
+
+State& TheState() {
+  static State state;
+  return state;
+}
+
+}  // namespace
+
+bool GlContext::Create(std::string* error) {
+  std::string reasons;
+  for (const Candidate& c : CandidateDisplays()) {
+    std::string why;
+    EGLContext context = EGL_NO_CONTEXT;
+    if (TryDisplay(c.display, &context, &why)) {
+      display_ = c.display;
+      context_ = context;
+      platform_ = c.platform;
+      auto text = [](GLenum name) {
+        const GLubyte* s = glGetString(name);
+        return std::string(s ? reinterpret_cast<const char*>(s) : "");
+      };
+      renderer_ = text(GL_RENDERER);
+      version_ = text(GL_VERSION);
+      glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+      return true;
+    }
+    reasons += std::string(reasons.empty() ? "" : "; ") + c.platform + ": " + why;
+  }
+  *error = "Render: no OpenGL ES 3 context available (" + (reasons.empty() ? std::string("no EGL display") : reasons) +
+           "); rendering is disabled";
+  return false;
+}
+
+GlContext* GlContext::Acquire(std::string* error) {
+  State& s = TheState();
+  const char* env = std::getenv("AVS_RENDER_NO_EGL");
+  if (simulatedUnavailable || (env && std::strcmp(env, "1") == 0)) {
+    if (error) *error = "Render: no OpenGL ES 3 context available (EGL disabled for this run); rendering is disabled";
+    return nullptr;
+  }
+  if (!s.tried) {
+    s.tried = true;
+    auto* context = new GlContext();  // kept for the life of the process
+    if (context->Create(&s.error)) {
+      s.context = context;
+      Debug::Log("Render: OpenGL ES context on the " + context->platform_ + " platform: " + context->renderer_ +
+                 ", " + context->version_);
+    } else {
+      delete context;
+      Debug::LogError(s.error);
+    }
+  }
+  if (!s.context) {
+    if (error) *error = s.error;
+    return nullptr;
+  }
+  // Keep the context current (another library may have changed it).
+  if (eglGetCurrentContext() != s.context->context_)
+    eglMakeCurrent(s.context->display_, EGL_NO_SURFACE, EGL_NO_SURFACE, s.context->context_);
+  return s.context;
+}
+
+bool GlContext::Exists() { return TheState().context != nullptr; }
+
+void GlContext::SimulateUnavailable(bool unavailable) { simulatedUnavailable = unavailable; }
+
+}  // namespace engine

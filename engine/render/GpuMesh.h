@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+namespace engine {
+
+class Mesh;
+
+// What one renderer hands the camera: a vertex array and the index range of each sub-mesh.
+struct GpuDraw {
+  struct Range {
+    int first = 0;  // in indices
+    int count = 0;
+  };
+  unsigned vao = 0;
+  std::vector<Range> subMeshes;
+};
+
+// The GPU copy of a mesh: vertex buffers for positions, normals and UVs, one index buffer holding
+// every sub-mesh, and a vertex array over them (used by static renderers). Skinned renderers bind
+// their own position and normal buffers with the same UVs and indexes.
+class GpuMesh {
+ public:
+  ~GpuMesh();
+  // Re-uploads when the mesh's version moved; false when the mesh is invalid.
+  bool Update(const Mesh& mesh);
+
+  GpuDraw draw;
+  unsigned positions = 0, normals = 0, uvs = 0, indices = 0;
+  bool hasUVs = false;
+  // The mesh's normals, or smooth normals computed here for a mesh that has none.
+  std::vector<glm::vec3> baseNormals;
+  bool valid = false;
+  uint64_t version = 0;
+  bool warned = false;
+};
+
+// Binds the shared UV and index buffers of `gpu` plus the given position and normal buffers into
+// `vao` (attribute 0 positions, 1 normals, 2 UVs).
+void BindVertexArray(unsigned vao, unsigned positions, unsigned normals, const GpuMesh& gpu);
+
+}  // namespace engine

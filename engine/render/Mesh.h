@@ -1,0 +1,88 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/core/Asset.h"
+#include "engine/render/Bounds.h"
+
+namespace engine {
+
+class GpuMesh;
+
+// Up to four bone influences of one vertex. Indexes point into the renderer's bone list (and the
+// mesh's bind poses); weights should sum to 1 (they are normalised when they do not).
+struct BoneWeight {
+  int bone[4] = {0, 0, 0, 0};
+  float weight[4] = {0, 0, 0, 0};
+};
+
+// One frame of a blend shape: offsets added to the base vertices at `weight` (0-100 scale).
+struct BlendShapeFrame {
+  float weight = 100;
+  std::vector<glm::vec3> deltaPositions;  // one per vertex
+  std::vector<glm::vec3> deltaNormals;    // one per vertex, or empty
+};
+
+// A named morph target. With one frame its effect grows linearly with the renderer's weight; with
+// several, the weight interpolates between the two frames around it.
+struct BlendShape {
+  std::string name;
+  std::vector<BlendShapeFrame> frames;  // ascending frame weights
+};
+
+// Geometry shared by renderers. Triangles of each sub-mesh index the vertex arrays; sub-mesh i is
+// drawn with material i of a renderer. Front faces wind clockwise seen from the front (the engine's
+// left-handed convention; glTF's counter-clockwise faces are turned at import).
+//
+// Loaded or built once, then treated as read-only: after editing fields on a mesh already drawn,
+// call MarkChanged() so GPU copies are refreshed.
+class Mesh : public Asset {
+ public:
+  const char* kind() const override { return "Mesh"; }
+  Mesh();
+  ~Mesh() override;
+
+  std::vector<glm::vec3> positions;
+  std::vector<glm::vec3> normals;  // empty: computed by RecalculateNormals on first use
+  std::vector<glm::vec2> uvs;      // empty or one per vertex
+  std::vector<std::vector<uint32_t>> subMeshes;  // triangle lists
+  std::vector<BoneWeight> boneWeights;           // empty (not skinned) or one per vertex
+  std::vector<glm::mat4> bindPoses;              // per bone: world-to-bone at bind time (mesh space)
+  std::vector<BlendShape> blendShapes;
+
+  size_t vertexCount() const { return positions.size(); }
+  int blendShapeCount() const { return static_cast<int>(blendShapes.size()); }
+  // Index of the blend shape with exactly that name, or -1.
+  int GetBlendShapeIndex(std::string_view shapeName) const;
+  // Name of shape `index`; empty for an index out of range.
+  const std::string& GetBlendShapeName(int index) const;
+
+  // Smooth normals from the triangles (area-weighted).
+  void RecalculateNormals();
+  // Axis-aligned box around the positions.
+  Bounds bounds() const;
+
+  // Checks the arrays agree (UVs, weights and shape frames per vertex, indexes in range, triangle
+  // lists of whole triangles, finite values). A mesh that fails is not drawn; the error says why.
+  bool Validate(std::string* error) const;
+
+  void MarkChanged() { ++version_; }
+  uint64_t version() const { return version_; }
+
+  // Backend: the GPU copy, brought up to date; null (with the reason logged once) for a mesh that
+  // fails Validate or when there is no GL context.
+  GpuMesh* Gpu() const;
+
+ private:
+  uint64_t version_ = 1;
+  mutable std::unique_ptr<GpuMesh> gpu_;
+};
+
+}  // namespace engine

@@ -1,0 +1,55 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "engine/render/Image.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+// An off-screen render target: 8-bit RGBA colour texture plus an optional 24-bit depth buffer,
+// owned as one OpenGL ES framebuffer. Cameras render into it; it can be read back into an Image,
+// sampled by materials (as a texture) and used by image effects.
+class RenderTexture : public Texture {
+ public:
+  const char* kind() const override { return "RenderTexture"; }
+
+  // Width and height must each be 1..Settings::Current().captureMaxSize (and within the GPU's
+  // texture limit); anything else is refused with an error, as is a missing GL context.
+  static std::shared_ptr<RenderTexture> Create(int width, int height, std::string* error, bool depth = true);
+  // Checks a requested size without making anything.
+  static bool ValidSize(int width, int height, std::string* error);
+
+  // Temporaries for image effects: reuse a released target of the same size and kind when one is
+  // free. Release hands it back to the pool (it must not be used afterwards).
+  static std::shared_ptr<RenderTexture> GetTemporary(int width, int height, bool depth, std::string* error);
+  static void ReleaseTemporary(std::shared_ptr<RenderTexture> target);
+  // Drops every pooled temporary (tests, memory pressure).
+  static void ClearTemporaryPool();
+
+  ~RenderTexture() override;
+  RenderTexture(const RenderTexture&) = delete;
+  RenderTexture& operator=(const RenderTexture&) = delete;
+
+  int width() const override { return width_; }
+  int height() const override { return height_; }
+  bool hasDepth() const { return depth_ != 0; }
+
+  // Copies the pixels into `out` (resized as needed, capacity reused), rows top first.
+  bool ReadPixels(Image& out, std::string* error) const;
+
+  // GL names, for the backend.
+  unsigned framebuffer() const { return framebuffer_; }
+  unsigned colorTexture() const { return color_; }
+  unsigned GlTexture() override { return color_; }
+
+ private:
+  RenderTexture() = default;
+  int width_ = 0;
+  int height_ = 0;
+  unsigned framebuffer_ = 0;
+  unsigned color_ = 0;
+  unsigned depth_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,81 @@
+#include <cstdio>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "engine/render/Png.h"
+#include "engine/render/Texture2D.h"
+
+namespace engine {
+namespace {
+
+Image Gradient(int w, int h) {
+  Image image;
+  image.Resize(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = image.At(x, y);
+      p[0] = static_cast<uint8_t>(x * 255 / std::max(w - 1, 1));
+      p[1] = static_cast<uint8_t>(y * 255 / std::max(h - 1, 1));
+      p[2] = static_cast<uint8_t>((x * 7 + y * 13) & 0xff);
+      p[3] = static_cast<uint8_t>(255 - (x + y) % 256);
+    }
+  return image;
+}
+
+TEST(PngTest, RoundTripKeepsEveryByteAndTheRowOrder) {
+  for (auto [w, h] : {std::pair{1, 1}, {3, 7}, {64, 32}}) {
+    const Image image = Gradient(w, h);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(EncodePng(image, bytes, &error)) << error;
+    Image back;
+    ASSERT_TRUE(DecodePng(bytes.data(), bytes.size(), back, &error)) << error;
+    EXPECT_EQ(back.width, w);
+    EXPECT_EQ(back.height, h);
+    EXPECT_EQ(back.pixels, image.pixels);
+  }
+}
+
+TEST(PngTest, DamagedInputIsAnErrorNotACrash) {
+  const Image image = Gradient(16, 16);
+  std::vector<uint8_t> good;
+  ASSERT_TRUE(EncodePng(image, good, nullptr));
+  std::vector<std::vector<uint8_t>> bad = {{}, {'n', 'o', 't', ' ', 'p', 'n', 'g'}};
+  for (size_t n : {size_t(8), size_t(33), good.size() / 2, good.size() - 13}) bad.emplace_back(good.begin(), good.begin() + n);
+  std::vector<uint8_t> flipped = good;
+  flipped[good.size() / 2] ^= 0xff;  // data CRC mismatch
+  bad.push_back(flipped);
+  for (const auto& bytes : bad) {
+    Image out;
+    std::string error;
+    EXPECT_FALSE(DecodePng(bytes.data(), bytes.size(), out, &error)) << bytes.size() << " bytes";
+    EXPECT_FALSE(error.empty());
+  }
+  Image out;
+  std::string error;
+  EXPECT_FALSE(DecodePng(good.data(), good.size(), out, &error, 8));  // larger than allowed
+  EXPECT_NE(error.find("outside"), std::string::npos) << error;
+  EXPECT_EQ(Texture2D::FromPng(good.data(), 20, &error), nullptr);
+  EXPECT_NE(Texture2D::FromPng(good.data(), good.size(), &error), nullptr) << error;
+}
+
+TEST(PngTest, WriteReplacesTheFileAndReportsUnwritablePaths) {
+  const auto dir = std::filesystem::temp_directory_path() / ("avs_png_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "out.png").string();
+  std::string error;
+  ASSERT_TRUE(WritePng(path, Gradient(4, 4), &error)) << error;
+  ASSERT_TRUE(WritePng(path, Gradient(8, 2), &error)) << error;
+  Image back;
+  ASSERT_TRUE(ReadPng(path, back, &error)) << error;
+  EXPECT_EQ(back.width, 8);
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+  EXPECT_FALSE(WritePng((dir / "missing" / "out.png").string(), Gradient(4, 4), &error));
+  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+  EXPECT_FALSE(WritePng(path, Image{}, &error));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace engine
