@@ -1,6 +1,6 @@
 #include "assets/PrefabAssetLoader.h"
 
-#include "engine/core/Prefab.h"
+#include "engine/content/Prefab.h"
 
 namespace avs {
 

@@ -6,7 +6,7 @@
 
 #include "assets/LoaderUtility.h"
 #include "assets/OrderableLoaderManager.h"
-#include "engine/core/Prefab.h"
+#include "engine/content/Prefab.h"
 #include "engine/log/Debug.h"
 #include "engine/time/Player.h"
 
@@ -101,7 +101,7 @@ TEST_F(OrderedLoadingTest, AnUnusedTicketHoldsBackUntilTheTimeLimitUnlessRelease
 
 TEST_F(OrderedLoadingTest, PrefabLoaderHandsOutSeparateInstances) {
   auto prefab = std::make_shared<engine::Prefab>();
-  engine::GameObject& root = prefab->templates().CreateGameObject("model");
+  engine::GameObject& root = prefab->scene().CreateGameObject("model");
   prefab->setRoot(&root);
   auto shared = std::shared_ptr<IAssetLoader>(&loader, [](IAssetLoader*) {});
   auto prefabs = LoaderUtility::ToPrefabable(shared, player.scene());
