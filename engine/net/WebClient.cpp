@@ -1,0 +1,294 @@
+#include "engine/net/WebClient.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include <curl/curl.h>
+#include <sys/stat.h>
+
+#include "engine/core/Settings.h"
+#include "engine/net/Url.h"
+
+namespace engine {
+
+namespace {
+
+CURLM* Multi(void* multi) { return static_cast<CURLM*>(multi); }
+
+// A time-out from the settings in milliseconds; a value that is not a positive finite number falls
+// back to the default, so no transfer ever runs without a limit.
+long TimeoutMs(double seconds, double fallback) {
+  if (!std::isfinite(seconds) || seconds <= 0) seconds = fallback;
+  return static_cast<long>(std::clamp(std::ceil(seconds * 1000.0), 1.0, 86400000.0));
+}
+
+std::string TooLargeText(int64_t limit) {
+  return "response larger than the limit of " + std::to_string(limit) + " bytes";
+}
+
+// curl's reading of a file URL, checked before anything is read: only a regular file within the
+// size limit is fetched (a FIFO or a device would block the frame or never end). A missing file is
+// left to curl, which reports it like any other read failure.
+bool CheckFileUrl(const std::string& url, int64_t limit, std::string& error) {
+  CURLU* parsed = curl_url();
+  if (!parsed) {
+    error = "out of memory";
+    return false;
+  }
+  char* path = nullptr;
+  bool ok = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+            curl_url_get(parsed, CURLUPART_PATH, &path, CURLU_URLDECODE) == CURLUE_OK;
+  if (!ok) {
+    error = "malformed file URL";
+  } else {
+    struct stat info {};
+    if (::stat(path, &info) == 0) {
+      if (!S_ISREG(info.st_mode)) {
+        error = "not a regular file";
+        ok = false;
+      } else if (info.st_size > limit) {
+        error = TooLargeText(limit);
+        ok = false;
+      }
+    }
+  }
+  curl_free(path);
+  curl_url_cleanup(parsed);
+  return ok;
+}
+
+}  // namespace
+
+WebClient::WebClient() {
+  static std::once_flag initialised;
+  std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  multi_ = curl_multi_init();
+}
+
+WebClient::~WebClient() {
+  AbortAll();
+  if (multi_) curl_multi_cleanup(Multi(multi_));
+}
+
+WebClient& WebClient::Main() {
+  static WebClient client;
+  return client;
+}
+
+std::shared_ptr<WebRequest> WebClient::Get(std::string url, WebRequest::Completion onComplete,
+                                           WebRequest::Options options) {
+  auto request = std::make_shared<WebRequest>(std::move(url), std::move(onComplete), options);
+  ++pending_;
+  std::string scheme = url::Scheme(request->url_);
+  if (scheme.empty()) {
+    request->error_ = "not an absolute URL";
+  } else if (!url::IsFetchableScheme(scheme) || (scheme == "file" && !options.allowFileUrls)) {
+    request->error_ = "URL scheme not allowed: " + scheme;
+  }
+  if (!request->error_.empty()) {
+    // Refused before anything is fetched; reported from the next Poll like every other outcome.
+    request->finished_ = true;
+    ended_.push_back(request);
+  } else {
+    queue_.push_back(request);
+  }
+  return request;
+}
+
+void WebClient::Poll() {
+  if (polling_ || !multi_) return;  // a completion that polls again does nothing
+  polling_ = true;
+  FillSlots();
+  int running = 0;
+  curl_multi_perform(Multi(multi_), &running);
+  int left = 0;
+  while (CURLMsg* message = curl_multi_info_read(Multi(multi_), &left)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    WebRequest* request = nullptr;
+    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&request));
+    if (request) Finish(*request, message->data.result);
+  }
+  FillSlots();
+  Deliver();
+  polling_ = false;
+}
+
+bool WebClient::WaitForActivity(double seconds) {
+  if (!multi_) return false;
+  if (!ended_.empty()) return true;
+  if (running_.empty()) return !queue_.empty();
+  if (!std::isfinite(seconds) || seconds <= 0) return false;
+  int timeoutMs = static_cast<int>(std::ceil(std::min(seconds, 60.0) * 1000.0));
+  int events = 0;
+  curl_multi_poll(Multi(multi_), nullptr, 0, timeoutMs, &events);
+  return events > 0;
+}
+
+void WebClient::Abort(WebRequest& request) {
+  if (request.isDone()) return;
+  Release(request);
+  request.error_ = "aborted";
+  request.onComplete_ = nullptr;
+  MarkDone(request, WebRequest::State::Aborted);
+  // Stale entries left in queue_ or ended_ are skipped there by their state.
+  std::erase_if(running_, [&](const RequestPtr& r) { return r.get() == &request; });
+}
+
+void WebClient::AbortAll() {
+  std::vector<RequestPtr> all(queue_.begin(), queue_.end());
+  all.insert(all.end(), running_.begin(), running_.end());
+  all.insert(all.end(), ended_.begin(), ended_.end());
+  for (const RequestPtr& r : all) Abort(*r);
+  queue_.clear();
+  running_.clear();
+  ended_.clear();
+}
+
+bool WebClient::Start(WebRequest& request) {
+  const Settings& settings = Settings::Current();
+  const Settings defaults;
+  request.maxBytes_ = settings.maxDownloadBytes > 0 ? settings.maxDownloadBytes : defaults.maxDownloadBytes;
+  request.started_ = true;
+  request.startedAt_ = WebRequest::Clock::now();
+
+  std::string scheme = url::Scheme(request.url_);
+  std::string error;
+  if (scheme == "file" && !CheckFileUrl(request.url_, request.maxBytes_, error)) {
+    Fail(request, std::move(error));
+    return false;
+  }
+  CURL* easy = curl_easy_init();
+  if (!easy) {
+    Fail(request, "out of memory");
+    return false;
+  }
+  request.easy_ = easy;
+  request.curlError_[0] = '\0';
+  const char* protocols = scheme == "file" ? "file" : "http,https";
+  curl_easy_setopt(easy, CURLOPT_URL, request.url_.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+  // An https request never continues over plain http.
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, scheme == "https" ? "https" : "http,https");
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, TimeoutMs(settings.connectTimeoutSeconds, defaults.connectTimeoutSeconds));
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, TimeoutMs(settings.totalTimeoutSeconds, defaults.totalTimeoutSeconds));
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes_));
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebClient::WriteBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &request);
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, &request);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, request.curlError_);
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, "avatarscene");
+  if (curl_multi_add_handle(Multi(multi_), easy) != CURLM_OK) {
+    Release(request);
+    Fail(request, "cannot start the transfer");
+    return false;
+  }
+  request.state_ = WebRequest::State::Running;
+  return true;
+}
+
+void WebClient::Fail(WebRequest& request, std::string error) {
+  request.error_ = std::move(error);
+  request.finished_ = true;
+  request.finishedAt_ = WebRequest::Clock::now();
+}
+
+void WebClient::Finish(WebRequest& request, int curlCode) {
+  CURL* easy = static_cast<CURL*>(request.easy_);
+  long status = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  request.status_ = status;
+  std::string detail = request.curlError_;
+  Release(request);
+
+  auto code = static_cast<CURLcode>(curlCode);
+  if (request.overLimit_ || code == CURLE_FILESIZE_EXCEEDED) {
+    Fail(request, TooLargeText(request.maxBytes_));
+  } else if (code != CURLE_OK) {
+    std::string text = curl_easy_strerror(code);
+    if (!detail.empty() && detail != text) text += ": " + detail;
+    Fail(request, std::move(text));
+  } else if (status >= 400) {
+    Fail(request, "HTTP status " + std::to_string(status));
+  } else {
+    request.finished_ = true;
+    request.finishedAt_ = WebRequest::Clock::now();
+  }
+  auto it = std::find_if(running_.begin(), running_.end(), [&](const RequestPtr& r) { return r.get() == &request; });
+  if (it != running_.end()) {
+    ended_.push_back(std::move(*it));
+    running_.erase(it);
+  }
+}
+
+void WebClient::Release(WebRequest& request) {
+  if (!request.easy_) return;
+  CURL* easy = static_cast<CURL*>(request.easy_);
+  curl_multi_remove_handle(Multi(multi_), easy);
+  curl_easy_cleanup(easy);
+  request.easy_ = nullptr;
+}
+
+void WebClient::FillSlots() {
+  int limit = std::max(1, Settings::Current().maxParallelDownloads);
+  while (!queue_.empty() && running_.size() < static_cast<size_t>(limit)) {
+    RequestPtr request = std::move(queue_.front());
+    queue_.pop_front();
+    if (request->state_ != WebRequest::State::Queued) continue;  // aborted while queued
+    if (Start(*request)) {
+      running_.push_back(std::move(request));
+    } else {
+      ended_.push_back(std::move(request));
+    }
+  }
+}
+
+void WebClient::Deliver() {
+  // Completions may queue, abort or end other requests; each one is taken off the list first.
+  while (!ended_.empty()) {
+    RequestPtr request = std::move(ended_.front());
+    ended_.pop_front();
+    if (request->isDone()) continue;  // aborted after its transfer ended
+    MarkDone(*request, request->error_.empty() ? WebRequest::State::Succeeded : WebRequest::State::Failed);
+    WebRequest::Completion completion = std::move(request->onComplete_);
+    request->onComplete_ = nullptr;
+    if (completion) completion(*request);
+  }
+}
+
+void WebClient::MarkDone(WebRequest& request, WebRequest::State state) {
+  request.state_ = state;
+  if (!request.finished_) {
+    request.finished_ = true;
+    request.finishedAt_ = WebRequest::Clock::now();
+  }
+  if (pending_ > 0) --pending_;
+}
+
+size_t WebClient::WriteBody(char* bytes, size_t size, size_t count, void* user) {
+  auto& request = *static_cast<WebRequest*>(user);
+  size_t n = size * count;
+  if (request.contentLength_ < 0 && request.easy_) {
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(static_cast<CURL*>(request.easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
+            CURLE_OK &&
+        length >= 0) {
+      request.contentLength_ = length;
+      if (length <= request.maxBytes_ && request.data_.empty()) request.data_.reserve(static_cast<size_t>(length));
+    }
+  }
+  if (request.bytesReceived_ + static_cast<int64_t>(n) > request.maxBytes_) {
+    request.overLimit_ = true;
+    return 0;  // curl ends the transfer with a write error
+  }
+  request.data_.insert(request.data_.end(), bytes, bytes + n);
+  request.bytesReceived_ += static_cast<int64_t>(n);
+  return n;
+}
+
+}  // namespace engine

@@ -1,0 +1,75 @@
+#pragma once
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/net/WebRequest.h"
+
+namespace engine {
+
+// Runs web requests on libcurl's multi interface without ever blocking the frame. Only http, https
+// (peer and host verified against the system CA store) and file URLs are fetched; redirects are
+// followed within http/https (and within https for an https request). Time-outs, the body size
+// limit and the number of parallel transfers come from Settings::Current(), read when a request
+// leaves the queue.
+//
+// Threading: single-threaded. Get, Poll, WaitForActivity and Abort are called on the engine thread;
+// completions run on that thread, from inside Poll and nowhere else (never from inside Get).
+// Completions may start or abort requests.
+class WebClient {
+ public:
+  WebClient();
+  // Aborts everything still in flight; no completion runs.
+  ~WebClient();
+  WebClient(const WebClient&) = delete;
+  WebClient& operator=(const WebClient&) = delete;
+
+  // The client the engine's frame loop polls.
+  static WebClient& Main();
+
+  // Queues a GET of `url`. `onComplete` (may be empty) runs once, from a later Poll, when the
+  // request succeeds or fails. A URL whose scheme is not allowed fails without being fetched.
+  std::shared_ptr<WebRequest> Get(std::string url, WebRequest::Completion onComplete = {},
+                                  WebRequest::Options options = {});
+
+  // Once per frame: starts queued requests while slots are free, advances every transfer without
+  // waiting, and delivers the completions of the requests that ended.
+  void Poll();
+
+  // Blocks up to `seconds` until a transfer has network activity (or a curl timer is due); returns
+  // at once, false, when nothing is in flight, and at once, true, when Poll has work waiting.
+  // For a host that lets a frame wait for its downloads.
+  bool WaitForActivity(double seconds);
+
+  // Ends `request` now: it leaves the queue or the multi handle, its state becomes Aborted and its
+  // completion never runs. Aborting a request that has already ended does nothing.
+  void Abort(WebRequest& request);
+  void AbortAll();
+
+  // Requests queued, running, or ended with their completion not yet delivered.
+  size_t pendingCount() const { return pending_; }
+  bool busy() const { return pending_ > 0; }
+
+ private:
+  using RequestPtr = std::shared_ptr<WebRequest>;
+
+  bool Start(WebRequest& request);
+  void Fail(WebRequest& request, std::string error);
+  void Finish(WebRequest& request, int curlCode);
+  void Release(WebRequest& request);
+  void FillSlots();
+  void Deliver();
+  void MarkDone(WebRequest& request, WebRequest::State state);
+  static size_t WriteBody(char* bytes, size_t size, size_t count, void* user);
+
+  void* multi_ = nullptr;
+  std::deque<RequestPtr> queue_;
+  std::vector<RequestPtr> running_;
+  std::deque<RequestPtr> ended_;  // transfer over, completion not yet delivered
+  size_t pending_ = 0;
+  bool polling_ = false;
+};
+
+}  // namespace engine
