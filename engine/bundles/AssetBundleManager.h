@@ -1,0 +1,88 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class Asset;
+class AssetBundle;
+class WebClient;
+
+// The engine's asset-bundle manager: keeps the catalogue's manifest, resolves dependencies,
+// downloads bundles through the web client (polled by the frame loop), keeps a download cache on
+// disk, and turns bundle entries into assets (".prefab" entries into model templates, JSON entries
+// into data assets; references between them resolve within the bundle and its dependencies).
+//
+// Threading: the engine thread only. Operations complete from inside the web client's Poll (or
+// from Clear), never from inside the call that starts them.
+class AssetBundleManager {
+ public:
+  enum class LogMode { JustErrors, All };
+
+  // One asynchronous step. Exactly one of: `asset` set (a load), or `error` non-empty; `done`
+  // becomes true once, and `onDone` (when set) runs then.
+  struct Operation {
+    bool done = false;
+    std::string error;
+    std::shared_ptr<Asset> asset;
+    std::function<void(Operation&)> onDone;
+  };
+  using OperationPtr = std::shared_ptr<Operation>;
+
+  // Protected bundles are fetched afresh (never cached) and handed to `decrypt`, which returns the
+  // plain container bytes or sets `error`.
+  struct ProtectedBundles {
+    std::function<bool(std::string_view bundleName)> isProtected;
+    std::function<bool(std::string_view bundleName, std::vector<uint8_t>& bytes, std::string& error)> decrypt;
+  };
+
+  explicit AssetBundleManager(WebClient& web);
+  ~AssetBundleManager();
+  AssetBundleManager(const AssetBundleManager&) = delete;
+  AssetBundleManager& operator=(const AssetBundleManager&) = delete;
+
+  void SetLogMode(LogMode mode);
+  LogMode logMode() const;
+  void SetProtectedBundles(ProtectedBundles handler);
+
+  // The catalogue's platform folder URL. "odr://", "res://" and any scheme outside http, https and
+  // file are refused (false, `error` set). A "/" is appended when missing.
+  bool SetBaseDownloadingURL(const std::string& url, std::string* error);
+  const std::string& baseDownloadingURL() const;
+
+  // Downloads the manifest bundle (named after the platform folder), always afresh.
+  OperationPtr Initialize();
+  bool hasManifest() const;
+
+  // Loads the entry `assetName` of `bundleName` (dependencies first). A name that is not a safe
+  // bundle name, a bundle the manifest does not list, a download or decoding failure, and a missing
+  // entry all end the operation with an error text. A template asked for with `wantTemplate` that is
+  // not one is an error too. The same entry loaded twice gives the same asset.
+  OperationPtr LoadAsset(const std::string& bundleName, const std::string& assetName, bool wantTemplate);
+
+  // Drops one loaded bundle (and the assets decoded from it).
+  void Unload(const std::string& bundleName);
+  // Forgets the manifest and every loaded bundle, download and operation; every pending operation
+  // ends with an error. Writes the trace lines "Clear all working cache.", "Unload all assets
+  // forcedly." and "Destroy handler.".
+  void Clear();
+
+  // Removes cached bundles not used for `expirationSeconds`; a negative value empties the cache.
+  void PruneCache(int64_t expirationSeconds);
+  // The download cache folder (Settings::Current().ResolvedCacheFolder() unless set).
+  void SetCacheFolder(std::string folder);
+  const std::string& cacheFolder() const;
+
+  // Downloads or operations still running.
+  bool busy() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine
