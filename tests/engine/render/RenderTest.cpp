@@ -59,7 +59,8 @@ TEST_F(RenderTest, LitMeshCoversItsProjectedBoundsAndNothingElse) {
   EXPECT_GT(inside, insideCount * 8 / 10);
   // Lit: the face towards the light is brighter than what the ambient alone gives.
   light->transform().setRotation(glm::quat(1, 0, 0, 0));  // shining along +z, onto the front faces
-  const uint8_t* centre = AtScreen(Render(), kSize / 2, kSize / 2);
+  const Image picture = Render();
+  const uint8_t* centre = AtScreen(picture, kSize / 2, kSize / 2);
   EXPECT_GT(centre[0], 200);
   EXPECT_EQ(centre[3], 255);
 }
@@ -103,7 +104,8 @@ TEST_F(RenderTest, TransparentDrawsAfterOpaqueAndBackToFront) {
   AddMesh("Near", primitives::Quad(1, 1), transparent({0, 1, 0, 0.5f}), {0, 0, -1});
   AddMesh("Far", primitives::Quad(1, 1), transparent({0, 0, 1, 0.5f}), {0, 0, -0.5f});
   AddMesh("Opaque", primitives::Quad(4, 4), Colored("Unlit", {1, 0, 0, 1}), {0, 0, 0});
-  const uint8_t* p = AtScreen(Render(), kSize / 2, kSize / 2);
+  const Image picture = Render();
+  const uint8_t* p = AtScreen(picture, kSize / 2, kSize / 2);
   // red, then blue over it, then green over both: 0.25 red, 0.25 blue, 0.5 green.
   EXPECT_NEAR(p[0], 64, 3);
   EXPECT_NEAR(p[1], 128, 3);
@@ -117,7 +119,8 @@ TEST_F(RenderTest, RenderQueueOverridesCreationOrder) {
   red->setRenderQueue(2100);
   AddMesh("Red", primitives::Quad(2, 2), red);
   AddMesh("Blue", primitives::Quad(2, 2), blue);
-  const uint8_t* p = AtScreen(Render(), kSize / 2, kSize / 2);
+  const Image picture = Render();
+  const uint8_t* p = AtScreen(picture, kSize / 2, kSize / 2);
   EXPECT_EQ(p[0], 255);
   EXPECT_EQ(p[2], 0);
 }
