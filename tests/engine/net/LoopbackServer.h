@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -10,13 +11,15 @@
 
 namespace avs::testing {
 
-// A real HTTP server on 127.0.0.1 at a free port, serving from a thread of its own for the life of
-// the object. Register routes on server() before Start(). Handlers that wait must poll stopping()
-// (or use Sleep) so the destructor never waits long for them.
+// A real HTTP server (or the HTTPS server it is given) on 127.0.0.1 at a free port, serving from a
+// thread of its own for the life of the object. Register routes on server() before Start().
+// Handlers that wait must poll stopping() (or use Sleep) so the destructor never waits long for them.
 class LoopbackServer {
  public:
-  LoopbackServer() {
+  explicit LoopbackServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>())
+      : owned_(std::move(server)), server_(*owned_) {
     server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    server_.set_tcp_nodelay(true);  // headers and body go out as separate writes
     server_.set_socket_options([this](socket_t sock) {
       httplib::default_socket_options(sock);
       socket_ = sock;
@@ -63,7 +66,8 @@ class LoopbackServer {
   }
 
  private:
-  httplib::Server server_;
+  std::unique_ptr<httplib::Server> owned_;
+  httplib::Server& server_;
   std::thread thread_;
   std::atomic<bool> stopping_{false};
   int port_ = 0;
