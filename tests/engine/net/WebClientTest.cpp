@@ -225,7 +225,8 @@ TEST_F(WebClientTest, ParallelRequestsRespectTheSlotLimitAndEndInAnyOrder) {
   // A completion may start the next request (as a dependency chain does).
   std::shared_ptr<WebRequest> chained;
   requests.push_back(client.Get(server_.Url("/ok"), [&](WebRequest&) { chained = client.Get(server_.Url("/ok")); }));
-  ASSERT_TRUE(RunFrames(client, [&] { return chained && chained->isDone(); }));
+  ASSERT_TRUE(RunFrames(client, [&] { return !client.busy(); }));
+  ASSERT_TRUE(chained);
 
   for (const auto& r : requests) EXPECT_TRUE(r->succeeded()) << r->url() << ": " << r->error();
   EXPECT_TRUE(chained->succeeded()) << chained->error();
