@@ -213,7 +213,8 @@ void WebClient::Finish(WebRequest& request, int curlCode) {
     std::string text = curl_easy_strerror(code);
     if (!detail.empty() && detail != text) text += ": " + detail;
     Fail(request, std::move(text));
-  } else if (status >= 400) {
+  } else if (url::Scheme(request.url_) != "file" && (status < 200 || status >= 300)) {
+    // An error status, or a redirect that could not be followed: its body is not the resource.
     Fail(request, "HTTP status " + std::to_string(status));
   } else {
     request.finished_ = true;

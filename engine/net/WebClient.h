@@ -17,7 +17,7 @@ namespace engine {
 //
 // Threading: single-threaded. Get, Poll, WaitForActivity and Abort are called on the engine thread;
 // completions run on that thread, from inside Poll and nowhere else (never from inside Get).
-// Completions may start or abort requests.
+// Completions may start or abort requests, but must not destroy the client.
 class WebClient {
  public:
   WebClient();

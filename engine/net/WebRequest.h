@@ -17,7 +17,7 @@ class WebRequest {
   enum class State {
     Queued,     // waiting for a free download slot
     Running,    // in transfer (or finished, with its completion not yet delivered)
-    Succeeded,  // the whole body arrived; HTTP status below 400 (or a file read)
+    Succeeded,  // the whole body arrived with an HTTP status 2xx (after redirects), or a file was read
     Failed,     // error() says why
     Aborted,    // WebClient::Abort (or the client went away); its completion never runs
   };

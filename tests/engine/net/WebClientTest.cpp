@@ -79,6 +79,8 @@ class WebClientTest : public ::testing::Test {
       res.set_content("late", "text/plain");
     });
     s.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ok"); });
+    s.Get("/redirect-nowhere", [](const httplib::Request&, httplib::Response& res) { res.status = 302; });
+    s.Get("/redirect-loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/redirect-loop"); });
     s.Get("/redirect-file", [](const httplib::Request&, httplib::Response& res) {
       res.set_redirect("file:///etc/hostname");
     });
@@ -130,6 +132,8 @@ TEST_F(WebClientTest, HttpOutcomes) {
       {server_.Url("/big"), false, 200, "larger than the limit of 1000 bytes"},
       {server_.Url("/big-chunked"), false, 200, "larger than the limit of 1000 bytes"},
       {server_.Url("/redirect-file"), false, 302, "Unsupported protocol"},
+      {server_.Url("/redirect-nowhere"), false, 302, "HTTP status 302"},
+      {server_.Url("/redirect-loop"), false, 302, "redirects"},
       {server_.Url("/stall"), false, 0, "Timeout"},
       {refused, false, 0, "Couldn't connect"},
   };
