@@ -125,9 +125,10 @@ struct State {
   std::string error;
 };
 
+// Never destroyed: GPU objects held by statics are released at exit and still ask for it.
 State& TheState() {
-  static State state;
-  return state;
+  static State* state = new State();
+  return *state;
 }
 
 }  // namespace

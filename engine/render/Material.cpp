@@ -155,6 +155,30 @@ std::string Material::GetTag(std::string_view tag, std::string_view defaultValue
   return it != tags_.end() ? it->second : std::string(defaultValue);
 }
 
+bool Material::SetBlendMode(int mode) {
+  struct State {
+    const char* renderType;
+    float src, dst, zWrite;
+    bool alphaTest, alphaBlend;
+    int queue;
+  };
+  static const State states[] = {{"Opaque", 1, 0, 1, false, false, 2000},
+                                 {"TransparentCutout", 1, 0, 1, true, false, 2450},
+                                 {"Transparent", 5, 10, 0, false, true, 3000}};
+  if (mode < 0 || mode > 2) return false;
+  const State& s = states[mode];
+  SetFloat("_BlendMode", static_cast<float>(mode));
+  SetOverrideTag("RenderType", s.renderType);
+  SetFloat("_SrcBlend", s.src);
+  SetFloat("_DstBlend", s.dst);
+  SetFloat("_ZWrite", s.zWrite);
+  s.alphaTest ? EnableKeyword("_ALPHATEST_ON") : DisableKeyword("_ALPHATEST_ON");
+  s.alphaBlend ? EnableKeyword("_ALPHABLEND_ON") : DisableKeyword("_ALPHABLEND_ON");
+  DisableKeyword("_ALPHAPREMULTIPLY_ON");
+  setRenderQueue(s.queue);
+  return true;
+}
+
 const ResolvedMaterial& Material::Resolved() const {
   if (resolved_ && resolvedVersion_ == version_ && resolvedShader_ == shader_.get()) return *resolved_;
   if (!resolved_) resolved_ = std::make_unique<ResolvedMaterial>();

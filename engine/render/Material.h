@@ -63,6 +63,12 @@ class Material : public Asset {
   bool IsKeywordEnabled(std::string_view keyword) const;
   const std::vector<std::string>& keywords() const { return keywords_; }
 
+  // Sets the render state of a VRM 0.x MToon blend mode: 0 opaque, 1 cutout, 2 transparent
+  // ("_BlendMode", the "RenderType" tag, "_SrcBlend", "_DstBlend", "_ZWrite", the keywords
+  // _ALPHATEST_ON / _ALPHABLEND_ON / _ALPHAPREMULTIPLY_ON and the render queue 2000 / 2450 / 3000).
+  // Any other mode changes nothing and returns false.
+  bool SetBlendMode(int mode);
+
   // Tags such as "RenderType" ("Opaque", "TransparentCutout", "Transparent").
   void SetOverrideTag(std::string_view tag, std::string_view value);
   std::string GetTag(std::string_view tag, std::string_view defaultValue = {}) const;

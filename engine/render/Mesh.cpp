@@ -49,10 +49,13 @@ void Mesh::RecalculateNormals() {
   MarkChanged();
 }
 
-Bounds Mesh::bounds() const {
-  Bounds b;
-  for (const auto& p : positions) b.Encapsulate(p);
-  return b;
+const Bounds& Mesh::bounds() const {
+  if (boundsVersion_ != version_) {
+    bounds_ = Bounds();
+    for (const auto& p : positions) bounds_.Encapsulate(p);
+    boundsVersion_ = version_;
+  }
+  return bounds_;
 }
 
 bool Mesh::Validate(std::string* error) const {

@@ -66,8 +66,8 @@ class Mesh : public Asset {
 
   // Smooth normals from the triangles (area-weighted).
   void RecalculateNormals();
-  // Axis-aligned box around the positions.
-  Bounds bounds() const;
+  // Axis-aligned box around the positions (kept until the mesh changes).
+  const Bounds& bounds() const;
 
   // Checks the arrays agree (UVs, weights and shape frames per vertex, indexes in range, triangle
   // lists of whole triangles, finite values). A mesh that fails is not drawn; the error says why.
@@ -82,6 +82,8 @@ class Mesh : public Asset {
 
  private:
   uint64_t version_ = 1;
+  mutable Bounds bounds_;
+  mutable uint64_t boundsVersion_ = 0;
   mutable std::unique_ptr<GpuMesh> gpu_;
 };
 

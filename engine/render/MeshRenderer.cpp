@@ -21,7 +21,7 @@ Bounds MeshRenderer::worldBounds() const {
   Bounds out;
   const Mesh* mesh = drawnMesh();
   if (!mesh) return out;
-  const Bounds local = mesh->bounds();
+  const Bounds& local = mesh->bounds();
   if (local.empty()) return out;
   const glm::mat4 m = transform().localToWorldMatrix();
   for (int i = 0; i < 8; ++i) {

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -34,6 +35,28 @@ TEST(PngTest, RoundTripKeepsEveryByteAndTheRowOrder) {
     EXPECT_EQ(back.width, w);
     EXPECT_EQ(back.height, h);
     EXPECT_EQ(back.pixels, image.pixels);
+  }
+}
+
+TEST(PngTest, EveryColourTypeDecodesToRgba8) {
+  const std::string dir = std::string(std::getenv("AVS_SOURCE_DIR") ? std::getenv("AVS_SOURCE_DIR") : ".") +
+                          "/tests/engine/render/corpus/png_decode/";
+  struct Case {
+    const char* file;
+    int x;
+    uint8_t rgba[4];
+  } cases[] = {
+      {"rgba_1x1.png", 0, {0x10, 0x20, 0x30, 0x40}},  {"rgb_3x2.png", 1, {3, 4, 5, 255}},
+      {"palette_4x1.png", 0, {255, 0, 0, 0x80}},      {"palette_4x1.png", 3, {255, 255, 255, 255}},
+      {"grey16_2x2.png", 1, {255, 255, 255, 255}},    {"grey16_2x2.png", 0, {0, 0, 0, 255}},
+      {"grey_alpha_2x1.png", 1, {0x20, 0x20, 0x20, 0}},
+  };
+  for (const Case& c : cases) {
+    Image image;
+    std::string error;
+    ASSERT_TRUE(ReadPng(dir + c.file, image, &error)) << error;
+    const uint8_t* p = image.At(c.x, 0);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(p[k], c.rgba[k]) << c.file << " pixel " << c.x << " channel " << k;
   }
 }
 

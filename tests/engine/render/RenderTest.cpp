@@ -112,6 +112,32 @@ TEST_F(RenderTest, TransparentDrawsAfterOpaqueAndBackToFront) {
   EXPECT_NEAR(p[2], 64, 3);
 }
 
+TEST_F(RenderTest, MToonBlendModesSetTheRenderState) {
+  camera->backgroundColor = {1, 0, 0, 1};
+  auto m = Colored("VRM/MToon", {0, 0, 1, 0.5f});
+  m->SetFloat("_ShadeToony", 1);
+  m->SetColor("_ShadeColor", {0, 0, 1, 1});
+  AddMesh("Quad", primitives::Quad(2, 2), m);
+  struct Case {
+    int mode;
+    const char* renderType;
+    int queue;
+    bool blended;
+  } cases[] = {{2, "Transparent", 3000, true}, {0, "Opaque", 2000, false}, {1, "TransparentCutout", 2450, false}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(m->SetBlendMode(c.mode));
+    EXPECT_EQ(m->GetTag("RenderType"), c.renderType);
+    EXPECT_EQ(m->renderQueue(), c.queue);
+    const Image picture = Render();
+    const uint8_t* p = AtScreen(picture, kSize / 2, kSize / 2);
+    if (c.blended) EXPECT_GT(p[0], 100) << "mode " << c.mode;  // the red background shows through
+    else EXPECT_LT(p[0], 30) << "mode " << c.mode;
+  }
+  EXPECT_TRUE(m->IsKeywordEnabled("_ALPHATEST_ON"));  // cutout at alpha 0.5 with cutoff 0.5 stays
+  EXPECT_FALSE(m->SetBlendMode(3));
+  EXPECT_EQ(m->GetFloat("_BlendMode"), 1);
+}
+
 TEST_F(RenderTest, RenderQueueOverridesCreationOrder) {
   // Two overlapping opaque quads at the same depth: the higher queue draws last and wins.
   auto red = Colored("Unlit", {1, 0, 0, 1});
