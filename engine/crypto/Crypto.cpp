@@ -91,7 +91,8 @@ std::string Stream(std::span<const uint8_t> file, Opened& opened, const Crypto::
 
 std::string Crypto::GenerateCodeSeed() {
   std::array<uint8_t, CipherConstants::TableSize> table = CipherConstants::CodeTable();
-  auto [x, y, z, w] = CipherConstants::CodeSeedState();
+  const auto& state = CipherConstants::CodeSeedState();
+  uint32_t x = state[0], y = state[1], z = state[2], w = state[3];
   auto draw = [&]() {
     uint32_t t = x ^ (x << 11);
     x = y;
@@ -206,22 +207,60 @@ std::string Crypto::DecryptTo(std::span<const uint8_t> cipher, std::string_view 
   return Stream(cipher, opened, sink);
 }
 
+namespace {
+
+// The payload straight into `payload`; `key` (optional) receives the AES key.
+std::string DecryptDirect(std::span<const uint8_t> cipher, std::string_view password, std::vector<uint8_t>& payload,
+                          std::string* key) {
+  constexpr size_t BlockSize = Crypto::BlockSize;
+  constexpr size_t MinFileSize = Crypto::MinFileSize;
+  Opened opened;
+  if (std::string error = Open(cipher, password, opened); !error.empty()) return error;
+  if (key) *key = Base64::Encode(opened.key);
+  const size_t length = static_cast<size_t>(opened.length);
+  const size_t whole = length / BlockSize * BlockSize;
+  const uint8_t* in = cipher.data() + MinFileSize;
+  if (payload.size() >= length) {
+    payload.resize(length);
+    if (!opened.cipher.Update(in, whole, payload.data())) return "cipher failed";
+  } else {
+    // Grown piece by piece so that each piece is zero-filled in cache just before the cipher
+    // overwrites it.
+    payload.clear();
+    payload.reserve(length);
+    for (size_t at = 0; at < whole;) {
+      size_t n = std::min(kChunk * 4, whole - at);
+      payload.resize(at + n);
+      if (!opened.cipher.Update(in + at, n, payload.data() + at)) return "cipher failed";
+      at += n;
+    }
+  }
+  if (whole < length) {
+    uint8_t last[BlockSize];
+    if (!opened.cipher.Update(in + whole, BlockSize, last)) return "cipher failed";
+    payload.resize(whole);
+    payload.insert(payload.end(), last, last + (length - whole));
+    OPENSSL_cleanse(last, sizeof last);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string Crypto::DecryptInto(std::span<const uint8_t> cipher, std::string_view password,
+                                std::vector<uint8_t>& payload) {
+  return DecryptDirect(cipher, password, payload, nullptr);
+}
+
 Crypto::Result Crypto::Decrypt(std::span<const uint8_t> cipher, std::string_view password) {
   Result result;
-  Opened opened;
-  result.error = Open(cipher, password, opened);
-  if (!result.ok()) return result;
-  result.bytes.reserve(static_cast<size_t>(opened.length));
-  result.error = Stream(cipher, opened, [&](std::span<const uint8_t> piece) {
-    result.bytes.insert(result.bytes.end(), piece.begin(), piece.end());
-    return true;
-  });
+  result.error = DecryptDirect(cipher, password, result.bytes, &result.key);
   if (!result.ok()) {
     result.bytes.clear();
+    result.key.clear();
     return result;
   }
   result.iv = Base64::Encode(cipher.subspan(0, kIvSize));
-  result.key = Base64::Encode(opened.key);
   return result;
 }
 

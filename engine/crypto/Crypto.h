@@ -75,6 +75,10 @@ class Crypto {
   // length field is negative or larger than the data that follows. A wrong password is noticed only
   // when it makes the length field implausible; otherwise it yields meaningless bytes.
   static Result Decrypt(std::span<const uint8_t> cipher, std::string_view password);
+  // Same, into `payload` (which must not share storage with `cipher`), reusing its storage: the
+  // cipher writes straight into it. Returns the error text, empty on success.
+  static std::string DecryptInto(std::span<const uint8_t> cipher, std::string_view password,
+                                 std::vector<uint8_t>& payload);
   // Same, delivering the payload to `sink` in pieces; `payloadSize` (optional) receives L.
   static std::string DecryptTo(std::span<const uint8_t> cipher, std::string_view password, const Sink& sink,
                                uint64_t* payloadSize = nullptr);

@@ -80,6 +80,13 @@ TEST(CryptoFile, RoundTripsAndLaysOutTheInnerBlock) {
     ASSERT_EQ(Crypto::DecryptInPlace(inPlace, kPassword), "");
     EXPECT_EQ(inPlace, plain);
 
+    // Into a fresh buffer, one larger than the payload and one smaller.
+    for (size_t initial : {size_t(0), length + 100, length / 2}) {
+      std::vector<uint8_t> into(initial, 0xee);
+      ASSERT_EQ(Crypto::DecryptInto(file, kPassword, into), "");
+      EXPECT_EQ(into, plain) << "initial size " << initial;
+    }
+
     std::vector<uint8_t> streamed;
     uint64_t reported = 0;
     auto sink = [&](std::span<const uint8_t> piece) {

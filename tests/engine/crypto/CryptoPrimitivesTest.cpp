@@ -1,6 +1,8 @@
 // The primitives against the published vectors of their standards.
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+
 #include "engine/crypto/AesCbc.h"
 #include "engine/crypto/Base64.h"
 #include "engine/crypto/Digest.h"
@@ -31,6 +33,23 @@ TEST(Pbkdf2, Rfc6070HmacSha1Vectors) {
     EXPECT_EQ(Pbkdf2::HmacSha1(Bytes(c.password), Bytes(c.salt), c.iterations, expected.size()), expected)
         << c.password << " / " << c.iterations;
   }
+}
+
+// Our HMAC loop against OpenSSL's own PBKDF2, across the key-hashing threshold (64 bytes), empty
+// inputs and outputs longer than one digest.
+TEST(Pbkdf2, MatchesOpensslPbkdf2) {
+  for (size_t passwordSize : {0, 1, 63, 64, 65, 200})
+    for (size_t saltSize : {0, 4, 32, 100})
+      for (size_t size : {1, 20, 21, 45}) {
+        std::vector<uint8_t> password(passwordSize), salt(saltSize), expected(size);
+        for (size_t i = 0; i < passwordSize; ++i) password[i] = static_cast<uint8_t>(i * 7 + 1);
+        for (size_t i = 0; i < saltSize; ++i) salt[i] = static_cast<uint8_t>(i * 13 + 5);
+        ASSERT_EQ(PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password.data()), int(passwordSize), salt.data(),
+                                    int(saltSize), 3, EVP_sha1(), int(size), expected.data()),
+                  1);
+        EXPECT_EQ(Pbkdf2::HmacSha1(password, salt, 3, size), expected)
+            << passwordSize << " " << saltSize << " " << size;
+      }
 }
 
 // NIST SP 800-38A, F.2.5 and F.2.6 (CBC-AES256).
