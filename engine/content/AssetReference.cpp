@@ -1,0 +1,60 @@
+#include "engine/content/AssetReference.h"
+
+#include <string_view>
+
+#include "engine/content/Prefab.h"
+#include "engine/render/Shader.h"
+#include "engine/render/ShaderRegistry.h"
+
+namespace engine {
+
+std::shared_ptr<Asset> AssetReference::Resolve(const nlohmann::json& value, const Prefab* local,
+                                               const AssetLookup& lookup, std::string& error) {
+  if (!value.is_object() || value.size() != 1 || !value.begin()->is_string()) {
+    error = "expected an asset reference such as {\"mesh\": \"name\"}";
+    return nullptr;
+  }
+  const std::string& key = value.begin().key();
+  const std::string name = value.begin()->get<std::string>();
+  std::shared_ptr<Asset> found;
+  if (key == "mesh" || key == "material" || key == "texture") {
+    if (local) {
+      if (key == "mesh") found = local->FindMesh(name);
+      else if (key == "material") found = local->FindMaterial(name);
+      else found = local->FindTexture(name);
+    }
+    if (!found) error = "no " + key + " named \"" + name + "\" in this file";
+    return found;
+  }
+  if (key == "shader") {
+    // A shader the scene does not hold keeps its name on a stand-in record drawn as "Standard", so
+    // that shader rebinding by name still finds it later.
+    found = ShaderRegistry::Find(name);
+    if (!found) found = std::make_shared<Shader>(name, ShaderProgram::Standard, 2000);
+    return found;
+  }
+  if (key == "data" || key == "prefab") {
+    if (!lookup) {
+      error = "no bundle to find " + key + " \"" + name + "\" in";
+      return nullptr;
+    }
+    found = lookup(key, name, error);
+    if (!found && error.empty()) error = "no " + key + " named \"" + name + "\"";
+    return found;
+  }
+  error = "unknown asset kind \"" + key + "\" (expected mesh, material, texture, shader, data or prefab)";
+  return nullptr;
+}
+
+std::string AssetReference::KeyOf(const Asset& asset) {
+  std::string_view kind = asset.kind();
+  if (kind == "Mesh") return "mesh";
+  if (kind == "Material") return "material";
+  if (kind == "Texture2D") return "texture";
+  if (kind == "Shader") return "shader";
+  if (kind == "Prefab") return "prefab";
+  if (kind == "DataAsset") return "data";
+  return {};
+}
+
+}  // namespace engine

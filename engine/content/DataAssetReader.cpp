@@ -1,0 +1,62 @@
+#include "engine/content/DataAssetReader.h"
+
+#include "engine/content/AssetReference.h"
+#include "engine/content/DataAssetRegistry.h"
+#include "engine/json/JsonRecord.h"
+
+namespace engine {
+
+namespace {
+
+class DataResolver : public json::RefResolver {
+ public:
+  explicit DataResolver(const AssetLookup& lookup) : lookup_(lookup) {}
+  Object* ResolveObject(const nlohmann::json&, std::string& error) const override {
+    error = "a data asset cannot refer to scene objects";
+    return nullptr;
+  }
+  std::shared_ptr<Asset> ResolveAsset(const nlohmann::json& value, std::string& error) const override {
+    return AssetReference::Resolve(value, nullptr, lookup_, error);
+  }
+
+ private:
+  const AssetLookup& lookup_;
+};
+
+}  // namespace
+
+std::shared_ptr<DataAsset> DataAssetReader::Read(std::string_view text, std::string name, const AssetLookup& lookup,
+                                                 std::string* error) {
+  auto fail = [&](const std::string& message) -> std::shared_ptr<DataAsset> {
+    if (error) *error = name + ": " + message;
+    return nullptr;
+  };
+  std::string why;
+  auto value = json::Parse(text, &why);
+  if (!value) return fail(why);
+  if (!value->is_object()) return fail("a data asset is a JSON object");
+  std::string typeName;
+  if (auto it = value->find("type"); it != value->end()) {
+    if (!it->is_string()) return fail("\"type\" must be a text");
+    typeName = it->get<std::string>();
+  }
+  std::shared_ptr<DataAsset> asset;
+  if (const auto* factory = typeName.empty() ? nullptr : DataAssetRegistry::Find(typeName)) {
+    DataAssetRegistry::Made made = (*factory)();
+    DataResolver resolver(lookup);
+    nlohmann::json fields = nlohmann::json::object();
+    if (auto it = value->find("fields"); it != value->end()) fields = *it;
+    if (!fields.is_object()) return fail("\"fields\" must be an object");
+    if (!json::Read(*made.asset->recordType(), made.record, fields, &why, &resolver))
+      return fail(typeName + ": " + why);
+    asset = std::move(made.asset);
+  } else {
+    asset = std::make_shared<DataAsset>();
+  }
+  asset->name = std::move(name);
+  asset->typeName = std::move(typeName);
+  asset->json = std::move(*value);
+  return asset;
+}
+
+}  // namespace engine

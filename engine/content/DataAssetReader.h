@@ -1,0 +1,23 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/content/AssetLookup.h"
+#include "engine/content/DataAsset.h"
+
+namespace engine {
+
+// Reads a data asset entry: a JSON object. {"type": "<registered type>", "fields": {...}} is read
+// into that type; any other object (an unregistered or absent type) stays plain JSON data.
+// Asset fields of a typed record are references in the template form ({"data": "name"},
+// {"shader": "name"}, ...; see TemplateReader), resolved through `lookup`. Outside input: text that
+// is not a JSON object within the size and depth limits, a field of the wrong type or an unresolved
+// reference gives null with an error naming the entry and the field.
+class DataAssetReader {
+ public:
+  static std::shared_ptr<DataAsset> Read(std::string_view text, std::string name, const AssetLookup& lookup,
+                                         std::string* error);
+};
+
+}  // namespace engine

@@ -1,0 +1,485 @@
+#include "engine/content/TemplateReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "engine/content/AssetReference.h"
+#include "engine/content/ContentTypes.h"
+#include "engine/content/TemplateFormat.h"
+#include "engine/gltf/GlbReader.h"
+#include "engine/gltf/GltfImport.h"
+#include "engine/json/JsonRecord.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Png.h"
+#include "engine/render/ShaderRegistry.h"
+#include "engine/render/SkinnedMeshRenderer.h"
+
+namespace engine {
+
+namespace {
+
+using Json = nlohmann::json;
+using F = TemplateFormat;
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+class Builder {
+ public:
+  Builder(const GltfDocument& doc, Prefab& prefab, const TemplateReader::Options& options, std::string& error)
+      : doc_(doc), prefab_(prefab), options_(options), error_(error) {}
+
+  bool Run() {
+    return Textures() && Materials() && Nodes() && Renderers() && ExtraComponents() && Root();
+  }
+
+  // ---- references, for the JSON record reader
+  class Resolver : public json::RefResolver {
+   public:
+    explicit Resolver(const Builder& b) : b_(b) {}
+    Object* ResolveObject(const Json& value, std::string& error) const override {
+      long long index = -1;
+      if (value.is_number_integer()) index = value.get<long long>();
+      else if (value.is_object() && value.size() == 1 && value.contains("node") && value["node"].is_number_integer())
+        index = value["node"].get<long long>();
+      else {
+        error = "expected a node index";
+        return nullptr;
+      }
+      if (index < 0 || size_t(index) >= b_.objects_.size()) {
+        error = "node " + std::to_string(index) + " out of range (" + std::to_string(b_.objects_.size()) + " nodes)";
+        return nullptr;
+      }
+      GameObject* go = b_.objects_[size_t(index)];
+      if (!go) error = "node " + std::to_string(index) + " is not part of the scene";
+      return go;
+    }
+    std::shared_ptr<Asset> ResolveAsset(const Json& value, std::string& error) const override {
+      return AssetReference::Resolve(value, &b_.prefab_, b_.options_.lookup, error);
+    }
+
+   private:
+    const Builder& b_;
+  };
+
+ private:
+  bool Fail(const std::string& message) {
+    error_ = message;
+    return false;
+  }
+  std::string NodeName(size_t i) const { return "node " + std::to_string(i) + " " + Quoted(doc_.nodes[i].name); }
+
+  bool Textures() {
+    for (size_t i = 0; i < doc_.textures.size(); ++i) {
+      const auto& t = doc_.textures[i];
+      std::string path = "textures[" + std::to_string(i) + "]";
+      if (t.source < 0) return Fail(path + ": no image");
+      const auto& image = doc_.images[size_t(t.source)];
+      if (!image.mimeType.empty() && image.mimeType != "image/png")
+        return Fail(path + ": image type " + image.mimeType + " is not supported (PNG only)");
+      auto bytes = GltfImport::ImageBytes(doc_, t.source);
+      auto texture = std::make_shared<Texture2D>();
+      std::string why;
+      if (!DecodePng(bytes.data(), bytes.size(), texture->image, &why, options_.maxTextureSize))
+        return Fail(path + ": " + why);
+      texture->name = !t.name.empty() ? t.name : !image.name.empty() ? image.name : "texture_" + std::to_string(i);
+      if (t.sampler >= 0) {
+        const auto& s = doc_.samplers[size_t(t.sampler)];
+        if (s.wrapS == 33071 || s.wrapT == 33071) texture->wrap = TextureWrap::Clamp;
+        if (s.magFilter == 9728) texture->filter = TextureFilter::Point;
+        texture->mipmaps = !(s.minFilter == 9728 || s.minFilter == 9729);
+      }
+      prefab_.textures.push_back(std::move(texture));
+    }
+    return true;
+  }
+
+  std::shared_ptr<Texture2D> TextureByName(const Json& v) const {
+    if (v.is_string()) return prefab_.FindTexture(v.get<std::string>());
+    if (v.is_number_integer() && v.get<long long>() >= 0 && size_t(v.get<long long>()) < prefab_.textures.size())
+      return prefab_.textures[size_t(v.get<long long>())];
+    return nullptr;
+  }
+
+  static bool Numbers(const Json& v, size_t n, float* out) {
+    if (!v.is_array() || v.size() != n) return false;
+    for (size_t i = 0; i < n; ++i) {
+      if (!v[i].is_number()) return false;
+      double d = v[i].get<double>();
+      if (!std::isfinite(d)) return false;
+      out[i] = float(d);
+    }
+    return true;
+  }
+
+  // Each entry of an object-valued key, checked to be an object.
+  template <class Fn>
+  bool EachOf(const Json& extras, const char* key, const std::string& path, Fn&& fn) {
+    auto it = extras.find(key);
+    if (it == extras.end()) return true;
+    if (!it->is_object()) return Fail(path + "." + key + ": expected an object");
+    for (auto e = it->begin(); e != it->end(); ++e)
+      if (!fn(e.key(), *e, path + "." + key + "." + e.key())) return false;
+    return true;
+  }
+
+  bool MaterialFromExtras(const Json& x, Material& m, const std::string& path) {
+    auto shaderName = x.find(F::Shader);
+    if (!shaderName->is_string()) return Fail(path + ".shader: expected a text");
+    std::string error;
+    auto shader = AssetReference::Resolve(Json{{"shader", *shaderName}}, nullptr, nullptr, error);
+    m.setShader(std::static_pointer_cast<Shader>(shader));
+    if (auto q = x.find(F::RenderQueue); q != x.end()) {
+      if (!q->is_number_integer()) return Fail(path + ".renderQueue: expected an integer");
+      m.setRenderQueue(int(std::clamp<long long>(q->get<long long>(), -1, 5000)));
+    }
+    bool ok = EachOf(x, F::Floats, path, [&](const std::string& k, const Json& v, const std::string& p) {
+                float f;
+                return Numbers(Json::array({v}), 1, &f) ? (m.SetFloat(k, f), true) : Fail(p + ": expected a number");
+              }) &&
+              EachOf(x, F::Colors, path, [&](const std::string& k, const Json& v, const std::string& p) {
+                Color c;
+                return Numbers(v, 4, &c.r) ? (m.SetColor(k, c), true) : Fail(p + ": expected [r, g, b, a]");
+              }) &&
+              EachOf(x, F::Vectors, path, [&](const std::string& k, const Json& v, const std::string& p) {
+                glm::vec4 c;
+                return Numbers(v, 4, &c.x) ? (m.SetVector(k, c), true) : Fail(p + ": expected [x, y, z, w]");
+              }) &&
+              EachOf(x, F::Textures, path, [&](const std::string& k, const Json& v, const std::string& p) {
+                if (v.is_null()) return m.SetTexture(k, nullptr), true;
+                auto t = TextureByName(v);
+                return t ? (m.SetTexture(k, t), true) : Fail(p + ": no texture " + v.dump() + " in this file");
+              }) &&
+              EachOf(x, F::TextureTransforms, path, [&](const std::string& k, const Json& v, const std::string& p) {
+                float st[4];
+                if (!Numbers(v, 4, st)) return Fail(p + ": expected [scaleX, scaleY, offsetX, offsetY]");
+                m.SetTextureScale(k, {st[0], st[1]});
+                m.SetTextureOffset(k, {st[2], st[3]});
+                return true;
+              }) &&
+              EachOf(x, F::Tags, path, [&](const std::string& k, const Json& v, const std::string& p) {
+                return v.is_string() ? (m.SetOverrideTag(k, v.get<std::string>()), true) : Fail(p + ": expected a text");
+              });
+    if (!ok) return false;
+    if (auto kw = x.find(F::Keywords); kw != x.end()) {
+      if (!kw->is_array()) return Fail(path + ".keywords: expected an array of texts");
+      for (const auto& k : *kw) {
+        if (!k.is_string()) return Fail(path + ".keywords: expected an array of texts");
+        m.EnableKeyword(k.get<std::string>());
+      }
+    }
+    return true;
+  }
+
+  // A material written by a standard glTF tool: metallic-roughness base colour on "Standard".
+  void MaterialFromPbr(const GltfDocument::Material& g, Material& m) {
+    const auto& f = g.baseColorFactor;
+    m.SetColor("_Color", {float(f[0]), float(f[1]), float(f[2]), float(f[3])});
+    if (g.baseColorTexture.index >= 0) m.SetTexture("_MainTex", prefab_.textures[size_t(g.baseColorTexture.index)]);
+    if (g.alphaMode == "BLEND") {
+      m.SetOverrideTag("RenderType", "Transparent");
+      m.SetFloat("_SrcBlend", 5);
+      m.SetFloat("_DstBlend", 10);
+      m.SetFloat("_ZWrite", 0);
+      m.EnableKeyword("_ALPHABLEND_ON");
+      m.setRenderQueue(3000);
+    } else if (g.alphaMode == "MASK") {
+      m.SetOverrideTag("RenderType", "TransparentCutout");
+      m.SetFloat("_Cutoff", float(g.alphaCutoff));
+      m.EnableKeyword("_ALPHATEST_ON");
+      m.setRenderQueue(2450);
+    }
+    if (g.doubleSided) m.SetFloat("_Cull", 0);
+  }
+
+  bool Materials() {
+    for (size_t i = 0; i < doc_.materials.size(); ++i) {
+      const auto& g = doc_.materials[i];
+      std::string path = "materials[" + std::to_string(i) + "] " + Quoted(g.name);
+      auto m = std::make_shared<Material>();
+      m->name = !g.name.empty() ? g.name : "material_" + std::to_string(i);
+      if (g.extras.is_object() && g.extras.contains(F::Shader)) {
+        if (!MaterialFromExtras(g.extras, *m, path)) return false;
+      } else {
+        MaterialFromPbr(g, *m);
+      }
+      prefab_.materials.push_back(std::move(m));
+    }
+    return true;
+  }
+
+  bool Nodes() {
+    size_t n = doc_.nodes.size();
+    objects_.assign(n, nullptr);
+    std::vector<int> roots;
+    if (!doc_.scenes.empty()) {
+      roots = doc_.scenes[size_t(doc_.scene >= 0 ? doc_.scene : 0)].nodes;
+    } else {
+      std::vector<bool> isChild(n, false);
+      for (const auto& node : doc_.nodes)
+        for (int c : node.children) isChild[size_t(c)] = true;
+      for (size_t i = 0; i < n; ++i)
+        if (!isChild[i]) roots.push_back(int(i));
+    }
+    if (roots.empty()) return Fail("the file has no nodes");
+    // A scene lists roots; a root listed twice, or a listed node that has a parent, would make a
+    // node appear twice.
+    std::vector<bool> hasParent(n, false);
+    for (const auto& node : doc_.nodes)
+      for (int c : node.children) hasParent[size_t(c)] = true;
+    for (int r : roots)
+      if (hasParent[size_t(r)]) return Fail(NodeName(size_t(r)) + " is listed as a scene root but has a parent");
+    for (int r : roots) {
+      if (objects_[size_t(r)]) return Fail(NodeName(size_t(r)) + " is listed twice as a scene root");
+      if (!Create(size_t(r), nullptr)) return false;
+    }
+    if (roots.size() == 1) {
+      prefab_.setRoot(objects_[size_t(roots[0])]);
+    } else {
+      GameObject& wrapper = prefab_.scene().CreateGameObject(prefab_.name);
+      for (int r : roots) objects_[size_t(r)]->transform().SetParent(&wrapper.transform(), false);
+      prefab_.setRoot(&wrapper);
+    }
+    return true;
+  }
+
+  // Pre-order, siblings in file order, without recursion (a file can nest nodes deeply).
+  bool Create(size_t rootIndex, Transform* rootParent) {
+    std::vector<std::pair<size_t, Transform*>> stack{{rootIndex, rootParent}};
+    std::vector<size_t> depth(doc_.nodes.size(), 0);
+    while (!stack.empty()) {
+      auto [index, parent] = stack.back();
+      stack.pop_back();
+      const auto& node = doc_.nodes[index];
+      if (depth[index] > kMaxDepth) return Fail(NodeName(index) + ": the node tree is deeper than " + std::to_string(kMaxDepth));
+      GameObject& go = prefab_.scene().CreateGameObject(node.name, parent);
+      GltfPose pose = GltfImport::NodePose(node);
+      go.transform().setLocalPosition(pose.position);
+      go.transform().setLocalRotation(pose.rotation);
+      go.transform().setLocalScale(pose.scale);
+      objects_[index] = &go;
+      for (auto c = node.children.rbegin(); c != node.children.rend(); ++c) {
+        depth[size_t(*c)] = depth[index] + 1;
+        stack.emplace_back(size_t(*c), &go.transform());
+      }
+    }
+    return true;
+  }
+
+  std::shared_ptr<Mesh> MeshFor(int meshIndex, int skinIndex, const std::string& path) {
+    auto key = std::make_pair(meshIndex, skinIndex);
+    if (auto it = meshes_.find(key); it != meshes_.end()) return it->second;
+    std::string why;
+    auto data = GltfImport::ReadMesh(doc_, meshIndex, &why);
+    if (!data) {
+      Fail(path + ": " + why);
+      return nullptr;
+    }
+    auto mesh = std::make_shared<Mesh>();
+    mesh->name = !data->name.empty() ? data->name : "mesh_" + std::to_string(meshIndex);
+    mesh->positions = std::move(data->positions);
+    mesh->normals = std::move(data->normals);
+    mesh->uvs = std::move(data->uv0);
+    for (auto& sub : data->subMeshes) mesh->subMeshes.push_back(std::move(sub.indices));
+    if (!data->joints.empty()) {
+      size_t jointCount = skinIndex >= 0 ? doc_.skins[size_t(skinIndex)].joints.size() : 0;
+      mesh->boneWeights.resize(data->joints.size());
+      for (size_t v = 0; v < data->joints.size(); ++v)
+        for (int k = 0; k < 4; ++k) {
+          uint32_t joint = data->joints[v][k];
+          float weight = data->weights[v][k];
+          if (weight != 0 && joint >= jointCount) {
+            Fail(path + ": vertex " + std::to_string(v) + " uses joint " + std::to_string(joint) + " of " +
+                 std::to_string(jointCount));
+            return nullptr;
+          }
+          mesh->boneWeights[v].bone[k] = int(joint);
+          mesh->boneWeights[v].weight[k] = weight;
+        }
+    }
+    for (auto& shape : data->blendShapes) {
+      BlendShape s;
+      s.name = std::move(shape.name);
+      BlendShapeFrame frame;
+      frame.weight = 100;
+      frame.deltaPositions = std::move(shape.deltaPositions);
+      frame.deltaNormals = std::move(shape.deltaNormals);
+      s.frames.push_back(std::move(frame));
+      mesh->blendShapes.push_back(std::move(s));
+    }
+    if (skinIndex >= 0) {
+      auto binds = GltfImport::InverseBindMatrices(doc_, skinIndex, &why);
+      if (!binds) {
+        Fail(path + ": " + why);
+        return nullptr;
+      }
+      mesh->bindPoses = std::move(*binds);
+    }
+    if (!mesh->Validate(&why)) {
+      Fail(path + ": mesh " + Quoted(mesh->name) + ": " + why);
+      return nullptr;
+    }
+    prefab_.meshes.push_back(mesh);
+    meshes_[key] = mesh;
+    return mesh;
+  }
+
+  static bool ListsComponent(const GltfDocument::Node& node, const char* typeName) {
+    if (!node.extras.is_object()) return false;
+    auto list = node.extras.find(F::Components);
+    if (list == node.extras.end() || !list->is_array()) return false;
+    for (const auto& c : *list)
+      if (c.is_object() && c.value(F::Type, Json()) == typeName) return true;
+    return false;
+  }
+
+  bool Renderers() {
+    for (size_t i = 0; i < doc_.nodes.size(); ++i) {
+      const auto& node = doc_.nodes[i];
+      GameObject* go = objects_[i];
+      if (!go || node.mesh < 0) continue;
+      std::string path = NodeName(i);
+      auto mesh = MeshFor(node.mesh, node.skin, path);
+      if (!mesh) return false;
+      std::vector<std::shared_ptr<Material>> materials;
+      for (const auto& prim : doc_.meshes[size_t(node.mesh)].primitives) {
+        if (prim.material >= 0) {
+          materials.push_back(prefab_.materials[size_t(prim.material)]);
+        } else {
+          if (!defaultMaterial_) {
+            defaultMaterial_ = std::make_shared<Material>();
+            defaultMaterial_->name = "default";
+            prefab_.materials.push_back(defaultMaterial_);
+          }
+          materials.push_back(defaultMaterial_);
+        }
+      }
+      if (node.skin >= 0 || !mesh->blendShapes.empty() || ListsComponent(node, "SkinnedMeshRenderer")) {
+        auto& r = go->AddComponent<SkinnedMeshRenderer>();
+        r.sharedMesh = mesh;
+        r.sharedMaterials = std::move(materials);
+        r.blendShapeWeights.assign(mesh->blendShapes.size(), 0.0f);
+        if (node.skin >= 0) {
+          const auto& skin = doc_.skins[size_t(node.skin)];
+          for (int j : skin.joints) {
+            if (!objects_[size_t(j)]) return Fail(path + ": joint node " + std::to_string(j) + " is not part of the scene");
+            r.bones.emplace_back(&objects_[size_t(j)]->transform());
+          }
+          int rootNode = skin.skeleton >= 0 ? skin.skeleton : skin.joints[0];
+          if (objects_[size_t(rootNode)]) r.rootBone = Ref<Transform>(&objects_[size_t(rootNode)]->transform());
+        }
+      } else {
+        go->AddComponent<MeshFilter>().sharedMesh = mesh;
+        go->AddComponent<MeshRenderer>().sharedMaterials = std::move(materials);
+      }
+    }
+    return true;
+  }
+
+  bool ExtraComponents() {
+    // First every component exists, so that fields may refer to components on any node.
+    struct Pending {
+      size_t node;
+      Component* component;
+      const TypeInfo* type;
+      const Json* fields;
+    };
+    std::vector<Pending> pending;
+    for (size_t i = 0; i < doc_.nodes.size(); ++i) {
+      GameObject* go = objects_[i];
+      const Json& extras = doc_.nodes[i].extras;
+      if (!go || !extras.is_object()) continue;
+      std::string path = NodeName(i);
+      if (auto a = extras.find(F::Active); a != extras.end()) {
+        if (!a->is_boolean()) return Fail(path + ": \"active\" must be true or false");
+        if (!a->get<bool>()) inactive_.push_back(go);
+      }
+      auto list = extras.find(F::Components);
+      if (list == extras.end()) continue;
+      if (!list->is_array()) return Fail(path + ": \"components\" must be an array");
+      std::vector<Component*> merged;
+      for (size_t k = 0; k < list->size(); ++k) {
+        const Json& c = (*list)[k];
+        std::string cpath = path + ", components[" + std::to_string(k) + "]";
+        if (!c.is_object()) return Fail(cpath + ": expected an object");
+        auto t = c.find(F::Type);
+        if (t == c.end() || !t->is_string()) return Fail(cpath + ": \"type\" must name a component type");
+        std::string typeName = t->get<std::string>();
+        const TypeInfo* type = TypeRegistry::Find(typeName);
+        if (!type) return Fail(path + ": unknown component type " + Quoted(typeName));
+        if (!type->create) return Fail(path + ": component type " + Quoted(typeName) + " cannot be created");
+        // A renderer the node already has (from its mesh) takes the listed fields.
+        Component* component = nullptr;
+        for (const auto& existing : go->components())
+          if (existing->type() == type &&
+              std::find(merged.begin(), merged.end(), existing.get()) == merged.end()) {
+            component = existing.get();
+            break;
+          }
+        if (component) merged.push_back(component);
+        else component = &go->AddComponent(type->create());
+        if (auto e = c.find(F::Enabled); e != c.end()) {
+          if (!e->is_boolean()) return Fail(cpath + ": \"enabled\" must be true or false");
+          auto* behaviour = dynamic_cast<Behaviour*>(component);
+          if (!behaviour) return Fail(path + ", component " + typeName + ": \"enabled\" is only for behaviours");
+          behaviour->setEnabled(e->get<bool>());
+        }
+        const Json* fields = nullptr;
+        if (auto f = c.find(F::Fields); f != c.end()) {
+          if (!f->is_object()) return Fail(path + ", component " + typeName + ": \"fields\" must be an object");
+          fields = &*f;
+        }
+        pending.push_back({i, component, type, fields});
+      }
+    }
+    Resolver resolver(*this);
+    for (const auto& p : pending) {
+      if (!p.fields) continue;
+      std::string why;
+      if (!json::Read(*p.type, p.component, *p.fields, &why, &resolver))
+        return Fail(NodeName(p.node) + ", component " + p.type->name + ": " + why);
+    }
+    return true;
+  }
+
+  bool Root() {
+    for (GameObject* go : inactive_) go->SetActive(false);
+    return true;
+  }
+
+  // Deeper trees are refused: the engine walks object trees recursively.
+  static constexpr size_t kMaxDepth = 256;
+
+  const GltfDocument& doc_;
+  Prefab& prefab_;
+  const TemplateReader::Options& options_;
+  std::string& error_;
+  std::vector<GameObject*> objects_;
+  std::vector<GameObject*> inactive_;
+  std::map<std::pair<int, int>, std::shared_ptr<Mesh>> meshes_;
+  std::shared_ptr<Material> defaultMaterial_;
+};
+
+}  // namespace
+
+std::shared_ptr<Prefab> TemplateReader::Read(std::span<const uint8_t> glb, std::string name, const Options& options,
+                                             std::string* error) {
+  ContentTypes::RegisterEngineTypes();
+  std::string why;
+  auto doc = GlbReader::Read(glb, &why);
+  if (!doc) {
+    if (error) *error = name + ": " + why;
+    return nullptr;
+  }
+  auto prefab = std::make_shared<Prefab>();
+  prefab->name = name;
+  Builder builder(*doc, *prefab, options, why);
+  if (!builder.Run()) {
+    if (error) *error = name + ": " + why;
+    return nullptr;
+  }
+  return prefab;
+}
+
+}  // namespace engine

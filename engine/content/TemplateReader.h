@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "engine/content/AssetLookup.h"
+#include "engine/content/Prefab.h"
+
+namespace engine {
+
+// Reads a model template: a GLB whose nodes carry their components as JSON in extras (the keys are
+// in TemplateFormat). Builds, in a Prefab's inert scene:
+// - one game object per node of the GLB's scene, with its name, local pose and active flag; a GLB
+//   with several root nodes gets a root object named after the template;
+// - for a node with a mesh, its renderer: a SkinnedMeshRenderer (bones = the skin's joints, bind
+//   poses = its inverse bind matrices) when the node has a skin or the mesh has morph targets,
+//   otherwise a MeshFilter and a MeshRenderer; sub-mesh i draws with the material of primitive i;
+// - the components listed in the node's extras, by registered type name, with their fields read
+//   through the reflection (a listed renderer type already made for the node takes the fields);
+// - materials from the material extras (shader by name, properties, keywords, tags), or from the
+//   glTF metallic-roughness values on "Standard" when there are none; textures from PNG images.
+// Outside input: anything wrong (a damaged GLB, an unknown component type, a reference out of range,
+// a field of the wrong type) gives null with an error that names the template, the node and the
+// field, e.g. `hair.prefab: node 3 "hair_root", component PartsHair: field "skin": node 40 out of
+// range (12 nodes)`.
+class TemplateReader {
+ public:
+  struct Options {
+    // For data assets and other templates the template names ({"data": ...}, {"prefab": ...}).
+    AssetLookup lookup;
+    // Largest texture width or height.
+    int maxTextureSize = 4096;
+  };
+
+  static std::shared_ptr<Prefab> Read(std::span<const uint8_t> glb, std::string name, const Options& options,
+                                      std::string* error);
+};
+
+}  // namespace engine

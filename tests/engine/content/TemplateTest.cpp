@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/content/DataAssetReader.h"
+#include "engine/content/TemplateReader.h"
+#include "engine/content/TemplateWriter.h"
+#include "engine/gltf/GlbReader.h"
+#include "engine/gltf/GltfBuilder.h"
+#include "engine/gltf/GlbWriter.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ShaderRegistry.h"
+#include "tests/engine/content/ContentTestTypes.h"
+
+namespace engine {
+namespace {
+
+using Json = nlohmann::json;
+
+std::shared_ptr<Mesh> Quad(bool skinned) {
+  auto m = std::make_shared<Mesh>();
+  m->name = skinned ? "body" : "plate";
+  m->positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0.5f}, {0, 1, 0.5f}};
+  m->normals = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+  m->uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  m->subMeshes = {{0, 1, 2, 0, 2, 3}};
+  if (skinned) {
+    m->boneWeights.resize(4);
+    for (int v = 0; v < 4; ++v) {
+      m->boneWeights[size_t(v)].bone[0] = v < 2 ? 0 : 1;
+      m->boneWeights[size_t(v)].weight[0] = 1;
+    }
+    m->bindPoses = {glm::translate(glm::mat4(1), glm::vec3(0, -1, 0)), glm::translate(glm::mat4(1), glm::vec3(0, -1.5f, 0))};
+    BlendShape shape;
+    shape.name = "Mouth.a";
+    shape.frames.push_back({100, {{0, 0, 0}, {0, 0, 0}, {0, 0.1f, 0}, {0, 0.1f, 0}}, {}});
+    m->blendShapes.push_back(shape);
+  }
+  return m;
+}
+
+// A model with a skeleton, a skinned and a plain renderer, textures, materials, an inactive object
+// and a component holding every kind of reference.
+struct Fixture {
+  Scene scene{false};
+  GameObject* root = nullptr;
+  std::shared_ptr<DataAsset> palette = std::make_shared<DataAsset>();
+
+  Fixture() {
+    test::RegisterTestTypes();
+    palette->name = "palette.json";
+    root = &scene.CreateGameObject("model");
+    GameObject& bones = scene.CreateGameObject("root", &root->transform());
+    GameObject& hips = scene.CreateGameObject("hips", &bones.transform());
+    hips.transform().setLocalPosition({0, 1, 0.1f});
+    hips.transform().setLocalEulerAngles({10, 20, 30});
+    GameObject& spine = scene.CreateGameObject("spine", &hips.transform());
+    spine.transform().setLocalPosition({0, 0.5f, 0});
+    spine.transform().setLocalScale({1, 1.5f, 1});
+
+    auto texture = Texture2D::Solid(2, 2, 200, 100, 50, 255);
+    texture->name = "skin_tex";
+    texture->wrap = TextureWrap::Clamp;
+    auto skin = std::make_shared<Material>(ShaderRegistry::Get("Avatar/Skin"));
+    skin->name = "skin";
+    skin->SetColor("_Color", {1, 0.9f, 0.8f, 1});
+    skin->SetColor("_SkinColor", {2, 1, 1, 1});  // out of the 0..1 range: kept in extras
+    skin->SetTexture("_MainTex", texture);
+    skin->SetTextureOffset("_MainTex", {0.25f, 0});
+    skin->SetFloat("_Discard", 0);
+    skin->EnableKeyword("_ALPHATEST_ON");
+    skin->SetOverrideTag("RenderType", "TransparentCutout");
+    skin->setRenderQueue(2450);
+
+    GameObject& body = scene.CreateGameObject("mesh_body", &root->transform());
+    auto& smr = body.AddComponent<SkinnedMeshRenderer>();
+    smr.sharedMesh = Quad(true);
+    smr.sharedMaterials = {skin};
+    smr.bones = {Ref<Transform>(&hips.transform()), Ref<Transform>(&spine.transform())};
+    smr.rootBone = Ref<Transform>(&hips.transform());
+    smr.blendShapeWeights = {25};
+
+    GameObject& plate = scene.CreateGameObject("plate", &root->transform());
+    plate.AddComponent<MeshFilter>().sharedMesh = Quad(false);
+    auto plain = std::make_shared<Material>();
+    plain->name = "plain";
+    plate.AddComponent<MeshRenderer>().sharedMaterials = {plain};
+
+    GameObject& hidden = scene.CreateGameObject("hidden", &root->transform());
+    auto& link = hidden.AddComponent<test::TestLink>();
+    link.setEnabled(false);
+    link.mode = test::LinkMode::Aim;
+    link.speed = 2.5f;
+    link.target = Ref<Transform>(&spine.transform());
+    link.skin = Ref<SkinnedMeshRenderer>(&smr);
+    link.material = skin;
+    link.data = palette;
+    link.points = {{"a", Ref<Transform>(&hips.transform())}};
+    hidden.SetActive(false);
+  }
+
+  TemplateReader::Options Options() const {
+    TemplateReader::Options o;
+    auto data = palette;
+    o.lookup = [data](std::string_view kind, std::string_view name, std::string& error) -> std::shared_ptr<Asset> {
+      if (kind == "data" && name == data->name) return data;
+      error = "no entry " + std::string(name);
+      return nullptr;
+    };
+    return o;
+  }
+};
+
+TEST(Template, WriteReadWriteKeepsEverything) {
+  Fixture f;
+  std::string error;
+  auto bytes = TemplateWriter::Write(*f.root, &error);
+  ASSERT_TRUE(bytes) << error;
+  auto prefab = TemplateReader::Read(*bytes, "model.prefab", f.Options(), &error);
+  ASSERT_TRUE(prefab) << error;
+
+  // The same bytes again from what was read: nothing was lost or changed.
+  auto again = TemplateWriter::Write(*prefab->root(), &error);
+  ASSERT_TRUE(again) << error;
+  EXPECT_EQ(*again, *bytes);
+
+  GameObject& root = *prefab->root();
+  EXPECT_EQ(root.name(), "model");
+  Transform* hips = root.transform().Find("root/hips");
+  Transform* spine = root.transform().Find("root/hips/spine");
+  ASSERT_TRUE(hips && spine);
+  EXPECT_NEAR(glm::length(hips->localPosition() - glm::vec3(0, 1, 0.1f)), 0, 1e-6f);
+  EXPECT_NEAR(glm::length(hips->localEulerAngles() - glm::vec3(10, 20, 30)), 0, 1e-3f);
+  EXPECT_EQ(spine->localScale(), glm::vec3(1, 1.5f, 1));
+
+  auto* smr = root.transform().Find("mesh_body")->gameObject().GetComponent<SkinnedMeshRenderer>();
+  ASSERT_TRUE(smr);
+  ASSERT_EQ(smr->bones.size(), 2u);
+  EXPECT_EQ(smr->bones[0].get(), hips);
+  EXPECT_EQ(smr->bones[1].get(), spine);
+  EXPECT_EQ(smr->rootBone.get(), hips);
+  EXPECT_EQ(smr->blendShapeWeights, std::vector<float>{25});
+  const Mesh& mesh = *smr->sharedMesh;
+  auto original = Quad(true);
+  EXPECT_EQ(mesh.positions, original->positions);
+  EXPECT_EQ(mesh.uvs, original->uvs);
+  EXPECT_EQ(mesh.subMeshes, original->subMeshes);
+  EXPECT_EQ(mesh.bindPoses.size(), 2u);
+  EXPECT_NEAR(glm::length(mesh.bindPoses[1][3] - original->bindPoses[1][3]), 0, 1e-6f);
+  EXPECT_EQ(mesh.boneWeights[2].bone[0], 1);
+  ASSERT_EQ(mesh.GetBlendShapeIndex("Mouth.a"), 0);
+  EXPECT_EQ(mesh.blendShapes[0].frames[0].deltaPositions[2], glm::vec3(0, 0.1f, 0));
+
+  const Material& skin = *smr->sharedMaterials.at(0);
+  EXPECT_EQ(skin.name, "skin");
+  EXPECT_EQ(skin.shader()->name, "Avatar/Skin");
+  EXPECT_EQ(skin.shader(), ShaderRegistry::Find("Avatar/Skin"));
+  EXPECT_EQ(skin.GetColor("_SkinColor"), (Color{2, 1, 1, 1}));
+  EXPECT_EQ(skin.GetTextureOffset("_MainTex"), glm::vec2(0.25f, 0));
+  EXPECT_TRUE(skin.IsKeywordEnabled("_ALPHATEST_ON"));
+  EXPECT_EQ(skin.GetTag("RenderType"), "TransparentCutout");
+  EXPECT_EQ(skin.renderQueue(), 2450);
+  auto texture = std::dynamic_pointer_cast<Texture2D>(skin.GetTexture("_MainTex"));
+  ASSERT_TRUE(texture);
+  EXPECT_EQ(texture->wrap, TextureWrap::Clamp);
+  EXPECT_EQ(texture->image.width, 2);
+  EXPECT_EQ(texture->image.At(1, 1)[0], 200);
+
+  auto& plate = root.transform().Find("plate")->gameObject();
+  ASSERT_TRUE(plate.GetComponent<MeshFilter>() && plate.GetComponent<MeshRenderer>());
+  EXPECT_EQ(plate.GetComponent<MeshFilter>()->sharedMesh->name, "plate");
+  EXPECT_EQ(plate.GetComponent<SkinnedMeshRenderer>(), nullptr);
+
+  auto& hidden = root.transform().Find("hidden")->gameObject();
+  EXPECT_FALSE(hidden.activeSelf());
+  auto* link = hidden.GetComponent<test::TestLink>();
+  ASSERT_TRUE(link);
+  EXPECT_FALSE(link->enabled());
+  EXPECT_EQ(link->mode, test::LinkMode::Aim);
+  EXPECT_EQ(link->speed, 2.5f);
+  EXPECT_EQ(link->target.get(), spine);
+  EXPECT_EQ(link->skin.get(), smr);
+  EXPECT_EQ(link->material.get(), &skin);
+  EXPECT_EQ(link->data, f.palette);
+  ASSERT_EQ(link->points.size(), 1u);
+  EXPECT_EQ(link->points[0].at.get(), hips);
+}
+
+TEST(Template, InstantiateCopiesIntoALiveSceneAndSharesAssets) {
+  Fixture f;
+  std::string error;
+  auto bytes = TemplateWriter::Write(*f.root, &error);
+  ASSERT_TRUE(bytes) << error;
+  auto prefab = TemplateReader::Read(*bytes, "model.prefab", f.Options(), &error);
+  ASSERT_TRUE(prefab) << error;
+  Scene live;
+  GameObject& a = prefab->Instantiate(live);
+  GameObject& b = prefab->Instantiate(live);
+  auto* smrA = a.transform().Find("mesh_body")->gameObject().GetComponent<SkinnedMeshRenderer>();
+  auto* smrB = b.transform().Find("mesh_body")->gameObject().GetComponent<SkinnedMeshRenderer>();
+  ASSERT_TRUE(smrA && smrB);
+  EXPECT_EQ(smrA->bones[1].get(), a.transform().Find("root/hips/spine"));
+  EXPECT_EQ(smrB->bones[1].get(), b.transform().Find("root/hips/spine"));
+  EXPECT_EQ(smrA->sharedMesh, smrB->sharedMesh);  // assets are shared
+  auto* link = a.transform().Find("hidden")->gameObject().GetComponent<test::TestLink>();
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->skin.get(), smrA);
+  // The template stays as it was.
+  smrA->SetBlendShapeWeight(0, 80);
+  EXPECT_EQ(prefab->GetComponentInChildren<SkinnedMeshRenderer>()->GetBlendShapeWeight(0), 25);
+}
+
+TEST(Template, FilesFromStandardToolsLoadWithoutExtras) {
+  GltfBuilder b;
+  GltfMeshData quad;
+  quad.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  quad.subMeshes = {{{0, 1, 2}, 0}};
+  GltfDocument::Material m;
+  m.name = "glass";
+  m.baseColorFactor = {0.5, 0.5, 1, 0.4};
+  m.alphaMode = "BLEND";
+  b.AddMaterial(m);
+  int mesh = b.AddMesh(quad);
+  int a = b.AddNode("a", {});
+  int c = b.AddNode("c", {});
+  b.node(a).mesh = mesh;
+  b.node(c).mesh = mesh;
+  auto bytes = GlbWriter::Write(b.Finish());
+  std::string error;
+  auto prefab = TemplateReader::Read(bytes, "glass.prefab", {}, &error);
+  ASSERT_TRUE(prefab) << error;
+  // Two roots: wrapped in an object named after the template.
+  EXPECT_EQ(prefab->root()->name(), "glass.prefab");
+  EXPECT_EQ(prefab->root()->transform().childCount(), 2u);
+  auto* r = prefab->root()->GetComponentInChildren<MeshRenderer>();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->sharedMaterials[0]->shader()->name, "Standard");
+  EXPECT_EQ(r->sharedMaterials[0]->GetColor("_Color"), (Color{0.5f, 0.5f, 1, 0.4f}));
+  EXPECT_EQ(r->sharedMaterials[0]->GetTag("RenderType"), "Transparent");
+  EXPECT_EQ(prefab->meshes.size(), 1u);  // one mesh, drawn by both nodes
+}
+
+// Each case damages the extras of a good template; the error must name the node and the field.
+TEST(Template, DamagedTemplatesGiveClearErrors) {
+  Fixture f;
+  std::string error;
+  auto doc = TemplateWriter::ToDocument(*f.root, &error);
+  ASSERT_TRUE(doc) << error;
+  auto nodeNamed = [&](GltfDocument& d, const std::string& name) -> GltfDocument::Node& {
+    for (auto& n : d.nodes)
+      if (n.name == name) return n;
+    throw std::runtime_error("no node " + name);
+  };
+  auto linkFields = [&](GltfDocument& d) -> Json& { return nodeNamed(d, "hidden").extras["components"][0]["fields"]; };
+  struct Case {
+    const char* name;
+    std::function<void(GltfDocument&)> damage;
+    const char* message;
+  };
+  std::vector<Case> cases = {
+      {"unknown type", [&](GltfDocument& d) { nodeNamed(d, "plate").extras["components"][0]["type"] = "NoSuchThing"; },
+       "node 5 \"plate\": unknown component type \"NoSuchThing\""},
+      {"reference out of range", [&](GltfDocument& d) { linkFields(d)["target"] = 40; },
+       "node 6 \"hidden\", component TestLink: field \"target\": node 40 out of range (7 nodes)"},
+      {"reference in a list", [&](GltfDocument& d) { linkFields(d)["points"][0]["at"] = -1; },
+       "field \"points[0].at\": node -1 out of range"},
+      {"wrong field type", [&](GltfDocument& d) { linkFields(d)["speed"] = "fast"; },
+       "node 6 \"hidden\", component TestLink: field \"speed\": expected a finite number"},
+      {"reference to the wrong component", [&](GltfDocument& d) { linkFields(d)["skin"] = 0; },
+       "field \"skin\": expected a reference to an object of the field's type"},
+      {"missing mesh", [&](GltfDocument& d) { linkFields(d)["material"] = {{"material", "velvet"}}; },
+       "field \"material\": no material named \"velvet\" in this file"},
+      {"missing data entry", [&](GltfDocument& d) { linkFields(d)["data"] = {{"data", "gone.json"}}; },
+       "field \"data\": no entry gone.json"},
+      {"bad asset reference", [&](GltfDocument& d) { linkFields(d)["data"] = "palette.json"; },
+       "field \"data\": expected an asset reference"},
+      {"fields not an object", [&](GltfDocument& d) { linkFields(d) = 3; }, "\"fields\" must be an object"},
+      {"bad material value", [&](GltfDocument& d) { d.materials[0].extras["colors"]["_Color"] = {1, 2}; },
+       "materials[0] \"skin\".colors._Color: expected [r, g, b, a]"},
+      {"joint out of range", [&](GltfDocument& d) { d.skins[0].joints.pop_back(); d.skins[0].inverseBindMatrices = -1; },
+       "node 4 \"mesh_body\": vertex 2 uses joint 1 of 1"},
+  };
+  for (const auto& c : cases) {
+    GltfDocument damaged = *doc;
+    c.damage(damaged);
+    std::vector<uint8_t> bytes = GlbWriter::Write(damaged);
+    std::string why;
+    EXPECT_FALSE(TemplateReader::Read(bytes, "model.prefab", f.Options(), &why)) << c.name;
+    EXPECT_NE(why.find(c.message), std::string::npos) << c.name << ": " << why;
+    EXPECT_EQ(why.rfind("model.prefab: ", 0), 0u) << c.name << ": " << why;
+  }
+  // A damaged GLB under the template reader is reported as well.
+  std::vector<uint8_t> bytes = GlbWriter::Write(*doc);
+  bytes.resize(bytes.size() / 2);
+  EXPECT_FALSE(TemplateReader::Read(bytes, "model.prefab", f.Options(), &error));
+  EXPECT_NE(error.find("model.prefab: GLB: "), std::string::npos) << error;
+}
+
+TEST(DataAsset, TypedAndPlainEntries) {
+  test::RegisterTestTypes();
+  auto base = std::make_shared<DataAsset>();
+  base->name = "base.json";
+  AssetLookup lookup = [base](std::string_view kind, std::string_view name, std::string& error) -> std::shared_ptr<Asset> {
+    if (kind == "data" && name == "base.json") return base;
+    error = "no entry " + std::string(name);
+    return nullptr;
+  };
+  std::string error;
+  auto typed = DataAssetReader::Read(
+      R"({"type": "TestPalette", "fields": {"primary": "_Color", "colors": [{"r": 1, "g": 0, "b": 0, "a": 1}],
+          "fallback": {"data": "base.json"}, "unknownKey": 3}})",
+      "palette.json", lookup, &error);
+  ASSERT_TRUE(typed) << error;
+  auto* palette = dynamic_cast<test::TestPalette*>(typed.get());
+  ASSERT_TRUE(palette);
+  EXPECT_EQ(palette->name, "palette.json");
+  EXPECT_EQ(palette->primary, "_Color");
+  EXPECT_EQ(palette->colors, (std::vector<Color>{{1, 0, 0, 1}}));
+  EXPECT_EQ(palette->fallback, base);
+
+  auto plain = DataAssetReader::Read(R"({"type": "NotBuiltYet", "presets": [1, 2]})", "later.json", lookup, &error);
+  ASSERT_TRUE(plain) << error;
+  EXPECT_EQ(plain->recordType(), nullptr);
+  EXPECT_EQ(plain->typeName, "NotBuiltYet");
+  EXPECT_EQ(plain->json["presets"][1], 2);
+
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"[1, 2]", "palette.json: a data asset is a JSON object"},
+           {"{\"type\": 3}", "\"type\" must be a text"},
+           {"{\"type\": \"TestPalette\", \"fields\": {\"primary\": 4}}", "TestPalette: field \"primary\": expected a text"},
+           {"{\"type\": \"TestPalette\", \"fields\": {\"fallback\": {\"data\": \"x\"}}}", "field \"fallback\": no entry x"},
+           {"{\"type\": ", "palette.json: text is not JSON"},
+       }) {
+    EXPECT_FALSE(DataAssetReader::Read(c.text, "palette.json", lookup, &error)) << c.text;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.text << ": " << error;
+  }
+}
+
+}  // namespace
+}  // namespace engine
