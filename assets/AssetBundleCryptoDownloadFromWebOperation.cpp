@@ -25,6 +25,14 @@ AssetBundleCryptoDownloadFromWebOperation::Decrypted AssetBundleCryptoDownloadFr
   return result;
 }
 
+bool AssetBundleCryptoDownloadFromWebOperation::DecryptDownloaded(std::string_view bundleName,
+                                                                  std::vector<uint8_t>& bytes, std::string& error) {
+  Decrypted plain = DecryptDownloaded(bundleName, std::move(bytes));
+  bytes = std::move(plain.bytes);
+  error = std::move(plain.error);
+  return error.empty();
+}
+
 AssetBundleCryptoDownloadFromWebOperation::Loaded AssetBundleCryptoDownloadFromWebOperation::LoadDownloaded(
     std::string_view bundleName, std::vector<uint8_t> downloaded) {
   Loaded result;

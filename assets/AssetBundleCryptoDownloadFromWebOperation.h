@@ -33,6 +33,9 @@ class AssetBundleCryptoDownloadFromWebOperation {
   // container, the error "Invalid bundle: {name}, {decrypted length or reason}" is logged and
   // returned, and no bytes are.
   static Decrypted DecryptDownloaded(std::string_view bundleName, std::vector<uint8_t> downloaded);
+  // Same, replacing `bytes` by the plain container; false with `error` set (and `bytes` emptied)
+  // otherwise. Fits AssetBundleManager::ProtectedBundles::decrypt.
+  static bool DecryptDownloaded(std::string_view bundleName, std::vector<uint8_t>& bytes, std::string& error);
   // DecryptDownloaded, then the container opened in memory (its error text when it does not open).
   static Loaded LoadDownloaded(std::string_view bundleName, std::vector<uint8_t> downloaded);
 };

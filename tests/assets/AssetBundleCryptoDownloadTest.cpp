@@ -40,6 +40,18 @@ TEST(CryptoDownload, APlainBundleIsTakenAsItIs) {
   EXPECT_EQ(plain.bytes, Bundle());
 }
 
+TEST(CryptoDownload, InPlaceFormForTheBundleManager) {
+  std::vector<uint8_t> bytes = Encrypted(Bundle(), "Rq4TnWb8sLkZ");
+  std::string error;
+  ASSERT_TRUE(Operation::DecryptDownloaded("vrm_a_0001", bytes, error)) << error;
+  EXPECT_EQ(bytes, Bundle());
+  engine::Debug::Capture log;
+  bytes = {1, 2, 3};
+  EXPECT_FALSE(Operation::DecryptDownloaded("vrm_a_0001", bytes, error));
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_EQ(error.rfind("Invalid bundle: vrm_a_0001, ", 0), 0u) << error;
+}
+
 TEST(CryptoDownload, FollowsTheBundlePasswordSetting) {
   engine::Debug::Capture log;
   std::string saved = engine::Settings::Current().bundlePassword;
