@@ -1,0 +1,579 @@
+#include "engine/bundles/AssetBundleManager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
+#include <unordered_map>
+
+#include "engine/bundles/AssetBundle.h"
+#include "engine/bundles/BundleManifest.h"
+#include "engine/bundles/DownloadCache.h"
+#include "engine/content/DataAsset.h"
+#include "engine/content/DataAssetReader.h"
+#include "engine/content/Prefab.h"
+#include "engine/content/TemplateReader.h"
+#include "engine/core/Settings.h"
+#include "engine/log/Debug.h"
+#include "engine/net/Url.h"
+#include "engine/net/UrlSafety.h"
+#include "engine/net/WebClient.h"
+#include "engine/text/Text.h"
+
+namespace engine {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kTag = "AssetBundleManager: ";
+
+// Host text quoted in a message: control characters escaped, length bounded, so a name can neither
+// forge log lines nor flood the log.
+std::string Quoted(std::string_view text) {
+  constexpr size_t kMax = 120;
+  std::string out = "\"";
+  for (size_t i = 0; i < text.size() && i < kMax; ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f || c == '"' || c == '\\') {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (text.size() > kMax) out += "...";
+  return out + "\"";
+}
+
+std::string Milliseconds(Clock::time_point since) {
+  double ms = std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f ms", ms);
+  return text;
+}
+
+bool IsTemplateEntry(std::string_view name, std::span<const uint8_t> bytes) {
+  static constexpr uint8_t kGlbMagic[4] = {'g', 'l', 'T', 'F'};
+  return text::EndsWith(text::ToLower(name), ".prefab") ||
+         (bytes.size() >= 4 && std::equal(kGlbMagic, kGlbMagic + 4, bytes.begin()));
+}
+
+}  // namespace
+
+// How a load proceeds: LoadAsset makes a Load; once the manifest is known it names every bundle the
+// load needs (the dependencies in load order, then the bundle itself). Each bundle is fetched once,
+// however many loads need it: the first asker creates its Bundle record, later ones join its waiters.
+// A non-protected bundle is first looked up in the disk cache (a deferred step, so that the caller
+// is always answered from a later Poll), then downloaded, checked against the manifest's hash and
+// stored; a protected one is downloaded afresh and handed to the decryption hook. When the last
+// needed bundle is open the entry is decoded (templates and data assets, references resolved in the
+// bundle and its dependencies) and the operation completes.
+//
+// Deferred steps run from the completion of a request the web client refuses without fetching
+// anything (an "about:" URL): the client's documented way of being called back from its next Poll.
+struct AssetBundleManager::Impl {
+  struct Load {
+    OperationPtr op;
+    std::string bundle;
+    std::string asset;
+    bool wantTemplate = false;
+    size_t remaining = 0;
+    bool finished = false;
+    Clock::time_point started = Clock::now();
+  };
+  using LoadPtr = std::shared_ptr<Load>;
+
+  struct Bundle {
+    std::string name;
+    std::string hash;
+    uint64_t size = 0;
+    bool isProtected = false;
+    std::vector<std::string> dependencies;  // load order
+    std::shared_ptr<const AssetBundle> bundle;  // null until open
+    std::shared_ptr<WebRequest> request;
+    bool cacheStepQueued = false;
+    std::vector<LoadPtr> waiters;
+    std::unordered_map<std::string, std::shared_ptr<Asset>> assets;  // by entry name
+    std::set<std::string> decoding;                                  // entries being read (cycle guard)
+    Clock::time_point started = Clock::now();
+    bool open() const { return bundle != nullptr; }
+  };
+  using BundlePtr = std::shared_ptr<Bundle>;
+
+  explicit Impl(WebClient& client) : web(client) {}
+
+  WebClient& web;
+  LogMode logMode = LogMode::JustErrors;
+  ProtectedBundles protectedBundles;
+  std::string baseUrl;
+  std::string cacheFolderSet;
+  mutable std::string cacheFolderResolved;
+
+  std::optional<BundleManifest> manifest;
+  std::shared_ptr<WebRequest> manifestRequest;
+  OperationPtr manifestOp;
+  Clock::time_point manifestStarted;
+  std::vector<LoadPtr> awaitingManifest;
+
+  std::map<std::string, BundlePtr> bundles;
+  std::vector<OperationPtr> pending;
+  std::vector<std::function<void()>> later;
+  std::shared_ptr<WebRequest> tick;
+  uint64_t generation = 0;  // bumped by Clear: deferred steps of an earlier generation do not run
+  bool closing = false;
+
+  bool verbose() const { return logMode == LogMode::All; }
+  void Progress(const std::string& text) const {
+    if (verbose()) Debug::Log(std::string(kTag) + text);
+  }
+
+  const std::string& CacheFolder() const {
+    cacheFolderResolved = cacheFolderSet.empty() ? Settings::Current().ResolvedCacheFolder() : cacheFolderSet;
+    return cacheFolderResolved;
+  }
+  DownloadCache Cache() const { return DownloadCache(CacheFolder()); }
+
+  bool IsProtected(std::string_view name) const {
+    return protectedBundles.isProtected && protectedBundles.isProtected(name);
+  }
+
+  // --- operations -------------------------------------------------------------------------------
+
+  OperationPtr NewOperation() {
+    auto op = std::make_shared<Operation>();
+    pending.push_back(op);
+    return op;
+  }
+
+  void Complete(const OperationPtr& op, std::shared_ptr<Asset> asset, std::string error) {
+    if (op->done) return;
+    std::erase(pending, op);
+    op->asset = error.empty() ? std::move(asset) : nullptr;
+    op->error = std::move(error);
+    op->done = true;
+    if (op->onDone) op->onDone(*op);
+  }
+
+  void Finish(const LoadPtr& load, std::shared_ptr<Asset> asset, std::string error) {
+    if (load->finished) return;
+    load->finished = true;
+    if (error.empty()) Progress("loaded " + load->bundle + ";" + load->asset + " in " + Milliseconds(load->started));
+    Complete(load->op, std::move(asset), std::move(error));
+  }
+
+  // Runs `step` from the web client's next Poll.
+  void Later(std::function<void()> step) {
+    later.push_back(std::move(step));
+    if (!tick) {
+      tick = web.Get("about:deferred", [this](WebRequest&) {
+        tick.reset();
+        RunLater();
+      });
+    }
+  }
+
+  void RunLater() {
+    std::vector<std::function<void()>> steps = std::move(later);
+    later.clear();
+    const uint64_t started = generation;
+    for (auto& step : steps) {
+      if (generation != started) break;
+      step();
+    }
+  }
+
+  void FailLater(const LoadPtr& load, std::string error) {
+    Later([this, load, error = std::move(error)]() mutable { Finish(load, nullptr, std::move(error)); });
+  }
+
+  // --- manifest ---------------------------------------------------------------------------------
+
+  void StartManifest(const OperationPtr& op) {
+    if (manifestRequest) {
+      web.Abort(*manifestRequest);
+      manifestRequest.reset();
+      OperationPtr superseded = manifestOp;
+      Later([this, superseded] { Complete(superseded, nullptr, std::string(kTag) + "superseded by a later Initialize"); });
+    }
+    manifestOp = op;
+    manifestStarted = Clock::now();
+    manifestRequest = web.Get(url::Join(baseUrl, BundleManifest::PlatformFolder),
+                              [this](WebRequest& request) { OnManifest(request); });
+  }
+
+  void OnManifest(WebRequest& request) {
+    manifestRequest.reset();
+    OperationPtr op = std::move(manifestOp);
+    manifestOp.reset();
+    std::string error;
+    const size_t size = request.data().size();
+    if (!request.succeeded()) {
+      error = "manifest download failed: " + request.error();
+    } else {
+      BundleManifest read;
+      std::string why;
+      if (BundleManifest::ReadBundleBytes(request.TakeData(), read, &why)) {
+        for (const std::string& problem : read.Problems()) Debug::LogWarning(std::string(kTag) + problem);
+        Progress("manifest " + std::string(BundleManifest::PlatformFolder) + ": " + std::to_string(read.bundles.size()) +
+                 " bundles, " + std::to_string(size) + " bytes from network in " + Milliseconds(manifestStarted));
+        manifest = std::move(read);
+      } else {
+        error = why;
+      }
+    }
+    if (!error.empty()) {
+      error = std::string(kTag) + error;
+      Debug::LogError(error);
+    }
+    std::vector<LoadPtr> loads = std::move(awaitingManifest);
+    awaitingManifest.clear();
+    if (op) Complete(op, nullptr, error);
+    for (const LoadPtr& load : loads) {
+      if (manifest) Begin(load);
+      else Finish(load, nullptr, error.empty() ? std::string(kTag) + "no manifest" : error);
+    }
+  }
+
+  // --- loads ------------------------------------------------------------------------------------
+
+  void Begin(const LoadPtr& load) {
+    std::vector<std::string> needs;
+    std::string error;
+    if (!manifest->GetAllDependencies(load->bundle, needs, &error)) {
+      FailLater(load, std::string(kTag) + error);
+      return;
+    }
+    needs.push_back(load->bundle);
+    load->remaining = needs.size();
+    for (const std::string& name : needs) {
+      BundlePtr bundle = Ensure(name);
+      if (!bundle) {
+        FailLater(load, std::string(kTag) + "bundle " + Quoted(name) + " is not listed in the manifest");
+        return;
+      }
+      if (bundle->open()) --load->remaining;
+      else bundle->waiters.push_back(load);
+    }
+    if (load->remaining == 0) Later([this, load] { Decode(load); });
+  }
+
+  // The record of `name`, created (and its fetch started) when it is not known yet.
+  BundlePtr Ensure(const std::string& name) {
+    if (auto it = bundles.find(name); it != bundles.end()) return it->second;
+    const BundleManifest::Bundle* listed = manifest->Find(name);
+    if (!listed) return nullptr;
+    auto bundle = std::make_shared<Bundle>();
+    bundle->name = name;
+    bundle->hash = listed->hash;
+    bundle->size = listed->size;
+    bundle->isProtected = IsProtected(name);
+    manifest->GetAllDependencies(name, bundle->dependencies, nullptr);
+    bundles.emplace(name, bundle);
+    if (bundle->isProtected) {
+      Download(bundle);
+    } else {
+      bundle->cacheStepQueued = true;
+      Later([this, bundle] { FromCache(bundle); });
+    }
+    return bundle;
+  }
+
+  bool Current(const BundlePtr& bundle) const {
+    auto it = bundles.find(bundle->name);
+    return it != bundles.end() && it->second == bundle;
+  }
+
+  void FromCache(const BundlePtr& bundle) {
+    bundle->cacheStepQueued = false;
+    if (!Current(bundle)) return;
+    std::string note;
+    auto bytes = Cache().Find(bundle->name, bundle->hash, bundle->size, &note);
+    if (!note.empty()) Debug::LogWarning(std::string(kTag) + "bundle " + Quoted(bundle->name) + ": " + note);
+    if (!bytes) {
+      Download(bundle);
+      return;
+    }
+    std::string error;
+    auto opened = AssetBundle::Open(bundle->name, std::move(*bytes), &error);
+    if (!opened) {
+      FailBundle(bundle, error);
+      return;
+    }
+    Opened(bundle, std::move(opened), "from cache");
+  }
+
+  void Download(const BundlePtr& bundle) {
+    bundle->request = web.Get(url::Join(baseUrl, bundle->name),
+                              [this, bundle](WebRequest& request) { OnDownloaded(bundle, request); });
+  }
+
+  void OnDownloaded(const BundlePtr& bundle, WebRequest& request) {
+    bundle->request.reset();
+    if (!Current(bundle)) return;
+    if (!request.succeeded()) {
+      FailBundle(bundle, "download failed: " + request.error());
+      return;
+    }
+    std::vector<uint8_t> bytes = request.TakeData();
+    std::string error;
+    if (bundle->isProtected) {
+      // The manifest hashes the encrypted file; the hook checks what it decrypts (and passes a
+      // bundle the server sent plain).
+      if (!protectedBundles.decrypt(bundle->name, bytes, error)) {
+        FailBundle(bundle, error.empty() ? "cannot be decrypted" : error);
+        return;
+      }
+    } else if (std::string hash = BundleManifest::HashOf(bytes); hash != bundle->hash) {
+      FailBundle(bundle, "content does not match the manifest's hash (" + std::to_string(bytes.size()) +
+                             " bytes received, " + std::to_string(bundle->size) + " listed)");
+      return;
+    }
+    const size_t size = bytes.size();
+    auto opened = AssetBundle::Open(bundle->name, std::move(bytes), &error);
+    if (!opened) {
+      FailBundle(bundle, error);
+      return;
+    }
+    if (!bundle->isProtected && !Cache().Store(bundle->name, bundle->hash, opened->bytes(), &error))
+      Debug::LogWarning(std::string(kTag) + "bundle " + Quoted(bundle->name) + " not cached: " + error);
+    Opened(bundle, std::move(opened),
+           std::string(bundle->isProtected ? "from network, decrypted" : "from network") + " (" +
+               std::to_string(size) + " bytes)");
+  }
+
+  void Opened(const BundlePtr& bundle, std::shared_ptr<const AssetBundle> opened, const std::string& source) {
+    bundle->bundle = std::move(opened);
+    Progress("bundle " + Quoted(bundle->name) + ": " + std::to_string(bundle->bundle->bytes().size()) + " bytes " +
+             source + " in " + Milliseconds(bundle->started));
+    std::vector<LoadPtr> waiters = std::move(bundle->waiters);
+    bundle->waiters.clear();
+    for (const LoadPtr& load : waiters)
+      if (!load->finished && --load->remaining == 0) Decode(load);
+  }
+
+  void FailBundle(const BundlePtr& bundle, const std::string& why) {
+    std::string error = std::string(kTag) + "bundle " + Quoted(bundle->name) + ": " + why;
+    Debug::LogError(error);
+    bundles.erase(bundle->name);  // the next load tries again
+    std::vector<LoadPtr> waiters = std::move(bundle->waiters);
+    bundle->waiters.clear();
+    for (const LoadPtr& load : waiters) Finish(load, nullptr, error);
+  }
+
+  // --- decoding ---------------------------------------------------------------------------------
+
+  void Decode(const LoadPtr& load) {
+    if (load->finished) return;
+    auto it = bundles.find(load->bundle);
+    if (it == bundles.end() || !it->second->open()) {
+      Finish(load, nullptr, std::string(kTag) + "bundle " + Quoted(load->bundle) + " was unloaded before the load finished");
+      return;
+    }
+    std::string error;
+    std::shared_ptr<Asset> asset = Entry(*it->second, load->asset, error);
+    if (asset && load->wantTemplate && !std::dynamic_pointer_cast<Prefab>(asset))
+      error = "entry " + Quoted(load->asset) + " of bundle " + Quoted(load->bundle) + " is not a model template";
+    if (!error.empty()) {
+      Finish(load, nullptr, std::string(kTag) + error);
+      return;
+    }
+    Finish(load, std::move(asset), {});
+  }
+
+  // The asset of `entryName` in `bundle`, read once and then shared.
+  std::shared_ptr<Asset> Entry(Bundle& bundle, std::string_view entryName, std::string& error) {
+    const BundleEntry* entry = bundle.bundle->Find(entryName);
+    if (!entry) {
+      error = "bundle " + Quoted(bundle.name) + " has no entry " + Quoted(entryName);
+      return nullptr;
+    }
+    if (auto it = bundle.assets.find(entry->name); it != bundle.assets.end()) return it->second;
+    if (!bundle.decoding.insert(entry->name).second) {
+      error = "entry " + Quoted(entry->name) + " of bundle " + Quoted(bundle.name) + " refers to itself";
+      return nullptr;
+    }
+    std::span<const uint8_t> bytes = *bundle.bundle->Read(entry->name);
+    AssetLookup lookup = [this, &bundle](std::string_view kind, std::string_view name, std::string& why) {
+      return Lookup(bundle, kind, name, why);
+    };
+    std::shared_ptr<Asset> asset;
+    std::string why;
+    // Keep the bundle alive while its own entries are read, even if a callback unloads it.
+    auto keep = bundle.bundle;
+    if (IsTemplateEntry(entry->name, bytes)) {
+      TemplateReader::Options options;
+      options.lookup = lookup;
+      asset = TemplateReader::Read(bytes, entry->name, options, &why);
+    } else {
+      std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      asset = DataAssetReader::Read(text, entry->name, lookup, &why);
+    }
+    bundle.decoding.erase(entry->name);
+    if (!asset) {
+      error = "bundle " + Quoted(bundle.name) + ": " + (why.empty() ? "entry " + Quoted(entry->name) + " cannot be read" : why);
+      return nullptr;
+    }
+    bundle.assets.emplace(entry->name, asset);
+    return asset;
+  }
+
+  // References from an entry of `from`: the same bundle first, then its dependencies (the nearest
+  // first).
+  std::shared_ptr<Asset> Lookup(Bundle& from, std::string_view kind, std::string_view name, std::string& error) {
+    if (!IsSafeAssetName(name)) {
+      error = "refused entry name " + Quoted(name);
+      return nullptr;
+    }
+    std::vector<Bundle*> places{&from};
+    for (auto d = from.dependencies.rbegin(); d != from.dependencies.rend(); ++d) {
+      auto it = bundles.find(*d);
+      if (it == bundles.end() || !it->second->open()) {
+        error = "dependency " + Quoted(*d) + " of bundle " + Quoted(from.name) + " is not loaded";
+        return nullptr;
+      }
+      places.push_back(it->second.get());
+    }
+    for (Bundle* place : places) {
+      if (!place->bundle->Contains(name)) continue;
+      auto asset = Entry(*place, name, error);
+      if (!asset) return nullptr;
+      bool fits = kind == "prefab" ? std::dynamic_pointer_cast<Prefab>(asset) != nullptr
+                                   : std::dynamic_pointer_cast<DataAsset>(asset) != nullptr;
+      if (!fits) {
+        error = "entry " + Quoted(name) + " of bundle " + Quoted(place->name) + " is not a " +
+                (kind == "prefab" ? "model template" : "data asset");
+        return nullptr;
+      }
+      return asset;
+    }
+    error = "no entry " + Quoted(name) + " in bundle " + Quoted(from.name) + " or its dependencies";
+    return nullptr;
+  }
+
+  // --- clearing ---------------------------------------------------------------------------------
+
+  // Aborts every download and forgets all state; returns the operations that were pending.
+  std::vector<OperationPtr> Forget() {
+    ++generation;
+    if (manifestRequest) web.Abort(*manifestRequest);
+    if (tick) web.Abort(*tick);
+    for (auto& [name, bundle] : bundles)
+      if (bundle->request) web.Abort(*bundle->request);
+    manifestRequest.reset();
+    manifestOp.reset();
+    tick.reset();
+    manifest.reset();
+    bundles.clear();
+    awaitingManifest.clear();
+    later.clear();
+    std::vector<OperationPtr> ops = std::move(pending);
+    pending.clear();
+    return ops;
+  }
+
+  bool Busy() const {
+    if (!pending.empty() || manifestRequest || !later.empty()) return true;
+    for (const auto& [name, bundle] : bundles)
+      if (bundle->request || bundle->cacheStepQueued) return true;
+    return false;
+  }
+};
+
+AssetBundleManager::AssetBundleManager(WebClient& web) : impl_(std::make_unique<Impl>(web)) {}
+
+AssetBundleManager::~AssetBundleManager() {
+  // Nothing may reach this manager from here on: completions still running get operations that
+  // are already done.
+  impl_->closing = true;
+  for (const OperationPtr& op : impl_->Forget()) impl_->Complete(op, nullptr, std::string(kTag) + "destroyed");
+}
+
+void AssetBundleManager::SetLogMode(LogMode mode) { impl_->logMode = mode; }
+AssetBundleManager::LogMode AssetBundleManager::logMode() const { return impl_->logMode; }
+void AssetBundleManager::SetProtectedBundles(ProtectedBundles handler) { impl_->protectedBundles = std::move(handler); }
+
+bool AssetBundleManager::SetBaseDownloadingURL(const std::string& url, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = std::string(kTag) + why;
+    return false;
+  };
+  std::string scheme = url::Scheme(url);
+  if (scheme == "odr" || scheme == "res") return fail("base URL scheme not supported: " + scheme);
+  if (scheme.empty()) return fail("base URL is not an absolute URL");
+  if (!url::IsFetchableScheme(scheme)) return fail("base URL scheme not allowed: " + scheme);
+  for (unsigned char c : url)
+    if (c <= 0x20 || c == 0x7f) return fail("base URL contains spaces or control characters");
+  impl_->baseUrl = url.back() == '/' ? url : url + "/";
+  return true;
+}
+
+const std::string& AssetBundleManager::baseDownloadingURL() const { return impl_->baseUrl; }
+
+AssetBundleManager::OperationPtr AssetBundleManager::Initialize() {
+  Impl& m = *impl_;
+  OperationPtr op = m.NewOperation();
+  if (m.closing) {
+    m.Complete(op, nullptr, std::string(kTag) + "destroyed");
+  } else if (m.baseUrl.empty()) {
+    m.Later([&m, op] { m.Complete(op, nullptr, std::string(kTag) + "no base downloading URL"); });
+  } else {
+    m.StartManifest(op);
+  }
+  return op;
+}
+
+bool AssetBundleManager::hasManifest() const { return impl_->manifest.has_value(); }
+
+AssetBundleManager::OperationPtr AssetBundleManager::LoadAsset(const std::string& bundleName,
+                                                               const std::string& assetName, bool wantTemplate) {
+  Impl& m = *impl_;
+  auto load = std::make_shared<Impl::Load>();
+  load->op = m.NewOperation();
+  load->bundle = bundleName;
+  load->asset = assetName;
+  load->wantTemplate = wantTemplate;
+  if (m.closing) {
+    m.Finish(load, nullptr, std::string(kTag) + "destroyed");
+  } else if (!IsSafeBundleName(bundleName)) {
+    m.FailLater(load, std::string(kTag) + "refused bundle name " + Quoted(bundleName));
+  } else if (!IsSafeAssetName(assetName)) {
+    m.FailLater(load, std::string(kTag) + "refused asset name " + Quoted(assetName));
+  } else if (m.manifest) {
+    m.Begin(load);
+  } else if (m.manifestRequest) {
+    m.awaitingManifest.push_back(load);
+  } else {
+    m.FailLater(load, std::string(kTag) + "no manifest: Initialize has not succeeded");
+  }
+  return load->op;
+}
+
+void AssetBundleManager::Unload(const std::string& bundleName) {
+  auto it = impl_->bundles.find(bundleName);
+  // A bundle still being fetched stays: loads are waiting for it.
+  if (it != impl_->bundles.end() && it->second->open()) impl_->bundles.erase(it);
+}
+
+void AssetBundleManager::Clear() {
+  Debug::Log("Clear all working cache.");
+  Debug::Log("Unload all assets forcedly.");
+  Debug::Log("Destroy handler.");
+  for (const OperationPtr& op : impl_->Forget())
+    impl_->Complete(op, nullptr, std::string(kTag) + "cleared before the operation finished");
+}
+
+void AssetBundleManager::PruneCache(int64_t expirationSeconds) {
+  size_t removed = impl_->Cache().Prune(expirationSeconds);
+  impl_->Progress("pruned " + std::to_string(removed) + " cached bundles");
+}
+
+void AssetBundleManager::SetCacheFolder(std::string folder) { impl_->cacheFolderSet = std::move(folder); }
+const std::string& AssetBundleManager::cacheFolder() const { return impl_->CacheFolder(); }
+
+bool AssetBundleManager::busy() const { return impl_->Busy(); }
+
+}  // namespace engine

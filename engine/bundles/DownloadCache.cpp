@@ -1,0 +1,153 @@
+#include "engine/bundles/DownloadCache.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <system_error>
+
+#include "engine/crypto/Digest.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSuffix = ".bundle";
+constexpr std::string_view kTempMark = ".tmp-";
+constexpr size_t kHexLength = 64;
+constexpr size_t kFileNameLength = kHexLength + 1 + kHexLength + kSuffix.size();
+
+bool IsHash(std::string_view text) {
+  if (text.size() != kHexLength) return false;
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+std::string KeyOf(std::string_view bundle) {
+  auto digest = Digest::Sha256({reinterpret_cast<const uint8_t*>(bundle.data()), bundle.size()});
+  return Digest::ToHex(digest);
+}
+
+std::string HashOf(std::span<const uint8_t> bytes) { return Digest::ToHex(Digest::Sha256(bytes)); }
+
+// "<key>-<hash>.bundle"
+bool IsEntryName(std::string_view name) {
+  return name.size() == kFileNameLength && IsHash(name.substr(0, kHexLength)) && name[kHexLength] == '-' &&
+         IsHash(name.substr(kHexLength + 1, kHexLength)) && name.substr(2 * kHexLength + 1) == kSuffix;
+}
+
+// ".<key>-<hash>.bundle.tmp-<pid>-<n>": left behind only by a writer that died before its rename.
+bool IsTempName(std::string_view name) {
+  return name.size() > 1 + kFileNameLength + kTempMark.size() && name[0] == '.' &&
+         IsEntryName(name.substr(1, kFileNameLength)) && name.substr(1 + kFileNameLength, kTempMark.size()) == kTempMark;
+}
+
+void Touch(const fs::path& path) {
+  std::error_code ec;
+  fs::last_write_time(path, fs::file_time_type::clock::now(), ec);
+}
+
+}  // namespace
+
+DownloadCache::DownloadCache(fs::path folder) : folder_(std::move(folder)) {}
+
+fs::path DownloadCache::PathOf(std::string_view bundle, std::string_view hash) const {
+  if (!IsHash(hash)) return {};
+  return folder_ / (KeyOf(bundle) + "-" + std::string(hash) + std::string(kSuffix));
+}
+
+std::optional<std::vector<uint8_t>> DownloadCache::Find(std::string_view bundle, std::string_view hash, uint64_t size,
+                                                        std::string* note) const {
+  fs::path path = PathOf(bundle, hash);
+  if (path.empty()) return std::nullopt;
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return std::nullopt;
+  auto discard = [&](const char* why) -> std::optional<std::vector<uint8_t>> {
+    fs::remove(path, ec);
+    if (note) *note = why;
+    return std::nullopt;
+  };
+  uintmax_t actual = fs::file_size(path, ec);
+  if (ec || actual != size) return discard("cached copy has the wrong size; removed");
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    return discard("cached copy could not be read; removed");
+  if (HashOf(bytes) != hash) return discard("cached copy does not match its hash; removed");
+  Touch(path);
+  return bytes;
+}
+
+bool DownloadCache::Store(std::string_view bundle, std::string_view hash, std::span<const uint8_t> bytes,
+                          std::string* error) const {
+  auto fail = [&](std::string text) {
+    if (error) *error = std::move(text);
+    return false;
+  };
+  fs::path path = PathOf(bundle, hash);
+  if (path.empty()) return fail("not a content hash");
+  std::error_code ec;
+  fs::create_directories(folder_, ec);
+  if (!fs::is_directory(folder_, ec)) return fail("cache folder cannot be created");
+
+  static std::atomic<uint64_t> counter{0};
+  const std::string fileName = path.filename().string();
+  fs::path temp = folder_ / ("." + fileName + std::string(kTempMark) + std::to_string(::getpid()) + "-" +
+                             std::to_string(++counter));
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      fs::remove(temp, ec);
+      return fail("cache file cannot be written");
+    }
+  }
+  fs::rename(temp, path, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    return fail("cache file cannot be renamed into place");
+  }
+  Touch(path);
+
+  // Older versions of the same bundle are dead weight from here on.
+  const std::string prefix = fileName.substr(0, kHexLength + 1);
+  std::vector<fs::path> older;
+  for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name != fileName && IsEntryName(name) && name.compare(0, prefix.size(), prefix) == 0) older.push_back(it->path());
+  }
+  for (const fs::path& p : older) fs::remove(p, ec);
+  return true;
+}
+
+size_t DownloadCache::Prune(int64_t expirationSeconds) const {
+  size_t removed = 0;
+  const auto now = fs::file_time_type::clock::now();
+  std::error_code ec;
+  std::vector<fs::path> doomed;
+  for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (!IsEntryName(name) && !IsTempName(name)) continue;
+    std::error_code entryError;
+    if (!it->is_regular_file(entryError)) continue;
+    if (expirationSeconds >= 0) {
+      auto used = fs::last_write_time(it->path(), entryError);
+      if (entryError) continue;
+      auto idle = std::chrono::duration_cast<std::chrono::seconds>(now - used).count();
+      if (idle <= expirationSeconds) continue;
+    }
+    doomed.push_back(it->path());
+  }
+  for (const fs::path& path : doomed) {
+    std::error_code removeError;
+    if (fs::remove(path, removeError)) ++removed;
+  }
+  return removed;
+}
+
+}  // namespace engine

@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// The on-disk cache of downloaded bundles, keyed by bundle name and content hash (the manifest's
+// lower-case hex SHA-256). File names are made of hashes only: "<sha256 of the name>-<content
+// hash>.bundle", so no bundle name (host text) ever becomes part of a path. The file's modification
+// time is its last use; Find and Store set it to now.
+//
+// Writes are atomic (a temporary file in the same folder, then a rename), and every read is checked
+// against the content hash, so a torn or damaged file is never used: it is deleted and reported as
+// missing. Several processes may share one folder.
+class DownloadCache {
+ public:
+  explicit DownloadCache(std::filesystem::path folder);
+
+  const std::filesystem::path& folder() const { return folder_; }
+
+  // The cached bytes of `bundle` with content hash `hash` and size `size`, checked; absent when not
+  // cached. A copy of the wrong size or content is deleted (and `note`, when given, says so).
+  std::optional<std::vector<uint8_t>> Find(std::string_view bundle, std::string_view hash, uint64_t size,
+                                           std::string* note = nullptr) const;
+
+  // Stores `bytes` as the copy of `bundle` with content hash `hash` (the caller has checked that the
+  // hash is the bytes' own), creating the folder when missing; other versions of the same bundle
+  // are removed. False with `error` when the file cannot be written (nothing half-written remains).
+  bool Store(std::string_view bundle, std::string_view hash, std::span<const uint8_t> bytes,
+             std::string* error) const;
+
+  // Removes the entries not used for more than `expirationSeconds`; a negative value removes every
+  // entry. Only this cache's own files are touched. Returns how many files were removed.
+  size_t Prune(int64_t expirationSeconds) const;
+
+  // Where the copy of `bundle` with `hash` lives (empty when `hash` is not 64 lower-case hex digits).
+  std::filesystem::path PathOf(std::string_view bundle, std::string_view hash) const;
+
+ private:
+  std::filesystem::path folder_;
+};
+
+}  // namespace engine

@@ -1,0 +1,397 @@
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/bundles/AssetBundleManager.h"
+#include "engine/bundles/DownloadCache.h"
+#include "engine/content/DataAsset.h"
+#include "engine/content/DataAssetRegistry.h"
+#include "engine/content/Prefab.h"
+#include "engine/content/TemplateWriter.h"
+#include "engine/core/Component.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Settings.h"
+#include "engine/core/TypeInfo.h"
+#include "engine/log/Debug.h"
+#include "engine/net/WebClient.h"
+#include "tests/engine/bundles/BundleCatalogueServer.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+using Fault = avs::testing::BundleCatalogueServer::Fault;
+using OperationPtr = AssetBundleManager::OperationPtr;
+
+// A component and a data record that refer to a data asset by name (resolved by the manager in the
+// bundle and its dependencies).
+class PaletteUser : public Behaviour {
+  ENGINE_COMPONENT(PaletteUser)
+ public:
+  std::shared_ptr<DataAsset> palette;
+};
+struct PaletteStyle : DataAsset {
+  ENGINE_RECORD(PaletteStyle)
+  const TypeInfo* recordType() const override { return &StaticType(); }
+  std::shared_ptr<DataAsset> palette;
+};
+const TypeInfo& PaletteUser::StaticType() {
+  static const TypeInfo t =
+      TypeBuilder<PaletteUser>("BmPaletteUser").Base<Behaviour>().Field("palette", &PaletteUser::palette).Build();
+  return t;
+}
+const TypeInfo& PaletteStyle::StaticType() {
+  static const TypeInfo t = TypeBuilder<PaletteStyle>("BmPaletteStyle").Field("palette", &PaletteStyle::palette).Build();
+  return t;
+}
+
+size_t CountFiles(const fs::path& folder) {
+  return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+std::string Template(const std::string& rootName, bool usesPalette) {
+  Scene scene(false);
+  GameObject& root = scene.CreateGameObject(rootName);
+  scene.CreateGameObject("child", &root.transform());
+  if (usesPalette) {
+    auto palette = std::make_shared<DataAsset>();
+    palette->name = "palette.json";
+    root.AddComponent<PaletteUser>().palette = palette;
+  }
+  std::string error;
+  auto bytes = TemplateWriter::Write(root, &error);
+  EXPECT_TRUE(bytes) << error;
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+class AssetBundleManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TypeRegistry::Register(PaletteUser::StaticType());
+    DataAssetRegistry::Register<PaletteStyle>();
+    saved_ = Settings::Current();
+    static std::atomic<int> counter{0};
+    cache_ = fs::temp_directory_path() /
+             ("avs-bundlemgr-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)) / "cache";
+
+    catalogue_.Put("base", {{"palette.json", R"({"colors": ["red", "green"]})"}});
+    catalogue_.Put("hair",
+                   {{"hair.prefab", Template("hair", true)},
+                    {"style.json", R"({"type": "BmPaletteStyle", "fields": {"palette": {"data": "palette.json"}}})"},
+                    {"broken.json", R"({"type": "BmPaletteStyle", "fields": {"palette": {"data": "missing.json"}}})"}},
+                   {"base"});
+    catalogue_.Put("solo", {{"solo.prefab", Template("solo", false)}});
+    catalogue_.Put("vrm_a_secret", {{"secret.prefab", Template("secret", false)}}, {}, true);
+    ASSERT_TRUE(catalogue_.Start());
+  }
+  void TearDown() override {
+    Settings::Current() = saved_;
+    std::error_code ec;
+    fs::remove_all(cache_.parent_path(), ec);
+  }
+
+  std::unique_ptr<AssetBundleManager> NewManager(std::string baseUrl = {}) {
+    auto m = std::make_unique<AssetBundleManager>(web_);
+    m->SetCacheFolder(cache_.string());
+    m->SetProtectedBundles(avs::testing::BundleCatalogueServer::Protection(decrypts_));
+    std::string error;
+    EXPECT_TRUE(m->SetBaseDownloadingURL(baseUrl.empty() ? catalogue_.BaseUrl() : baseUrl, &error)) << error;
+    return m;
+  }
+
+  // Frames as the engine runs them: poll, then wait up to one frame time for the network.
+  bool Run(const std::function<bool()>& done, int maxFrames = 900) {
+    for (int frame = 0; frame < maxFrames; ++frame) {
+      web_.Poll();
+      if (done()) return true;
+      web_.WaitForActivity(1.0 / 60);
+    }
+    return false;
+  }
+  OperationPtr Wait(OperationPtr op) {
+    EXPECT_TRUE(Run([&] { return op->done; }));
+    return op;
+  }
+  std::unique_ptr<AssetBundleManager> Ready() {
+    auto m = NewManager();
+    auto op = Wait(m->Initialize());
+    EXPECT_TRUE(op->error.empty()) << op->error;
+    return m;
+  }
+  OperationPtr Load(AssetBundleManager& m, const std::string& bundle, const std::string& asset, bool wantTemplate = true) {
+    return Wait(m.LoadAsset(bundle, asset, wantTemplate));
+  }
+
+  Settings saved_;
+  fs::path cache_;
+  avs::testing::BundleCatalogueServer catalogue_;
+  // After the server, so that its connections close first.
+  WebClient web_;
+  std::shared_ptr<int> decrypts_ = std::make_shared<int>(0);
+};
+
+TEST_F(AssetBundleManagerTest, LoadsEntriesWithTheirDependencies) {
+  auto m = Ready();
+  OperationPtr hair = m->LoadAsset("hair", "hair.prefab", true);
+  EXPECT_FALSE(hair->done);  // answered from a later Poll, never inside the call
+  Wait(hair);
+  ASSERT_TRUE(hair->error.empty()) << hair->error;
+  auto prefab = std::dynamic_pointer_cast<Prefab>(hair->asset);
+  ASSERT_TRUE(prefab);
+  auto* user = prefab->GetComponent<PaletteUser>();
+  ASSERT_TRUE(user && user->palette);
+  EXPECT_EQ(user->palette->name, "palette.json");  // found in the dependency "base"
+  EXPECT_EQ(user->palette->json["colors"][1], "green");
+
+  OperationPtr style = m->LoadAsset("hair", "style.json", false);
+  EXPECT_FALSE(style->done);
+  Wait(style);
+  auto record = std::dynamic_pointer_cast<PaletteStyle>(style->asset);
+  ASSERT_TRUE(record) << style->error;
+  EXPECT_EQ(record->palette, user->palette);  // one asset per entry, shared
+  EXPECT_EQ(Load(*m, "hair", "hair.prefab")->asset, hair->asset);
+  EXPECT_EQ(Load(*m, "hair", "HAIR.PREFAB")->asset, hair->asset);
+  EXPECT_EQ(catalogue_.Hits("base"), 1);
+  EXPECT_EQ(catalogue_.Hits("hair"), 1);
+
+  struct Case {
+    std::string bundle, asset;
+    bool wantTemplate;
+    std::string error;
+  } failures[] = {
+      {"hair", "none.prefab", true, "has no entry \"none.prefab\""},
+      {"style", "style.json", false, "\"style\" is not listed"},
+      {"hair", "style.json", true, "is not a model template"},
+      {"hair", "broken.json", false, "missing.json"},
+  };
+  for (const Case& c : failures) {
+    OperationPtr op = Load(*m, c.bundle, c.asset, c.wantTemplate);
+    EXPECT_FALSE(op->asset) << c.asset;
+    EXPECT_NE(op->error.find(c.error), std::string::npos) << op->error;
+  }
+  EXPECT_FALSE(m->busy());
+
+  // Unload drops the bundle and its assets: the next load reads the cached copy into a new asset.
+  m->Unload("hair");
+  OperationPtr again = Load(*m, "hair", "hair.prefab");
+  ASSERT_TRUE(again->asset) << again->error;
+  EXPECT_NE(again->asset, hair->asset);
+  EXPECT_EQ(catalogue_.Hits("hair"), 1);
+}
+
+TEST_F(AssetBundleManagerTest, CachedBundlesAreReusedCheckedAndPruned) {
+  {
+    auto m = Ready();
+    for (auto [bundle, asset] : {std::pair{"hair", "hair.prefab"}, {"solo", "solo.prefab"}, {"vrm_a_secret", "secret.prefab"}})
+      EXPECT_TRUE(Load(*m, bundle, asset)->asset) << bundle;
+  }
+  EXPECT_EQ(*decrypts_, 1);
+  const int manifestHits = catalogue_.Hits("Android");
+
+  // A second manager over the same folder fetches only the manifest and the protected bundle.
+  auto m = Ready();
+  for (auto [bundle, asset] : {std::pair{"hair", "hair.prefab"}, {"solo", "solo.prefab"}, {"vrm_a_secret", "secret.prefab"}})
+    EXPECT_TRUE(Load(*m, bundle, asset)->asset) << bundle;
+  EXPECT_EQ(catalogue_.Hits("Android"), manifestHits + 1);
+  EXPECT_EQ(catalogue_.Hits("vrm_a_secret"), 2);
+  EXPECT_EQ(*decrypts_, 2);
+  for (const char* bundle : {"base", "hair", "solo"}) EXPECT_EQ(catalogue_.Hits(bundle), 1) << bundle;
+
+  // A new hash is fetched again and replaces the old copy; a damaged copy is fetched again.
+  catalogue_.Put("solo", {{"solo.prefab", Template("solo", false)}, {"extra.json", "{}"}});
+  std::string hairFile = catalogue_.File("hair");
+  fs::path hairCopy = DownloadCache(cache_).PathOf("hair", BundleManifest::HashOf(
+      std::span(reinterpret_cast<const uint8_t*>(hairFile.data()), hairFile.size())));
+  ASSERT_TRUE(fs::exists(hairCopy));
+  std::string damaged = hairFile;
+  damaged[damaged.size() - 1] ^= 0x20;
+  std::ofstream(hairCopy, std::ios::binary | std::ios::trunc) << damaged;
+  const size_t entriesBefore = CountFiles(cache_);
+
+  Debug::Capture log;
+  auto fresh = Ready();
+  EXPECT_TRUE(Load(*fresh, "solo", "extra.json", false)->asset);
+  EXPECT_TRUE(Load(*fresh, "hair", "hair.prefab")->asset);
+  EXPECT_EQ(catalogue_.Hits("solo"), 2);
+  EXPECT_EQ(catalogue_.Hits("hair"), 2);
+  EXPECT_EQ(catalogue_.Hits("base"), 1);
+  EXPECT_TRUE(log.Contains("does not match its hash"));
+  EXPECT_EQ(CountFiles(cache_), entriesBefore);
+
+  // Pruning by age (the file times are the last uses), then emptying.
+  fs::last_write_time(hairCopy, fs::file_time_type::clock::now() - std::chrono::hours(48));
+  fresh->PruneCache(24 * 3600);
+  EXPECT_FALSE(fs::exists(hairCopy));
+  EXPECT_EQ(CountFiles(cache_), entriesBefore - 1);
+  std::ofstream(cache_ / "notes.txt") << "not ours";
+  fresh->PruneCache(-1);
+  EXPECT_EQ(CountFiles(cache_), 1u);  // only notes.txt
+}
+
+TEST_F(AssetBundleManagerTest, EachFailureIsReportedOnceAndTheNextLoadWorks) {
+  Settings::Current().totalTimeoutSeconds = 1.0;
+  auto m = Ready();
+  struct Case {
+    const char* what;
+    Fault fault;
+    std::string bundle;  // what the failing load asks for
+    std::string error;
+  } cases[] = {
+      {"404", Fault::NotFound, "solo", "HTTP status 404"},
+      {"500", Fault::ServerError, "solo", "HTTP status 500"},
+      {"dropped mid-body", Fault::DropMidBody, "solo", "download failed"},
+      {"stall past the time-out", Fault::Stall, "solo", "download failed"},
+      {"short body", Fault::ShortBody, "solo", "does not match the manifest's hash"},
+      {"hash mismatch", Fault::Corrupt, "solo", "does not match the manifest's hash"},
+      {"truncated protected bundle", Fault::ShortBody, "vrm_a_secret", "bundle \"vrm_a_secret\""},
+      {"../ in the name", Fault::None, "../solo", "refused bundle name"},
+      {"%2e%2e in the name", Fault::None, "%2e%2e/solo", "refused bundle name"},
+      {"query in the name", Fault::None, "solo?x=1", "refused bundle name"},
+      {"backslash in the name", Fault::None, "a\\solo", "refused bundle name"},
+      {"leading slash", Fault::None, "/solo", "refused bundle name"},
+      {"control character", Fault::None, "so\nlo", "refused bundle name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m->Unload("solo");
+    m->PruneCache(-1);
+    const std::string good = c.bundle.rfind("vrm_a_", 0) == 0 ? "vrm_a_secret" : "solo";
+    const std::string asset = good == "solo" ? "solo.prefab" : "secret.prefab";
+    catalogue_.SetFault(good, c.fault);
+    const int hits = catalogue_.TotalHits();
+    int calls = 0;
+    OperationPtr op = m->LoadAsset(c.bundle, asset, true);
+    op->onDone = [&](AssetBundleManager::Operation&) { ++calls; };
+    Wait(op);
+    Run([] { return false; }, 3);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(op->asset);
+    EXPECT_NE(op->error.find(c.error), std::string::npos) << op->error;
+    if (c.fault == Fault::None) EXPECT_EQ(catalogue_.TotalHits(), hits);  // nothing fetched
+
+    catalogue_.SetFault(good, Fault::None);
+    OperationPtr next = Load(*m, good, asset);
+    EXPECT_TRUE(next->asset) << next->error;
+  }
+  OperationPtr badAsset = Load(*m, "solo", "solo\x01.prefab");
+  EXPECT_NE(badAsset->error.find("refused asset name"), std::string::npos) << badAsset->error;
+  EXPECT_FALSE(m->busy());
+}
+
+TEST_F(AssetBundleManagerTest, ConcurrentLoadsShareOneDownload) {
+  auto m = Ready();
+  std::vector<OperationPtr> ops;
+  for (int i = 0; i < 3; ++i) ops.push_back(m->LoadAsset("solo", "solo.prefab", true));
+  ops.push_back(m->LoadAsset("hair", "hair.prefab", true));
+  ops.push_back(m->LoadAsset("base", "palette.json", false));  // also needed by "hair"
+  EXPECT_TRUE(m->busy());
+  ASSERT_TRUE(Run([&] { return std::all_of(ops.begin(), ops.end(), [](auto& op) { return op->done; }); }));
+  for (const auto& op : ops) EXPECT_TRUE(op->asset) << op->error;
+  EXPECT_EQ(ops[0]->asset, ops[1]->asset);
+  EXPECT_EQ(ops[0]->asset, ops[2]->asset);
+  EXPECT_EQ(catalogue_.Hits("solo"), 1);
+  EXPECT_EQ(catalogue_.Hits("base"), 1);
+  EXPECT_FALSE(m->busy());
+}
+
+TEST_F(AssetBundleManagerTest, ClearFailsEveryPendingOperation) {
+  catalogue_.SetFault("solo", Fault::Stall);
+  auto m = Ready();
+  OperationPtr stalled = m->LoadAsset("solo", "solo.prefab", true);
+  ASSERT_TRUE(Run([&] { return catalogue_.Hits("solo") == 1; }));
+  EXPECT_TRUE(m->busy());
+
+  // A load waiting for a manifest that never arrives ends too.
+  catalogue_.SetFault("Android", Fault::Stall);
+  auto other = NewManager();
+  OperationPtr init = other->Initialize();
+  OperationPtr waiting = other->LoadAsset("solo", "solo.prefab", true);
+
+  Debug::Capture log;
+  int calls = 0;
+  stalled->onDone = [&](AssetBundleManager::Operation&) { ++calls; };
+  m->Clear();
+  other->Clear();
+  EXPECT_EQ(calls, 1);
+  for (const auto& op : {stalled, init, waiting}) {
+    EXPECT_TRUE(op->done);
+    EXPECT_FALSE(op->asset);
+    EXPECT_NE(op->error.find("cleared"), std::string::npos) << op->error;
+  }
+  ASSERT_GE(log.lines().size(), 3u);
+  EXPECT_EQ(log.lines()[0].text, "Clear all working cache.");
+  EXPECT_EQ(log.lines()[1].text, "Unload all assets forcedly.");
+  EXPECT_EQ(log.lines()[2].text, "Destroy handler.");
+  EXPECT_FALSE(m->hasManifest());
+  EXPECT_FALSE(m->busy());
+  EXPECT_FALSE(other->busy());
+
+  // After clearing there is no manifest: a load fails at once instead of waiting.
+  OperationPtr after = Load(*m, "solo", "solo.prefab");
+  EXPECT_NE(after->error.find("no manifest"), std::string::npos) << after->error;
+  catalogue_.SetFault("Android", Fault::None);
+  catalogue_.SetFault("solo", Fault::None);
+  EXPECT_TRUE(Wait(m->Initialize())->error.empty());
+  EXPECT_TRUE(Load(*m, "solo", "solo.prefab")->asset);
+}
+
+TEST_F(AssetBundleManagerTest, BaseUrlsAndLogging) {
+  AssetBundleManager m(web_);
+  struct Case {
+    std::string url;
+    bool accepted;
+    std::string stored;
+  } urls[] = {
+      {"http://host/Android", true, "http://host/Android/"},
+      {"https://host/a/", true, "https://host/a/"},
+      {"file:///data/catalogue", true, "file:///data/catalogue/"},
+      {"odr://pack", false, ""},
+      {"RES://bundles", false, ""},
+      {"ftp://host/a", false, ""},
+      {"host/a", false, ""},
+      {"", false, ""},
+  };
+  for (const Case& c : urls) {
+    std::string error;
+    EXPECT_EQ(m.SetBaseDownloadingURL(c.url, &error), c.accepted) << c.url;
+    if (c.accepted) EXPECT_EQ(m.baseDownloadingURL(), c.stored);
+    else EXPECT_FALSE(error.empty());
+  }
+  EXPECT_NE(Wait(m.LoadAsset("solo", "solo.prefab", true))->error.find("no manifest"), std::string::npos);
+
+  // JustErrors: a successful load writes nothing; All: progress lines with the bundle and source.
+  // Credentials in the base URL never reach the log.
+  const std::string secretUrl = "http://user:hunter2@127.0.0.1:" + std::to_string(catalogue_.loopback().port()) + "/cat";
+  {
+    Debug::Capture log;
+    auto quiet = NewManager(secretUrl);
+    Wait(quiet->Initialize());
+    EXPECT_TRUE(Load(*quiet, "solo", "solo.prefab")->asset);
+    EXPECT_TRUE(log.lines().empty());
+  }
+  Debug::Capture log;
+  auto loud = NewManager(secretUrl);
+  loud->SetLogMode(AssetBundleManager::LogMode::All);
+  Wait(loud->Initialize());
+  EXPECT_TRUE(Load(*loud, "solo", "solo.prefab")->asset);
+  EXPECT_TRUE(Load(*loud, "vrm_a_secret", "secret.prefab")->asset);
+  catalogue_.SetFault("hair", Fault::NotFound);
+  EXPECT_FALSE(Load(*loud, "hair", "hair.prefab")->asset);
+  EXPECT_TRUE(log.Contains("bundle \"solo\""));
+  EXPECT_TRUE(log.Contains("from cache"));
+  EXPECT_TRUE(log.Contains("from network, decrypted"));
+  EXPECT_TRUE(log.ContainsError("bundle \"hair\": download failed: HTTP status 404"));
+  for (const auto& line : log.lines()) EXPECT_EQ(line.text.find("hunter2"), std::string::npos) << line.text;
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,151 @@
+#pragma once
+// A bundle catalogue built in code and served over loopback HTTP, with per-file faults and request
+// counts: the fixture of the asset-bundle manager's tests and benchmark.
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/bundles/AssetBundleManager.h"
+#include "engine/bundles/BundleFormat.h"
+#include "engine/bundles/BundleManifest.h"
+#include "engine/bundles/BundleWriter.h"
+#include "tests/engine/net/LoopbackServer.h"
+
+namespace avs::testing {
+
+class BundleCatalogueServer {
+ public:
+  enum class Fault { None, NotFound, ServerError, DropMidBody, Stall, ShortBody, Corrupt };
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+
+  BundleCatalogueServer() {
+    server_.server().Get(R"(/cat/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+      Serve(req.matches[1], res);
+    });
+  }
+  bool Start() { return server_.Start(); }
+
+  // The catalogue's platform folder URL.
+  std::string BaseUrl() const { return server_.Url("/cat"); }
+
+  // Adds or replaces bundle `name` (and rewrites the manifest). A protected bundle is stored
+  // "encrypted" with Scramble, as the manifest hashes the file as served.
+  void Put(const std::string& name, const Entries& entries, std::vector<std::string> dependencies = {},
+           bool scrambled = false) {
+    engine::BundleWriter writer;
+    for (const auto& [entry, bytes] : entries) writer.Add(entry, bytes, nullptr);
+    std::vector<uint8_t> file = writer.Write();
+    if (scrambled) Scramble(file);
+    std::lock_guard lock(mutex_);
+    manifest_.Set({name, engine::BundleManifest::HashOf(file), file.size(), std::move(dependencies)});
+    files_[name] = std::string(file.begin(), file.end());
+    auto list = manifest_.WriteBundle();
+    files_[std::string(engine::BundleManifest::PlatformFolder)] = std::string(list.begin(), list.end());
+  }
+  // Replaces the file as served without touching the manifest.
+  void Overwrite(const std::string& name, std::string bytes) {
+    std::lock_guard lock(mutex_);
+    files_[name] = std::move(bytes);
+  }
+  std::string File(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    return files_[name];
+  }
+
+  void SetFault(const std::string& name, Fault fault) {
+    std::lock_guard lock(mutex_);
+    faults_[name] = fault;
+  }
+  int Hits(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    return hits_[name];
+  }
+  int TotalHits() {
+    std::lock_guard lock(mutex_);
+    int total = 0;
+    for (const auto& [name, n] : hits_) total += n;
+    return total;
+  }
+
+  // The test's stand-in for encryption: every byte XOR 0x5a (so the file no longer starts with the
+  // container signature).
+  static void Scramble(std::vector<uint8_t>& bytes) {
+    for (uint8_t& b : bytes) b ^= 0x5a;
+  }
+  // Protected bundles are the names holding "vrm_a_"; `decrypts` counts the hook's calls.
+  static engine::AssetBundleManager::ProtectedBundles Protection(std::shared_ptr<int> decrypts) {
+    engine::AssetBundleManager::ProtectedBundles p;
+    p.isProtected = [](std::string_view name) { return name.find("vrm_a_") != std::string_view::npos; };
+    p.decrypt = [decrypts](std::string_view, std::vector<uint8_t>& bytes, std::string& error) {
+      ++*decrypts;
+      if (engine::BundleFormat::HasSignature(bytes)) return true;  // served plain
+      Scramble(bytes);
+      if (engine::BundleFormat::HasSignature(bytes)) return true;
+      error = "Invalid bundle";
+      return false;
+    };
+    return p;
+  }
+
+  LoopbackServer& loopback() { return server_; }
+
+ private:
+  void Serve(const std::string& path, httplib::Response& res) {
+    std::string body;
+    Fault fault = Fault::None;
+    {
+      std::lock_guard lock(mutex_);
+      ++hits_[path];
+      auto it = files_.find(path);
+      if (it == files_.end()) {
+        res.status = 404;
+        return;
+      }
+      body = it->second;
+      if (auto f = faults_.find(path); f != faults_.end()) fault = f->second;
+    }
+    switch (fault) {
+      case Fault::None:
+        break;
+      case Fault::NotFound:
+        res.status = 404;
+        return;
+      case Fault::ServerError:
+        res.status = 500;
+        res.set_content("internal error", "text/plain");
+        return;
+      case Fault::DropMidBody: {
+        auto shared = std::make_shared<std::string>(std::move(body));
+        res.set_content_provider(shared->size(), "application/octet-stream",
+                                 [shared](size_t offset, size_t, httplib::DataSink& sink) {
+                                   if (offset > 0) return false;  // the connection closes mid-body
+                                   sink.write(shared->data(), shared->size() / 2);
+                                   return true;
+                                 });
+        return;
+      }
+      case Fault::Stall:
+        server_.Sleep(10);
+        break;
+      case Fault::ShortBody:
+        body.resize(body.size() / 2);
+        break;
+      case Fault::Corrupt:
+        body[body.size() / 2] ^= 0x01;
+        break;
+    }
+    res.set_content(body, "application/octet-stream");
+  }
+
+  LoopbackServer server_;
+  std::mutex mutex_;
+  engine::BundleManifest manifest_;
+  std::map<std::string, std::string> files_;
+  std::map<std::string, Fault> faults_;
+  std::map<std::string, int> hits_;
+};
+
+}  // namespace avs::testing
