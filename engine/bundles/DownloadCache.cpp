@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <system_error>
 
 #include "engine/crypto/Digest.h"
@@ -112,37 +113,39 @@ bool DownloadCache::Store(std::string_view bundle, std::string_view hash, std::s
     fs::remove(temp, ec);
     return fail("cache file cannot be renamed into place");
   }
-  Touch(path);
-
-  // Older versions of the same bundle are dead weight from here on.
-  const std::string prefix = fileName.substr(0, kHexLength + 1);
-  std::vector<fs::path> older;
-  for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    if (name != fileName && IsEntryName(name) && name.compare(0, prefix.size(), prefix) == 0) older.push_back(it->path());
-  }
-  for (const fs::path& p : older) fs::remove(p, ec);
-  return true;
+  return true;  // a new file: its time is its first use
 }
 
 size_t DownloadCache::Prune(int64_t expirationSeconds) const {
-  size_t removed = 0;
   const auto now = fs::file_time_type::clock::now();
   std::error_code ec;
   std::vector<fs::path> doomed;
+  // The most recently used version of each bundle (by name key); the others are superseded.
+  std::map<std::string, std::pair<fs::file_time_type, fs::path>> newest;
   for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (!IsEntryName(name) && !IsTempName(name)) continue;
+    const bool entry = IsEntryName(name);
+    if (!entry && !IsTempName(name)) continue;
     std::error_code entryError;
     if (!it->is_regular_file(entryError)) continue;
-    if (expirationSeconds >= 0) {
-      auto used = fs::last_write_time(it->path(), entryError);
-      if (entryError) continue;
-      auto idle = std::chrono::duration_cast<std::chrono::seconds>(now - used).count();
-      if (idle <= expirationSeconds) continue;
+    auto used = fs::last_write_time(it->path(), entryError);
+    if (entryError) continue;
+    if (expirationSeconds < 0 ||
+        std::chrono::duration_cast<std::chrono::seconds>(now - used).count() > expirationSeconds) {
+      doomed.push_back(it->path());
+      continue;
     }
-    doomed.push_back(it->path());
+    if (!entry) continue;
+    auto [slot, first] = newest.try_emplace(name.substr(0, kHexLength), used, it->path());
+    if (first) continue;
+    if (used > slot->second.first) {
+      doomed.push_back(slot->second.second);
+      slot->second = {used, it->path()};
+    } else {
+      doomed.push_back(it->path());
+    }
   }
+  size_t removed = 0;
   for (const fs::path& path : doomed) {
     std::error_code removeError;
     if (fs::remove(path, removeError)) ++removed;

@@ -29,13 +29,14 @@ class DownloadCache {
                                            std::string* note = nullptr) const;
 
   // Stores `bytes` as the copy of `bundle` with content hash `hash` (the caller has checked that the
-  // hash is the bytes' own), creating the folder when missing; other versions of the same bundle
-  // are removed. False with `error` when the file cannot be written (nothing half-written remains).
+  // hash is the bytes' own), creating the folder when missing. False with `error` when the file
+  // cannot be written (nothing half-written remains).
   bool Store(std::string_view bundle, std::string_view hash, std::span<const uint8_t> bytes,
              std::string* error) const;
 
-  // Removes the entries not used for more than `expirationSeconds`; a negative value removes every
-  // entry. Only this cache's own files are touched. Returns how many files were removed.
+  // Removes the entries not used for more than `expirationSeconds` (a negative value removes every
+  // entry), and of the versions of one bundle all but the most recently used. Only this cache's
+  // own files are touched. Returns how many files were removed.
   size_t Prune(int64_t expirationSeconds) const;
 
   // Where the copy of `bundle` with `hash` lives (empty when `hash` is not 64 lower-case hex digits).

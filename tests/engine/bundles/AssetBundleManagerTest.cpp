@@ -225,9 +225,9 @@ TEST_F(AssetBundleManagerTest, CachedBundlesAreReusedCheckedAndPruned) {
   EXPECT_EQ(catalogue_.Hits("hair"), 2);
   EXPECT_EQ(catalogue_.Hits("base"), 1);
   EXPECT_TRUE(log.Contains("does not match its hash"));
-  EXPECT_EQ(CountFiles(cache_), entriesBefore);
+  EXPECT_EQ(CountFiles(cache_), entriesBefore + 1);  // both versions of "solo"
 
-  // Pruning by age (the file times are the last uses), then emptying.
+  // Pruning by age (the file times are the last uses) and of superseded versions, then emptying.
   fs::last_write_time(hairCopy, fs::file_time_type::clock::now() - std::chrono::hours(48));
   fresh->PruneCache(24 * 3600);
   EXPECT_FALSE(fs::exists(hairCopy));
@@ -367,6 +367,15 @@ TEST_F(AssetBundleManagerTest, BaseUrlsAndLogging) {
     else EXPECT_FALSE(error.empty());
   }
   EXPECT_NE(Wait(m.LoadAsset("solo", "solo.prefab", true))->error.find("no manifest"), std::string::npos);
+
+  // A catalogue folder on disk, over file URLs.
+  fs::path folder = cache_.parent_path() / "catalogue";
+  fs::create_directories(folder);
+  for (const char* name : {"Android", "solo"}) std::ofstream(folder / name, std::ios::binary) << catalogue_.File(name);
+  auto local = NewManager("file://" + folder.string());
+  EXPECT_TRUE(Wait(local->Initialize())->error.empty());
+  EXPECT_TRUE(Load(*local, "solo", "solo.prefab")->asset);
+  EXPECT_EQ(catalogue_.Hits("solo"), 0);
 
   // JustErrors: a successful load writes nothing; All: progress lines with the bundle and source.
   // Credentials in the base URL never reach the log.

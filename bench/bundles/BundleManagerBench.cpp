@@ -1,0 +1,149 @@
+// The asset-bundle manager loading 150 small bundles from a loopback catalogue server, requests in
+// parallel: with a cold download cache (every bundle downloaded, checked and stored) and a warm one
+// (every bundle read back from disk and checked). The baseline, measured in the same run, is the web
+// client fetching the same 150 files with nothing else done; "vs_raw" is the load time over it.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/support/AllocationCounter.h"
+#include "engine/bundles/AssetBundleManager.h"
+#include "engine/net/WebClient.h"
+#include "tests/engine/bundles/BundleCatalogueServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kBundles = 150;
+constexpr size_t kEntryBytes = 4 * 1024;
+
+std::string Name(int i) { return "bundle_" + std::to_string(i); }
+
+struct Fixture {
+  avs::testing::BundleCatalogueServer catalogue;
+  fs::path cache = fs::temp_directory_path() / ("avs-bundles-bench-" + std::to_string(::getpid()));
+
+  Fixture() {
+    for (int i = 0; i < kBundles; ++i) {
+      std::string json = "{\"index\": " + std::to_string(i) + ", \"pad\": \"";
+      json += std::string(kEntryBytes - json.size() - 2, 'x') + "\"}";
+      catalogue.Put(Name(i), {{"data.json", json}});
+    }
+    catalogue.Start();
+  }
+  ~Fixture() {
+    std::error_code ec;
+    fs::remove_all(cache, ec);
+  }
+};
+
+std::unique_ptr<Fixture> fixture;
+
+Fixture& Shared() {
+  if (!fixture) fixture = std::make_unique<Fixture>();
+  return *fixture;
+}
+
+// The frame loop's network part.
+void RunUntil(engine::WebClient& web, const std::function<bool()>& done) {
+  for (int frame = 0; frame < 100000 && !done(); ++frame) {
+    web.Poll();
+    if (!done()) web.WaitForActivity(1.0 / 60);
+  }
+}
+
+double RawSeconds(engine::WebClient& web) {
+  auto& f = Shared();
+  auto start = std::chrono::steady_clock::now();
+  std::vector<std::shared_ptr<engine::WebRequest>> requests;
+  for (int i = 0; i < kBundles; ++i) requests.push_back(web.Get(f.catalogue.BaseUrl() + "/" + Name(i)));
+  RunUntil(web, [&] { return !web.busy(); });
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The median of a few raw batches: the baseline of the ratio.
+double RawBaseline() {
+  static double seconds = [] {
+    engine::WebClient web;
+    std::vector<double> runs;
+    for (int i = 0; i < 7; ++i) runs.push_back(RawSeconds(web));
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+  }();
+  return seconds;
+}
+
+void RawFetch(benchmark::State& state) {
+  engine::WebClient web;
+  double total = 0;
+  for (auto _ : state) {
+    double s = RawSeconds(web);
+    state.SetIterationTime(s);
+    total += s;
+  }
+  state.counters["bundles/s"] = double(kBundles) * double(state.iterations()) / total;
+}
+BENCHMARK(RawFetch)->Name("Raw150/web_client")->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void LoadBundles(benchmark::State& state) {
+  const bool warm = state.range(0) == 1;
+  auto& f = Shared();
+  const double baseline = RawBaseline();
+  engine::WebClient web;
+  int64_t failures = 0;
+  auto decrypts = std::make_shared<int>(0);
+  auto makeManager = [&] {
+    auto m = std::make_unique<engine::AssetBundleManager>(web);
+    m->SetCacheFolder(f.cache.string());
+    m->SetBaseDownloadingURL(f.catalogue.BaseUrl(), nullptr);
+    m->SetProtectedBundles(avs::testing::BundleCatalogueServer::Protection(decrypts));
+    auto init = m->Initialize();
+    RunUntil(web, [&] { return init->done; });
+    return m;
+  };
+  if (warm) {  // fill the cache once
+    auto m = makeManager();
+    std::vector<engine::AssetBundleManager::OperationPtr> ops;
+    for (int i = 0; i < kBundles; ++i) ops.push_back(m->LoadAsset(Name(i), "data.json", false));
+    RunUntil(web, [&] { return !m->busy(); });
+  }
+  double total = 0;
+  const uint64_t allocationsBefore = bench::AllocationCount();
+  for (auto _ : state) {
+    auto m = makeManager();  // a new manager: nothing loaded yet, the manifest fetched
+    if (!warm) m->PruneCache(-1);
+    auto start = std::chrono::steady_clock::now();
+    std::vector<engine::AssetBundleManager::OperationPtr> ops;
+    ops.reserve(kBundles);
+    for (int i = 0; i < kBundles; ++i) ops.push_back(m->LoadAsset(Name(i), "data.json", false));
+    RunUntil(web, [&] { return !m->busy(); });
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(s);
+    total += s;
+    for (const auto& op : ops) failures += !op->asset;
+  }
+  state.counters["bundles/s"] = double(kBundles) * double(state.iterations()) / total;
+  state.counters["vs_raw"] = total / double(state.iterations()) / baseline;
+  state.counters["allocs/bundle"] =
+      double(bench::AllocationCount() - allocationsBefore) / double(kBundles * state.iterations());
+  state.counters["failures"] = double(failures);
+}
+BENCHMARK(LoadBundles)->Name("Load150/warm_cache")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  fixture.reset();  // stops the loopback server before exit
+  return 0;
+}
