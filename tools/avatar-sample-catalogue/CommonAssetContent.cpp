@@ -1,0 +1,92 @@
+#include "tools/avatar-sample-catalogue/CommonAssetContent.h"
+
+#include "assets/AvatarCommonAsset.h"
+#include "engine/content/DataAsset.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/render/ShaderRegistry.h"
+#include "tools/avatar-sample-catalogue/HumanoidSkeleton.h"
+
+namespace avs {
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::shared_ptr<engine::DataAsset> Named(const std::string& name) {
+  auto d = std::make_shared<engine::DataAsset>();
+  d->name = name;
+  return d;
+}
+
+Json Vec(float x, float y, float z) { return {{"x", x}, {"y", y}, {"z", z}}; }
+
+// Body-scale presets: the whole body scaled at the hips, the neck lengthened or shortened.
+Json BoneScales() {
+  HumanoidSkeleton sk(HumanoidSkeleton::Gender::Female);
+  const std::string hips = sk.PathOf("hips"), neck = sk.PathOf("neck"), head = sk.PathOf("head");
+  struct Size {
+    const char* name;
+    float scale;
+  };
+  const Size sizes[] = {{"Tiny", 0.85f}, {"Small", 0.93f}, {"Medium", 1.0f}, {"Tall", 1.07f}};
+  struct Neck {
+    const char* postfix;
+    float length;
+  };
+  const Neck necks[] = {{"", 1.0f}, {"_ShortNeck", 0.8f}, {"_LongNeck", 1.25f}};
+  Json settings = Json::array();
+  for (const char* g : {"f", "m"})
+    for (const Size& size : sizes)
+      for (const Neck& n : necks) {
+        std::string name = std::string(g) + "_" + size.name + n.postfix;
+        float scale = size.scale * (g[0] == 'm' ? 1.0f : 0.97f);
+        Json bones = Json::array({{{"shortName", "hips"}, {"boneName", hips}, {"boneScale", Vec(scale, scale, scale)}}});
+        if (n.length != 1.0f)
+          bones.push_back({{"shortName", "neck"}, {"boneName", neck}, {"boneScale", Vec(1, n.length, 1)}});
+        // The head keeps its size however the neck is stretched.
+        if (n.length != 1.0f)
+          bones.push_back({{"shortName", "head"}, {"boneName", head}, {"boneScale", Vec(1, 1.0f / n.length, 1)}});
+        settings.push_back({{"presetNames", Json::array({name})}, {"boneSettings", bones}});
+      }
+  return {{"type", "BoneScaleVariant"},
+          {"fields", {{"boneScaleSettings", settings}, {"preNormalizeBoneNames", Json::array({hips, neck, head})}}}};
+}
+
+Json ColorBook(const char* primary, std::initializer_list<const char*> codes, const char* second = nullptr) {
+  Json proxies = Json::array();
+  for (const char* code : codes) {
+    Json units = Json::array({{{"name", primary}, {"code", code}}});
+    if (second) units.push_back({{"name", second}, {"code", "#FFFFFF"}});
+    proxies.push_back({{"units", units}});
+  }
+  return {{"type", "ColorProxyBook"}, {"fields", {{"primaryPropertyName", primary}, {"proxies", proxies}}}};
+}
+
+}  // namespace
+
+void CommonAssetContent::Add(CatalogueContent& content) {
+  const std::string bundle = "common";
+  content.AddData(bundle, "bonescalevariant.json", BoneScales());
+  content.AddData(bundle, "haircolorbook.json",
+                  ColorBook("_HairBlendColor", {"#604b3c", "#1e1a1a", "#cca666", "#993f26", "#73738c", "#d98ca6", "#f2e6d9",
+                                                "#3c5a96"}));
+  content.AddData(bundle, "skincolorbook.json",
+                  ColorBook("_SkinColor", {"#FCF4EF", "#F5D6BD", "#DEB38F", "#B38566", "#805C45"}, "_SkinBlendColor"));
+
+  engine::Scene scene(false);
+  engine::GameObject& root = scene.CreateGameObject("AvatarCommonAsset");
+  auto& common = root.AddComponent<AvatarCommonAsset>();
+  common.assetBundleSettings = FrameworkSettings{1, 0, 0};
+  common.boneScales = Named("bonescalevariant.json");
+  common.hairColorBook = Named("haircolorbook.json");
+  common.skinColorBook = Named("skincolorbook.json");
+  for (const char* name : {"Avatar/Skin", "Avatar/Hair", "Avatar/HairBlow Transparent", "Avatar/Costume", "Avatar/Eye",
+                           "Avatar/lens Transparent", "VRM/MToon", "VRM/UnlitTransparent"})
+    if (auto shader = engine::ShaderRegistry::Find(name)) common.shaders.push_back(shader);
+  common.defaultShader.plimo = engine::ShaderRegistry::Find("Avatar/Costume");
+  common.defaultShader.vrm = engine::ShaderRegistry::Find("VRM/MToon");
+  content.AddTemplate(bundle, "AvatarCommonAsset.prefab", root);
+}
+
+}  // namespace avs

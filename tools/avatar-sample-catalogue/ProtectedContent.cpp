@@ -1,0 +1,17 @@
+#include "tools/avatar-sample-catalogue/ProtectedContent.h"
+
+#include "avatar/Avatar.h"
+#include "engine/core/GameObject.h"
+#include "tools/avatar-sample-catalogue/AvatarModelContent.h"
+#include "tools/avatar-sample-catalogue/PartModel.h"
+
+namespace avs {
+
+void ProtectedContent::Add(CatalogueContent& content) {
+  PartModel m("vrm_a_0001", AvatarModelContent::Skeleton('f'));
+  AvatarModelContent::Build(m, 'f');
+  if (auto* avatar = m.root().GetComponent<Avatar>()) m.scene().DestroyImmediate(*avatar);
+  content.AddTemplate("vrm_a_0001", "vrm_a_0001.prefab", m.root());
+}
+
+}  // namespace avs

@@ -1,0 +1,92 @@
+#include "tools/avatar-sample-catalogue/SampleCatalogue.h"
+
+#include <fstream>
+
+#include "engine/log/Debug.h"
+#include "scene/SceneTypes.h"
+#include "tools/avatar-bundle/CatalogueWriter.h"
+#include "tools/avatar-bundle/ContentFolder.h"
+#include "tools/avatar-sample-catalogue/AccessoryContent.h"
+#include "tools/avatar-sample-catalogue/AvatarModelContent.h"
+#include "tools/avatar-sample-catalogue/CatalogueContent.h"
+#include "tools/avatar-sample-catalogue/ClothesContent.h"
+#include "tools/avatar-sample-catalogue/CommonAssetContent.h"
+#include "tools/avatar-sample-catalogue/FacePartsContent.h"
+#include "tools/avatar-sample-catalogue/HairContent.h"
+#include "tools/avatar-sample-catalogue/ProtectedContent.h"
+
+namespace avs {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Fail(std::string* error, const std::string& message) {
+  if (error) *error = message;
+  return false;
+}
+
+bool WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes, std::string* error) {
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  fs::path temp = path;
+  temp += ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out) return Fail(error, "cannot write " + temp.string());
+  }
+  fs::rename(temp, path, ec);
+  if (ec) return Fail(error, "cannot rename " + temp.string() + " to " + path.string());
+  return true;
+}
+
+}  // namespace
+
+bool SampleCatalogue::Build(std::vector<BundleSource>& bundles, std::string* error) {
+  SceneTypes::Register();
+  CatalogueContent content;
+  // One place per part of the system whose content the catalogue carries.
+  CommonAssetContent::Add(content);
+  AvatarModelContent::Add(content);
+  FacePartsContent::Add(content);
+  HairContent::Add(content);
+  ClothesContent::Add(content);
+  AccessoryContent::Add(content);
+  ProtectedContent::Add(content);
+  if (!content.ok()) return Fail(error, content.error());
+  bundles = content.Take();
+  return true;
+}
+
+bool SampleCatalogue::WriteContentFolder(const std::vector<BundleSource>& bundles, const fs::path& folder,
+                                         std::string* error) {
+  for (const auto& b : bundles) {
+    for (const auto& [entry, bytes] : b.entries)
+      if (!WriteFile(folder / b.name / entry, bytes, error)) return false;
+    if (!b.dependencies.empty()) {
+      std::string text = nlohmann::json{{"dependencies", b.dependencies}}.dump(2) + "\n";
+      if (!WriteFile(folder / b.name / ContentFolder::DescriptionFile, std::vector<uint8_t>(text.begin(), text.end()), error))
+        return false;
+    }
+  }
+  return true;
+}
+
+bool SampleCatalogue::Generate(const fs::path& out, std::string* error) {
+  std::vector<BundleSource> bundles;
+  if (!Build(bundles, error)) return false;
+  if (!WriteContentFolder(bundles, out / "content", error)) return false;
+  // Pack what was written, as avatar-bundle pack would.
+  std::vector<fs::path> folders;
+  if (!ContentFolder::List(out / "content", folders, error)) return false;
+  CatalogueWriter writer(out);
+  for (const auto& folder : folders) {
+    BundleSource source;
+    if (!ContentFolder::Read(folder, source, error)) return false;
+    if (!writer.Add(source, error)) return false;
+  }
+  return writer.Finish(error);
+}
+
+}  // namespace avs

@@ -1,0 +1,27 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/avatar-bundle/BundleSource.h"
+
+namespace avs {
+
+// The sample catalogue, made from code: the common bundle, the avatar models, every part type of
+// the catalogue naming, accessories for every attach point and a protected bundle. The same bytes
+// on every run.
+//
+//   avatar-sample-catalogue --out DIR    writes DIR/content/ (the content folder, one sub-folder per
+//                                        bundle) and packs it into DIR/Android/ (the catalogue)
+class SampleCatalogue {
+ public:
+  // Every bundle, sorted by name. False with `error` when some content cannot be written.
+  static bool Build(std::vector<BundleSource>& bundles, std::string* error);
+  // Writes the bundles as a content folder (what `avatar-bundle pack` reads).
+  static bool WriteContentFolder(const std::vector<BundleSource>& bundles, const std::filesystem::path& folder,
+                                 std::string* error);
+  // Build, write DIR/content and pack it into DIR/Android.
+  static bool Generate(const std::filesystem::path& out, std::string* error);
+};
+
+}  // namespace avs
