@@ -342,6 +342,34 @@ TEST_F(AssetBundleManagerTest, ClearFailsEveryPendingOperation) {
   catalogue_.SetFault("solo", Fault::None);
   EXPECT_TRUE(Wait(m->Initialize())->error.empty());
   EXPECT_TRUE(Load(*m, "solo", "solo.prefab")->asset);
+
+  // A completion that clears the manager, while other loads wait for the same bundles, and one that
+  // starts a new load.
+  EXPECT_TRUE(Wait(m->Initialize())->error.empty());
+  m->PruneCache(-1);
+  OperationPtr reload;
+  std::vector<OperationPtr> ops;
+  for (int i = 0; i < 3; ++i) ops.push_back(m->LoadAsset("hair", "hair.prefab", true));
+  ops[0]->onDone = [&](AssetBundleManager::Operation&) { m->Clear(); };
+  ops[1]->onDone = [&](AssetBundleManager::Operation&) { reload = m->LoadAsset("solo", "solo.prefab", true); };
+  ASSERT_TRUE(Run([&] { return ops[0]->done; }));
+  EXPECT_TRUE(ops[0]->asset);
+  for (int i = 1; i < 3; ++i) EXPECT_NE(ops[size_t(i)]->error.find("cleared"), std::string::npos) << ops[size_t(i)]->error;
+  ASSERT_TRUE(reload);
+  EXPECT_NE(Wait(reload)->error.find("no manifest"), std::string::npos) << reload->error;
+  EXPECT_FALSE(m->busy());
+
+  // A manager destroyed with work in flight ends it; later frames reach nothing of it.
+  catalogue_.SetFault("solo", Fault::Stall);
+  auto doomed = Ready();
+  m->PruneCache(-1);
+  const int soloHits = catalogue_.Hits("solo");
+  OperationPtr orphan = doomed->LoadAsset("solo", "solo.prefab", true);
+  ASSERT_TRUE(Run([&] { return catalogue_.Hits("solo") == soloHits + 1; }));
+  doomed.reset();
+  EXPECT_TRUE(orphan->done);
+  EXPECT_FALSE(orphan->error.empty());
+  Run([] { return false; }, 3);
 }
 
 TEST_F(AssetBundleManagerTest, BaseUrlsAndLogging) {
