@@ -154,7 +154,7 @@ void ClothesContent::AddGarment(PartModel& m, const std::string& type, char gend
   b.SetBones(bones.segments);
   const float loose = 0.014f * s;
   if (d.torso) {
-    b.Tube(at("hips") + vec3(0, 0.02f, 0) * s, at("spine_2") + vec3(0, 0.1f, 0) * s, 0.13f * s * w + loose,
+    b.Tube(at("hips") + vec3(0, -0.05f, 0) * s, at("spine_2") + vec3(0, 0.1f, 0) * s, 0.13f * s * w + loose,
            0.14f * s * w + loose, 12, 6, false, 0.72f);
     for (const char* side : {"left", "right"}) {
       std::string p = side;

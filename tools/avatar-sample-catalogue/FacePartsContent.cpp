@@ -165,8 +165,10 @@ void FacePartsContent::AddBrows(PartModel& m, int number, int variation) {
     b.Tube(inner, outer, 0.0035f * s, 0.0025f * s, 6, 2, true, 0.5f);
     ++slot;
   }
-  auto texture = TextureKit::Mark("brow_tex_" + CatalogueNaming::Number(number) + "_" + CatalogueNaming::Variation(variation),
-                                  Palette::Hair(Palette::Pick(number, variation)), 0);
+  engine::Color hair = Palette::Hair(Palette::Pick(number, variation));
+  engine::Color dark{hair.r * 0.6f, hair.g * 0.6f, hair.b * 0.6f, 1};
+  auto texture = TextureKit::Cloth("brow_tex_" + CatalogueNaming::Number(number) + "_" + CatalogueNaming::Variation(variation),
+                                   dark, hair, TextureKit::Pattern::Stripes);
   m.AddSkinned("mesh_brow", b, "brows", {"head"}, {MaterialKit::HairBlow("brow", texture)});
 }
 

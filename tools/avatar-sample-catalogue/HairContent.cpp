@@ -51,7 +51,9 @@ void HairContent::AddHair(PartModel& m, char gender, int number) {
   std::vector<std::string> bones{"head"};
   MeshBuilder b;
   b.SetBones({m.Segment(0, "head")});
-  b.Ellipsoid(center, radii, 16, 8, gender == 'm' ? 95.0f : 110.0f);
+  // The cap stops above the brows at the front and reaches lower at the back and sides.
+  b.Ellipsoid(center, radii, 16, 8, 88.0f);
+  b.Ellipsoid(center + vec3(0, 0, -0.004f) * s, radii * 1.01f, 12, 8, gender == 'm' ? 115.0f : 125.0f, 75, 285);
   // Strands along their chains.
   for (const Chain& c : ChainsOf(gender, number)) {
     std::vector<MeshBuilder::Segment> segments{m.Segment(0, "head")};
@@ -73,7 +75,7 @@ void HairContent::AddHair(PartModel& m, char gender, int number) {
   for (int i = 0; i < bangs; ++i) {
     float x = (float(i) - float(bangs - 1) * 0.5f) * 0.025f * s;
     vec3 top = center + vec3(x, radii.y * 0.45f, radii.z * 0.82f);
-    vec3 tip = top + vec3(x * 0.2f, -(gender == 'm' ? 0.045f : 0.065f) * s, 0.012f * s);
+    vec3 tip = top + vec3(x * 0.2f, -(gender == 'm' ? 0.03f : 0.04f) * s, 0.012f * s);
     b.Tube(top, tip, 0.013f * s, 0.004f * s, 6, 2, true, 0.5f);
   }
   int pick = Palette::Pick(number, gender);

@@ -82,13 +82,14 @@ void MeshBuilder::Triangle(uint32_t a, uint32_t b, uint32_t c) {
   list.insert(list.end(), {a, b, c});
 }
 
-void MeshBuilder::Ellipsoid(const glm::vec3& center, const glm::vec3& radii, int segments, int rings, float polarTo) {
+void MeshBuilder::Ellipsoid(const glm::vec3& center, const glm::vec3& radii, int segments, int rings, float polarTo,
+                            float azimuthFrom, float azimuthTo) {
   uint32_t base = uint32_t(positions_.size());
   const float polarMax = glm::radians(polarTo);
   for (int r = 0; r <= rings; ++r) {
     float polar = polarMax * float(r) / float(rings);
     for (int s = 0; s <= segments; ++s) {
-      float azimuth = glm::two_pi<float>() * float(s) / float(segments);
+      float azimuth = glm::radians(azimuthFrom + (azimuthTo - azimuthFrom) * float(s) / float(segments));
       glm::vec3 unit(std::sin(polar) * std::sin(azimuth), std::cos(polar), std::sin(polar) * std::cos(azimuth));
       glm::vec3 p = center + unit * radii;
       glm::vec3 n = unit / radii;  // gradient of the ellipsoid

@@ -31,8 +31,10 @@ class MeshBuilder {
   // Starts a new sub-mesh (drawn with the renderer's next material).
   void NextSubMesh();
 
-  // An ellipsoid; `polarTo` (degrees from the top pole, 180 for the whole) leaves the bottom open.
-  void Ellipsoid(const glm::vec3& center, const glm::vec3& radii, int segments, int rings, float polarTo = 180);
+  // An ellipsoid; `polarTo` (degrees from the top pole, 180 for the whole) leaves the bottom open,
+  // and an azimuth range (degrees, 0 at +z, 90 at +x) keeps only that slice.
+  void Ellipsoid(const glm::vec3& center, const glm::vec3& radii, int segments, int rings, float polarTo = 180,
+                 float azimuthFrom = 0, float azimuthTo = 360);
   // A tube from `a` to `b` with radii `ra` and `rb`, closed at both ends when `caps`.
   void Tube(const glm::vec3& a, const glm::vec3& b, float ra, float rb, int sides, int rings, bool caps = true,
             float flatten = 1);
