@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "engine/bundles/AssetBundle.h"
+#include "engine/bundles/BundleFormat.h"
 #include "engine/bundles/BundleManifest.h"
 #include "engine/bundles/DownloadCache.h"
 #include "engine/content/DataAsset.h"
@@ -320,16 +321,16 @@ struct AssetBundleManager::Impl {
     }
     std::vector<uint8_t> bytes = request.TakeData();
     std::string error;
-    if (bundle->isProtected) {
-      // The manifest hashes the encrypted file; the hook checks what it decrypts (and passes a
-      // bundle the server sent plain).
-      if (!protectedBundles.decrypt(bundle->name, bytes, error)) {
-        FailBundle(bundle, error.empty() ? "cannot be decrypted" : error);
-        return;
-      }
-    } else if (std::string hash = BundleManifest::HashOf(bytes); hash != bundle->hash) {
+    // The manifest hashes the file as served: for a protected bundle the encrypted file. A
+    // protected bundle the server sends plain cannot carry that hash and is taken as it is.
+    const bool servedPlain = bundle->isProtected && BundleFormat::HasSignature(bytes);
+    if (!servedPlain && BundleManifest::HashOf(bytes) != bundle->hash) {
       FailBundle(bundle, "content does not match the manifest's hash (" + std::to_string(bytes.size()) +
                              " bytes received, " + std::to_string(bundle->size) + " listed)");
+      return;
+    }
+    if (bundle->isProtected && !protectedBundles.decrypt(bundle->name, bytes, error)) {
+      FailBundle(bundle, error.empty() ? "cannot be decrypted" : error);
       return;
     }
     const size_t size = bytes.size();

@@ -180,6 +180,14 @@ TEST_F(AssetBundleManagerTest, LoadsEntriesWithTheirDependencies) {
   }
   EXPECT_FALSE(m->busy());
 
+  // A protected bundle the server sends plain is loaded as it is.
+  std::string file = catalogue_.File("vrm_a_secret");
+  std::vector<uint8_t> plain(file.begin(), file.end());
+  avs::testing::BundleCatalogueServer::Scramble(plain);
+  catalogue_.Overwrite("vrm_a_secret", std::string(plain.begin(), plain.end()));
+  OperationPtr secret = Load(*m, "vrm_a_secret", "secret.prefab");
+  EXPECT_TRUE(secret->asset) << secret->error;
+
   // Unload drops the bundle and its assets: the next load reads the cached copy into a new asset.
   m->Unload("hair");
   OperationPtr again = Load(*m, "hair", "hair.prefab");
@@ -239,12 +247,18 @@ TEST_F(AssetBundleManagerTest, CachedBundlesAreReusedCheckedAndPruned) {
 
 TEST_F(AssetBundleManagerTest, EachFailureIsReportedOnceAndTheNextLoadWorks) {
   Settings::Current().totalTimeoutSeconds = 1.0;
+  Debug::Capture quiet;
+  // Files the manifest lists as they are: a protected one that is not encrypted data, and a
+  // container cut short.
+  catalogue_.PutFile("vrm_a_broken", std::string(200, 'z'));
+  catalogue_.PutFile("truncated", catalogue_.File("solo").substr(0, 100));
   auto m = Ready();
   struct Case {
     const char* what;
-    Fault fault;
+    Fault fault;         // set on the bundle the next load uses
     std::string bundle;  // what the failing load asks for
     std::string error;
+    bool fetches = true;
   } cases[] = {
       {"404", Fault::NotFound, "solo", "HTTP status 404"},
       {"500", Fault::ServerError, "solo", "HTTP status 500"},
@@ -252,13 +266,15 @@ TEST_F(AssetBundleManagerTest, EachFailureIsReportedOnceAndTheNextLoadWorks) {
       {"stall past the time-out", Fault::Stall, "solo", "download failed"},
       {"short body", Fault::ShortBody, "solo", "does not match the manifest's hash"},
       {"hash mismatch", Fault::Corrupt, "solo", "does not match the manifest's hash"},
-      {"truncated protected bundle", Fault::ShortBody, "vrm_a_secret", "bundle \"vrm_a_secret\""},
-      {"../ in the name", Fault::None, "../solo", "refused bundle name"},
-      {"%2e%2e in the name", Fault::None, "%2e%2e/solo", "refused bundle name"},
-      {"query in the name", Fault::None, "solo?x=1", "refused bundle name"},
-      {"backslash in the name", Fault::None, "a\\solo", "refused bundle name"},
-      {"leading slash", Fault::None, "/solo", "refused bundle name"},
-      {"control character", Fault::None, "so\nlo", "refused bundle name"},
+      {"truncated protected bundle", Fault::ShortBody, "vrm_a_secret", "does not match the manifest's hash"},
+      {"protected bundle that does not decrypt", Fault::None, "vrm_a_broken", "Invalid bundle"},
+      {"truncated container", Fault::None, "truncated", "100 bytes of"},
+      {"../ in the name", Fault::None, "../solo", "refused bundle name", false},
+      {"%2e%2e in the name", Fault::None, "%2e%2e/solo", "refused bundle name", false},
+      {"query in the name", Fault::None, "solo?x=1", "refused bundle name", false},
+      {"backslash in the name", Fault::None, "a\\solo", "refused bundle name", false},
+      {"leading slash", Fault::None, "/solo", "refused bundle name", false},
+      {"control character", Fault::None, "so\nlo", "refused bundle name", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -276,7 +292,7 @@ TEST_F(AssetBundleManagerTest, EachFailureIsReportedOnceAndTheNextLoadWorks) {
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(op->asset);
     EXPECT_NE(op->error.find(c.error), std::string::npos) << op->error;
-    if (c.fault == Fault::None) EXPECT_EQ(catalogue_.TotalHits(), hits);  // nothing fetched
+    if (!c.fetches) EXPECT_EQ(catalogue_.TotalHits(), hits);
 
     catalogue_.SetFault(good, Fault::None);
     OperationPtr next = Load(*m, good, asset);

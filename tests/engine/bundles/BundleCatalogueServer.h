@@ -45,6 +45,15 @@ class BundleCatalogueServer {
     auto list = manifest_.WriteBundle();
     files_[std::string(engine::BundleManifest::PlatformFolder)] = std::string(list.begin(), list.end());
   }
+  // Adds a file as it is, listed in the manifest with its own hash.
+  void PutFile(const std::string& name, std::string bytes) {
+    std::lock_guard lock(mutex_);
+    manifest_.Set({name, engine::BundleManifest::HashOf({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}),
+                   bytes.size(), {}});
+    files_[name] = std::move(bytes);
+    auto list = manifest_.WriteBundle();
+    files_[std::string(engine::BundleManifest::PlatformFolder)] = std::string(list.begin(), list.end());
+  }
   // Replaces the file as served without touching the manifest.
   void Overwrite(const std::string& name, std::string bytes) {
     std::lock_guard lock(mutex_);
