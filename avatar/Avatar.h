@@ -1,21 +1,120 @@
 #pragma once
+#include <memory>
+#include <string>
 #include <string_view>
 
+#include <glm/vec3.hpp>
+
+#include "assets/AvatarLazyAsset.h"
 #include "engine/core/Component.h"
 #include "engine/core/TypeInfo.h"
+#include "engine/math/Color.h"
+#include "engine/rx/Subject.h"
+#include "motion/EmotionType.h"
+#include "motion/Gender.h"
+#include "motion/MimicMode.h"
+#include "motion/Play.h"
+#include "scene/Worker.h"
 
 namespace avs {
 
-// An avatar of the scene, on its model's root object. The registry owns it through its slot.
+class AvatarCommonAsset;
+
+// One avatar of the scene, on its model's root object. It binds the avatar's face, animator, play
+// mode, motions, props, tracking and camera view: every host setter for the current avatar ends in
+// one of its operations, which hands the value to the controller that owns it. The registry owns
+// the avatar through its slot.
 class Avatar : public engine::Behaviour {
   ENGINE_COMPONENT(Avatar)
  public:
-  // Live input from the host, routed here by the scene manager for the current avatar.
-  void SetEyeFigure(float left, float right);
-  void SetMouthFigure(std::string_view key, float value);
-  void SetMotionTrigger(std::string_view trigger);
+  // The settings of one avatar (plain data, read from and written to JSON).
+  struct Status {
+    ENGINE_RECORD(Status)
+    struct PlayStatus {
+      ENGINE_RECORD(PlayStatus)
+      bool fixedGender = false;
+      Gender gender = Gender::Male;
+    };
+    struct AnimStatus {
+      ENGINE_RECORD(AnimStatus)
+      bool fixedPersona = false;
+      std::string persona;
+    };
+    struct HandStatus {
+      ENGINE_RECORD(HandStatus)
+      float handScale = 1;
+      float deviceScale = 1;
+    };
+    struct FaceStatus {
+      ENGINE_RECORD(FaceStatus)
+      float headScale = 0.1f;
+      glm::vec3 targetOffset{0};
+    };
+    bool useShaderReload = false;
+    PlayStatus play;
+    AnimStatus anim;
+    HandStatus hand;
+    FaceStatus face;
+  };
+
+  // Runtime flags.
+  struct State {
+    bool isReadyPlayLazy = false;
+    bool isReadyPersonaLazy = false;
+    int avatar = 0;
+    bool isPlayingFacialEvent = false;
+  };
+
+  // True for a parts-assembled avatar (set by its template), false for a VRM avatar.
+  bool isPlimo = false;
+  Status status;
+  State current;
+
+  // Life cycle, in this order for a new avatar: PreBuild (when a preset is known), Build,
+  // LazyBuild, Init.
+  void PreBuild(const Status& preset);
+  void Build(const AvatarCommonAsset& common);
+  void LazyBuild(const AvatarLazyAsset::Avatar& lazy);
+  void Init();
+  // A fresh default status (VRM avatars).
+  void Reset();
+  void SetStatus(const Status& status);
+  // Before and after a part model is put on.
+  void OnPreUpdateParts(engine::GameObject& model);
+  void OnUpdateParts(engine::GameObject& model);
   // Called by the registry just before the avatar's object is destroyed.
   void OnDiscard();
+  // Shows or hides the avatar's object and publishes the value on OnNofityActive.
+  void SetActive(bool active);
+  bool built() const { return built_; }
+
+  // Setters. Each hands its value to the controller that owns it (play, face, tracker, motion,
+  // animator, body scale, shape shifter); an avatar built without that controller ignores it.
+  void SetPlay(Play play);
+  void SetGender(Gender gender);
+  void SetEmotion(EmotionType emotion, EmotionSubType sub);
+  void SetMouthFigure(std::string_view key, float value);
+  void SetEyeFigure(float left, float right);
+  void SetGaze(bool active);
+  void SetTrackerActive(bool active);
+  void SetMimic(MimicMode mode);
+  void SetMotionTrigger(std::string_view trigger);
+  void SetPersona(std::string_view name);
+  void SetBoneScale(std::string_view preset);
+  void SetBustScale(std::string_view key);
+  // The nearest colour of the common asset's hair or skin colour book.
+  void SetHairColor(const engine::Color& color);
+  void SetSkinColor(const engine::Color& color);
+
+  engine::Subject<bool>& OnNofityActive() { return subNofityActive; }
+  engine::Subject<engine::GameObject*>& OnNofityDiscard() { return subNofityDiscard; }
+  Worker& worker() { return worker_; }
+
+ private:
+  bool built_ = false;
+  Worker worker_;
+  engine::Subject<bool> subNofityActive;
+  engine::Subject<engine::GameObject*> subNofityDiscard;
 };
 
 }  // namespace avs

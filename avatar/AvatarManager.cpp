@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "engine/content/Prefab.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/Renderer.h"
 #include "engine/core/Scene.h"
 #include "scene/Utility.h"
 
@@ -47,6 +49,59 @@ std::vector<Avatar*> AvatarManager::avatars() const {
   std::vector<Avatar*> out;
   for (const auto& slot : slots_) out.push_back(slot->avatar());
   return out;
+}
+
+}  // namespace avs
+
+namespace avs {
+
+void AvatarManager::ShowExclusive(int index) {
+  RevertExclusive();
+  if (index < 0) return;
+  for (const auto& slot : slots_) {
+    if (!slot->exist() || slot->index() == index) continue;
+    for (engine::Renderer* r : slot->avatar()->gameObject().GetComponentsInChildren<engine::Renderer>(false)) {
+      if (!r->enabled()) continue;
+      r->setEnabled(false);
+      exclusive_.emplace_back(r);
+    }
+  }
+}
+
+void AvatarManager::RevertExclusive() {
+  for (auto& ref : exclusive_)
+    if (engine::Renderer* r = ref.get()) r->setEnabled(true);
+  exclusive_.clear();
+}
+
+void AvatarManager::LazyBuild(engine::Scene& scene, const AvatarLazyAsset::Avatar& lazy) {
+  for (const auto& slot : slots_) {
+    std::weak_ptr<Slot> weak = slot;
+    auto body = [](std::weak_ptr<Slot> weak, AvatarLazyAsset::Avatar lazy) -> engine::Routine {
+      for (;;) {
+        auto slot = weak.lock();
+        if (!slot) co_return;  // dropped by Init
+        if (slot->exist()) {
+          slot->avatar()->LazyBuild(lazy);
+          co_return;
+        }
+        slot.reset();
+        co_await engine::NextFrame();
+      }
+    };
+    scene.routines().Start(body(weak, lazy));
+  }
+}
+
+void AvatarManager::SetParts(Avatar& avatar, const engine::Prefab& partsModel, const std::vector<std::string>& options) {
+  engine::GameObject* model = partsModel.root();
+  if (!model) return;
+  if (!avatar.isPlimo) return;  // VRM avatars take only accessories usable on them
+  avatar.OnPreUpdateParts(*model);
+  // The parts controller, the shape shifter and the accessory controller take the pieces of the
+  // model they handle here, in that order.
+  (void)options;
+  avatar.OnUpdateParts(*model);
 }
 
 }  // namespace avs

@@ -3,8 +3,15 @@
 #include <memory>
 #include <vector>
 
+#include "assets/AvatarLazyAsset.h"
 #include "avatar/Avatar.h"
 #include "engine/core/Ref.h"
+
+namespace engine {
+class Prefab;
+class Renderer;
+class Scene;
+}  // namespace engine
 
 namespace avs {
 
@@ -46,9 +53,20 @@ class AvatarManager {
   bool hasCurrent() const;
   std::vector<Avatar*> avatars() const;
 
+  // Hides the enabled renderers of every other existing avatar (a negative index hides nothing);
+  // RevertExclusive shows exactly those again. A second ShowExclusive first reverts the first.
+  void ShowExclusive(int index);
+  void RevertExclusive();
+  // Hands the lazily loaded avatar assets to every slot's avatar, as soon as the slot holds one.
+  // The waiting ends when the slot leaves the registry.
+  void LazyBuild(engine::Scene& scene, const AvatarLazyAsset::Avatar& lazy);
+  // Puts one loaded part model onto an avatar.
+  void SetParts(Avatar& avatar, const engine::Prefab& partsModel, const std::vector<std::string>& options);
+
  private:
   std::vector<std::shared_ptr<Slot>> slots_;
   int currentIndex_ = 0;
+  std::vector<engine::Ref<engine::Renderer>> exclusive_;
 };
 
 }  // namespace avs

@@ -8,6 +8,8 @@
 
 #include "engine/core/Settings.h"
 #include "engine/log/Debug.h"
+#include "engine/net/WebClient.h"
+#include "host/RenderDirective.h"
 #include "host/ScriptRunner.h"
 #include "scene/SceneSetup.h"
 
@@ -48,6 +50,11 @@ int main(int argc, char** argv) {
   avs::SceneSetup::Build(player, bridge);
   avs::ScriptRunner runner(player, avs::SceneSetup::kManagerName, bridge);
   runner.realtime = realtime;
+  runner.render = [&player](const std::string& path, int w, int h, std::string* error) {
+    return avs::RenderToPng(player.scene(), path, w, h, error);
+  };
+  runner.downloadsInFlight = [] { return engine::WebClient::Main().busy(); };
+  runner.waitForActivity = [](double seconds) { engine::WebClient::Main().WaitForActivity(seconds); };
 
   bool ok;
   if (scriptPath.empty() || scriptPath == "-") {

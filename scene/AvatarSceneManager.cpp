@@ -1,6 +1,9 @@
 #include "scene/AvatarSceneManager.h"
 
+#include "assets/AssetBundleLoader.h"
+#include "engine/bundles/AssetBundleManager.h"
 #include "engine/core/GameObject.h"
+#include "engine/net/WebClient.h"
 #include "engine/core/Scene.h"
 #include "engine/log/Debug.h"
 #include "engine/text/Text.h"
@@ -16,22 +19,55 @@ const engine::CommandTable& AvatarSceneManager::Commands() {
           .Add("Fps", &M::Fps, "sends Info \"Fps\" with the measured frame rate")
           .Add("Scan", &M::Scan, "sends Info \"Scan\" with the slot counts")
           .Add("Echo", &M::Echo, "sends Info \"Echo\" with the text as args and msg")
-          .Add("Key", &M::Key, "no effect");
+          .Add("Key", &M::Key, "no effect")
+          .Add("InitAssetBundle", &M::InitAssetBundle, "base URL, or base URL,common bundle,common asset")
+          .Add("UnloadAssetBundleCache", &M::UnloadAssetBundleCache, "drops the common asset and every bundle")
+          .Add("ClearAssetBundleCache", &M::ClearAssetBundleCache, "expiration in seconds; negative empties the cache")
+          .Add("LoadAvatarModel", &M::LoadAvatarModel, "avatar description, load form")
+          .Add("UpdateAllParts", &M::UpdateAllParts, "avatar description, update form")
+          .Add("ReInitAvatar", &M::ReInitAvatar, "JSON of an AvatarPrefabStatus")
+          .Add("SetHairColor", &M::SetHairColor, "colour code")
+          .Add("SetSkinColor", &M::SetSkinColor, "colour code")
+          .Add("SetBoneScale", &M::SetBoneScale, "body-scale preset name")
+          .Add("SetBustScale", &M::SetBustScale, "bust-scale key")
+          .Add("SetPersona", &M::SetPersona, "persona preset name")
+          .Add("SetEmotion", &M::SetEmotion, "happy|sad|other[,eye|mouth|motion]")
+          .Add("SetGender", &M::SetGender, "male, or anything else for female")
+          .Add("SetPlay", &M::SetPlay, "Stand, Game_Single, Game_Double, PhotoBooth or Singaro")
+          .Add("SetGaze", &M::SetGaze, "true or other")
+          .Add("SetTrackerActive", &M::SetTrackerActive, "true or other")
+          .Add("SetAvatarActive", &M::SetAvatarActive, "true shows the current avatar, other hides it")
+          .Add("SetMimic", &M::SetMimic, "None, Default or Singaro")
+          .Add("SetMouthFigure", &M::SetMouthFigure, "mouth key,number")
+          .Add("SetEyeFigure", &M::SetEyeFigure, "left[,right]")
+          .Add("SetMotionTrigger", &M::SetMotionTrigger, "trigger text");
   return table;
 }
 
+AvatarSceneManager::AvatarSceneManager() = default;
+AvatarSceneManager::~AvatarSceneManager() = default;
+
 void AvatarSceneManager::Start() {
+  BuildUpdater();
   SubscribeLiveInput();
   avatar_ = std::make_unique<AvatarManager>();
+  bundleManager_ = std::make_unique<engine::AssetBundleManager>(engine::WebClient::Main());
+  assetLoader_ = std::make_shared<AssetBundleLoader>(*this, *bundleManager_);
+  lazy_ = std::make_unique<AvatarLazyAsset>();
   quality_ = std::make_unique<QualityController>(scene().time());
   scene().EveryUpdate(*this, [this] { quality_->Step(); });
+
+  for (auto* stream : {&subLoadAvatarModelComplete, &subUpdateAllPartsComplete})
+    Own(stream->Subscribe([this](const engine::Ref<Avatar>& avatar) {
+      if (avatar && avatar->status.useShaderReload) ReloadShadersOf(*avatar);
+    }));
 
   toNative_ = std::make_unique<SceneToNative>(hostBridge);
   Own(subCallback.Subscribe([this](const CbResult& result) { toNative_->SendMessage(result.ToString()); }));
 
   option_ = std::make_unique<AvatarCommonOption>();
   option_->logLevel = 1;
-  Own(option_->OnUpdate().Subscribe([](const AvatarCommonOption& o) { Log::SetLevel(o.logLevel); }));
+  Own(option_->OnUpdate().Subscribe([this](const AvatarCommonOption& o) { ApplyLogLevel(o.logLevel); }));
   option_->Apply();
   started_ = true;
 }
@@ -51,6 +87,12 @@ void AvatarSceneManager::SubscribeLiveInput() {
   Own(message_->OnUpdateAnimationTrigger().Subscribe([this](const std::string_view& trigger) {
     if (Avatar* a = avatar_->current()) a->SetMotionTrigger(trigger);
   }));
+}
+
+void AvatarSceneManager::ApplyLogLevel(int level) {
+  Log::SetLevel(level);
+  bundleManager_->SetLogMode(Log::bundleLogMode() == Log::BundleLogMode::All ? engine::AssetBundleManager::LogMode::All
+                                                                              : engine::AssetBundleManager::LogMode::JustErrors);
 }
 
 bool AvatarSceneManager::hasActiveCurrentAvatar() const {
@@ -85,5 +127,92 @@ void AvatarSceneManager::Scan() {
 }
 
 void AvatarSceneManager::Echo(std::string_view text) { Send(Info("Echo", std::string(text), std::string(text))); }
+
+}  // namespace avs
+
+namespace avs {
+
+void AvatarSceneManager::InitAssetBundle(std::string_view command) {
+  const std::string args(command);
+  AssetLoaderInitializer init;
+  std::string error;
+  if (!AssetLoaderInitializer::Parse(command, init, &error)) {
+    Send(Error("InitAssetBundle", args, error));
+    return;
+  }
+  engine::Ref<AvatarSceneManager> self(this);
+  init.onStart = [self] {
+    if (self) self->ClearCommon();
+  };
+  init.onComplete = [self, args](AvatarCommonAsset& common) {
+    if (!self) return;
+    self->InitCommon(common);
+    for (const auto& loader : common.lazy)
+      if (loader.load == AvatarLazyAsset::LoadType::OnCommonLoad) self->LoadLazy(loader);
+    self->Send(self->Complete("InitAssetBundle", args));
+  };
+  init.onError = [self, args](const std::string& message) {
+    if (self) self->Send(self->Error("InitAssetBundle", args, message));
+  };
+  assetLoader_->Initialize(std::move(init));
+}
+
+void AvatarSceneManager::UnloadAssetBundleCache() {
+  ClearCommon();
+  assetLoader_->UnloadAll();
+}
+
+void AvatarSceneManager::ClearAssetBundleCache(std::string_view command) {
+  auto expiration = engine::text::ParseInt(command);
+  if (!expiration) {
+    engine::Debug::LogError("ClearAssetBundleCache: not an integer: \"" + std::string(command) + "\"");
+    return;
+  }
+  assetLoader_->ClearCache(*expiration);
+}
+
+void AvatarSceneManager::InitCommon(AvatarCommonAsset& common) {
+  frameworkSettings.Validate(&common.assetBundleSettings);
+  common_ = &common;
+  if (state_.isInitCommonFirst) {
+    BuildOnInitLoad();
+    state_.isInitCommonFirst = false;
+  }
+}
+
+void AvatarSceneManager::BuildOnInitLoad() {
+  // The camera and light controllers are built here, once per scene, from the first common asset.
+  ++buildOnInitLoadCount_;
+}
+
+void AvatarSceneManager::ClearCommon() {
+  common_ = nullptr;
+  ++commonGeneration_;
+  lazy_->Clear();
+  state_.isAvatarActiveFirst = true;
+  avatar_->Init(1);
+}
+
+void AvatarSceneManager::LoadLazy(const AvatarLazyAsset::Loader& loader) {
+  engine::Ref<AvatarSceneManager> self(this);
+  const uint64_t generation = commonGeneration_;
+  const AvatarLazyAsset::ComponentType type = loader.comp;
+  const std::string asset = loader.asset;
+  assetLoader_->Load(
+      loader.bundle, loader.asset, AssetKind::Object,
+      [self, generation, type, asset](std::shared_ptr<engine::Asset> object) {
+        if (!self) return;
+        if (generation != self->commonGeneration_) {
+          engine::Debug::LogWarning("LoadLazy: " + asset + " arrived for a common asset that is gone; dropped");
+          self->Send(self->Info("LoadLazy", "args", "dropped: " + asset + " belongs to a cleared common asset"));
+          return;
+        }
+        self->lazy_->Update(std::move(object), type);
+        self->Send(self->Info("LoadLazy", "args", asset));
+      },
+      [self](const std::string& error) {
+        if (self) self->Send(self->Info("LoadLazy", "args", error));
+      });
+}
 
 }  // namespace avs

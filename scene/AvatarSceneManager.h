@@ -2,6 +2,11 @@
 #include <memory>
 #include <string_view>
 
+#include "assets/AvatarCommonAsset.h"
+#include "assets/AvatarLazyAsset.h"
+#include "assets/IAssetLoader.h"
+#include "assets/PrefabAssetLoader.h"
+#include "engine/time/Routine.h"
 #include "avatar/AvatarManager.h"
 #include "engine/core/Component.h"
 #include "engine/messaging/CommandTable.h"
@@ -12,7 +17,14 @@
 #include "scene/CbResult.h"
 #include "scene/FrameworkSettings.h"
 #include "scene/QualityController.h"
+#include "scene/AvatarUpdateCommand.h"
+#include "scene/AvatarUpdateController.h"
 #include "scene/SceneToNative.h"
+
+namespace engine {
+class AssetBundleManager;
+class Prefab;
+}
 
 namespace avs {
 
@@ -29,6 +41,8 @@ class AvatarSceneManager : public engine::Behaviour {
   FrameworkSettings frameworkSettings;
   std::shared_ptr<engine::HostBridge> hostBridge;
 
+  AvatarSceneManager();
+  ~AvatarSceneManager() override;
   void Start() override;
 
   // Host commands.
@@ -37,6 +51,51 @@ class AvatarSceneManager : public engine::Behaviour {
   void Scan();
   void Echo(std::string_view text);
   void Key(std::string_view text) {}
+  void InitAssetBundle(std::string_view command);
+  void UnloadAssetBundleCache();
+  void ClearAssetBundleCache(std::string_view command);
+
+  // Avatar loads.
+  void LoadAvatarModel(std::string_view command);
+  void UpdateAllParts(std::string_view command);
+  void ReInitAvatar(std::string_view command);
+  // The load sequence shared by every model loader: builds the delivered model into an avatar in
+  // slot c.slot, runs the description on it and reports once, as `method` with `args`.
+  void LoadAvatar(const AvatarUpdateCommand& c, std::shared_ptr<IPrefabLoader> loader, std::string method,
+                  std::string args, bool autoActive);
+  // Gives a model without an Avatar component one.
+  void PreBuildForVrm(engine::GameObject& model, const std::string& assetPath, const std::string& assetName);
+  // Builds the model's avatar and wires it into the scene; null when the model has no Avatar.
+  Avatar* BuildAvatarFrom(engine::GameObject& model);
+  // The parts handler of descriptions: loads every part, then applies them all to slot c.slot.
+  void UpdateParts(const AvatarUpdateCommand& c, AvatarUpdateController::OnComplete onComplete,
+                   AvatarUpdateController::OnError onError);
+
+  // Setters (also reachable from descriptions). False with `error` when the argument is refused.
+  bool SetHairColor(std::string_view command, std::string& error);
+  bool SetSkinColor(std::string_view command, std::string& error);
+  bool SetBoneScale(std::string_view command, std::string& error);
+  bool SetBustScale(std::string_view command, std::string& error);
+  bool SetPersona(std::string_view command, std::string& error);
+  bool SetEmotion(std::string_view command, std::string& error);
+  bool SetGender(std::string_view command, std::string& error);
+  bool SetPlay(std::string_view command, std::string& error);
+  bool SetGaze(std::string_view command, std::string& error);
+  bool SetTrackerActive(std::string_view command, std::string& error);
+  bool SetAvatarActive(std::string_view command, std::string& error);
+  bool SetMimic(std::string_view command, std::string& error);
+  bool KeySetter(std::string_view, std::string&) { return true; }
+  // Live values for the current avatar.
+  bool SetMouthFigure(std::string_view command, std::string& error);
+  bool SetEyeFigure(std::string_view command, std::string& error);
+  void SetMotionTrigger(std::string_view command);
+
+  // Takes in a newly loaded common asset.
+  void InitCommon(AvatarCommonAsset& common);
+  // Drops the common asset and everything built from it.
+  void ClearCommon();
+  // Loads one lazy asset and reports it as Info "LoadLazy".
+  void LoadLazy(const AvatarLazyAsset::Loader& loader);
 
   // Every result for the host goes through here.
   void Send(CbResult result) { subCallback.Publish(result); }
@@ -54,6 +113,15 @@ class AvatarSceneManager : public engine::Behaviour {
   bool hasActiveCurrentAvatar() const;
 
   AvatarManager* avatar() const { return avatar_.get(); }
+  // The asset loader; replaceable after start-up (every later load goes through the replacement).
+  IAssetLoader* assetLoader() const { return assetLoader_.get(); }
+  void setAssetLoader(std::shared_ptr<IAssetLoader> loader) { assetLoader_ = std::move(loader); }
+  engine::AssetBundleManager* bundleManager() const { return bundleManager_.get(); }
+  // The common asset; null until the asset bundles are initialised.
+  AvatarCommonAsset* common() const { return common_.get(); }
+  AvatarLazyAsset* lazy() const { return lazy_.get(); }
+  // How often the one-time camera and light set-up has run (at most once per scene).
+  int buildOnInitLoadCount() const { return buildOnInitLoadCount_; }
   AvatarCommonOption* option() const { return option_.get(); }
   QualityController* quality() const { return quality_.get(); }
   const State& state() const { return state_; }
@@ -63,14 +131,30 @@ class AvatarSceneManager : public engine::Behaviour {
 
  private:
   void SubscribeLiveInput();
+  void BuildUpdater();
+  engine::Routine PartsRoutine(std::vector<std::shared_ptr<struct PartsLoad>> parts, std::weak_ptr<AvatarManager::Slot> slot,
+                               AvatarUpdateController::OnComplete onComplete, AvatarUpdateController::OnError onError);
+  // The current avatar, or null with a log line naming `command`.
+  Avatar* CurrentAvatarFor(std::string_view command) const;
+  void ReloadShadersOf(Avatar& avatar);
+  void BuildOnInitLoad();
+  void ApplyLogLevel(int level);
 
   State state_;
   bool started_ = false;
   std::unique_ptr<AvatarManager> avatar_;
+  std::unique_ptr<engine::AssetBundleManager> bundleManager_;
+  std::shared_ptr<IAssetLoader> assetLoader_;
+  std::unique_ptr<AvatarLazyAsset> lazy_;
+  engine::Ref<AvatarCommonAsset> common_;
+  // Rises with every ClearCommon: lazy assets requested for an earlier common asset are dropped.
+  uint64_t commonGeneration_ = 0;
+  int buildOnInitLoadCount_ = 0;
   std::unique_ptr<AvatarCommonOption> option_;
   std::unique_ptr<QualityController> quality_;
   std::unique_ptr<SceneToNative> toNative_;
   engine::Ref<AvatarMessageHandler> message_;
+  engine::Ref<AvatarUpdateController> updater_;
   engine::Subject<engine::Ref<Avatar>> subUpdateAllPartsComplete;
   engine::Subject<engine::Ref<Avatar>> subLoadAvatarModelComplete;
   engine::Subject<CbResult> subCallback;

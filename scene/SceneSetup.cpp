@@ -1,16 +1,29 @@
 #include "scene/SceneSetup.h"
 
 #include "engine/core/Scene.h"
+#include "engine/net/WebClient.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
 #include "scene/ApiHandler.h"
 #include "scene/AvatarMessageHandler.h"
 #include "scene/AvatarSceneManager.h"
+#include "scene/SceneTypes.h"
 
 namespace avs {
 
 AvatarSceneManager& SceneSetup::Build(engine::Player& player, std::shared_ptr<engine::HostBridge> bridge) {
   engine::Scene& scene = player.scene();
-  scene.CreateGameObject(kCameraName);
-  scene.CreateGameObject(kLightName);
+  SceneTypes::Register();
+  // Downloads advance once per frame, before anything else runs.
+  player.AddFrameStartHook([] { engine::WebClient::Main().Poll(); });
+  engine::GameObject& camera = scene.CreateGameObject(kCameraName);
+  auto& main = camera.AddComponent<engine::Camera>();
+  main.isMain = true;
+  camera.transform().setLocalPosition({0, 1.3f, 2.2f});
+  camera.transform().setLocalEulerAngles({5, 180, 0});  // looks back at the origin, where avatars stand
+  engine::GameObject& light = scene.CreateGameObject(kLightName);
+  light.AddComponent<engine::Light>();
+  light.transform().setLocalEulerAngles({30, 150, 0});
   scene.CreateGameObject(kBackgroundName);
 
   engine::GameObject& root = scene.CreateGameObject(kManagerName);

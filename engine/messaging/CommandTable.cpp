@@ -14,6 +14,10 @@ const CommandTable::Command* CommandTable::Find(std::string_view name) const {
   return nullptr;
 }
 
+void CommandTable::LogRefused(const std::string& command, const std::string& error) {
+  Debug::LogError(command + ": " + error);
+}
+
 bool SendMessage(GameObject& target, std::string_view method, std::optional<std::string_view> argument) {
   // A handler may add or destroy components: collect the receivers first (without allocating,
   // since live input arrives this way every frame).

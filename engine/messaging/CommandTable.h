@@ -39,10 +39,24 @@ class CommandTable {
     return *this;
   }
 
+  // A command that can refuse its argument: false with `error` set; the error goes to the log.
+  template <class C>
+  CommandTable& Add(std::string name, bool (C::*method)(std::string_view, std::string&), std::string doc = {}) {
+    std::string label = name;
+    commands_.push_back({std::move(name), std::move(doc),
+                         [method, label](Component& c, std::optional<std::string_view> arg) {
+                           std::string error;
+                           if (!(static_cast<C&>(c).*method)(arg.value_or(std::string_view()), error))
+                             LogRefused(label, error);
+                         }});
+    return *this;
+  }
+
   const Command* Find(std::string_view name) const;
   const std::vector<Command>& commands() const { return commands_; }
 
  private:
+  static void LogRefused(const std::string& command, const std::string& error);
   std::vector<Command> commands_;
 };
 

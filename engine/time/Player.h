@@ -1,5 +1,8 @@
 #pragma once
 #include "engine/core/Scene.h"
+#include <functional>
+#include <vector>
+
 #include "engine/rx/Subject.h"
 
 namespace engine {
@@ -17,12 +20,15 @@ class Player {
 
   Scene& scene() { return scene_; }
   void Step(float dt);
-  // Hooks run at the start of every frame, before anything else.
-  Subject<Unit>& onFrameStart() { return frameStart_; }
+  // Hooks run at the start of every frame, before anything else; kept for the player's life.
+  void AddFrameStartHook(std::function<void()> hook) {
+    hooks_.push_back(frameStart_.Subscribe([hook = std::move(hook)](const Unit&) { hook(); }));
+  }
 
  private:
   Scene scene_{true};
   Subject<Unit> frameStart_;
+  std::vector<Subscription> hooks_;
 };
 
 }  // namespace engine

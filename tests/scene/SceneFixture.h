@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +28,12 @@ class RecordingBridge final : public engine::HostBridge {
 class SceneFixture : public ::testing::Test {
  protected:
   SceneFixture() : bridge(std::make_shared<RecordingBridge>()), manager(SceneSetup::Build(player, bridge)) {}
+  // AVS_DUMP_LOG=1 prints the captured log and the callback lines after each test.
+  ~SceneFixture() override {
+    if (!std::getenv("AVS_DUMP_LOG")) return;
+    for (const auto& line : log.lines()) std::fprintf(stderr, "log: %s\n", line.text.c_str());
+    for (const auto& line : bridge->lines) std::fprintf(stderr, "callback: %s\n", line.c_str());
+  }
 
   void Call(const std::string& method) { engine::SendMessage(manager.gameObject(), method, std::nullopt); }
   void Call(const std::string& method, const std::string& argument) {

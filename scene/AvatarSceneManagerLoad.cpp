@@ -1,0 +1,248 @@
+// The avatar load sequence of the scene manager: descriptions, model loads, parts.
+#include <algorithm>
+
+#include "assets/LoaderUtility.h"
+#include "assets/OrderableLoaderManager.h"
+#include "assets/PartsAssetData.h"
+#include "avatar/AvatarPrefabStatus.h"
+#include "engine/content/Prefab.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/json/JsonRecord.h"
+#include "engine/log/Debug.h"
+#include "scene/AvatarSceneManager.h"
+#include "scene/Utility.h"
+
+namespace avs {
+
+// One part of a description while it loads.
+struct PartsLoad {
+  PartsAssetData data;
+  std::shared_ptr<engine::Prefab> prefab;
+};
+
+namespace {
+
+const char* const kSetterNames[] = {"Key",        "SetHairColor", "SetSkinColor", "SetBoneScale",     "SetBustScale",
+                                    "SetPersona", "SetEmotion",   "SetGender",    "SetPlay",          "SetGaze",
+                                    "SetTrackerActive", "SetAvatarActive", "SetMimic"};
+
+}  // namespace
+
+void AvatarSceneManager::BuildUpdater() {
+  using M = AvatarSceneManager;
+  using Method = bool (M::*)(std::string_view, std::string&);
+  static const Method methods[] = {&M::KeySetter,  &M::SetHairColor, &M::SetSkinColor, &M::SetBoneScale,
+                                   &M::SetBustScale, &M::SetPersona, &M::SetEmotion,   &M::SetGender,
+                                   &M::SetPlay,    &M::SetGaze,      &M::SetTrackerActive, &M::SetAvatarActive,
+                                   &M::SetMimic};
+  std::vector<std::pair<std::string, AvatarUpdateController::Setter>> map;
+  for (size_t i = 0; i < std::size(kSetterNames); ++i) {
+    Method m = methods[i];
+    map.emplace_back(kSetterNames[i], [this, m](std::string_view arg, std::string& error) { return (this->*m)(arg, error); });
+  }
+  updater_ = &gameObject().AddComponent<AvatarUpdateController>();
+  updater_->Build(map, [this](const AvatarUpdateCommand& c, auto onComplete, auto onError) {
+    UpdateParts(c, std::move(onComplete), std::move(onError));
+  });
+}
+
+void AvatarSceneManager::LoadAvatarModel(std::string_view command) {
+  const std::string args(command);
+  std::string error;
+  auto c = updater_->ParseCommand(command, AvatarUpdateCommand::Type::LoadAvatar, avatar_->currentIndex(), &error);
+  if (!c) {
+    Send(Error("LoadAvatarModel", args, error));
+    return;
+  }
+  auto ordered = LoaderUtility::ToOrderable(*assetLoader_, c->order, scene());
+  LoadAvatar(*c, LoaderUtility::ToPrefabable(ordered, scene()), "LoadAvatarModel", args, true);
+}
+
+void AvatarSceneManager::LoadAvatar(const AvatarUpdateCommand& c, std::shared_ptr<IPrefabLoader> loader,
+                                    std::string method, std::string args, bool autoActive) {
+  engine::Ref<AvatarSceneManager> self(this);
+  std::weak_ptr<AvatarManager::Slot> weakSlot;
+  if (AvatarManager::Slot* slot = (*avatar_)[c.slot])
+    for (const auto& s : avatar_->slots())
+      if (s.get() == slot) weakSlot = s;
+  auto command = std::make_shared<AvatarUpdateCommand>(c);
+  auto fail = [self, method, args, command](const std::string& message) {
+    command->ReleasePartTickets();
+    if (self) self->Send(self->Error(method, args, message));
+  };
+  loader->Load(
+      c.assetPath, c.assetName,
+      [self, weakSlot, command, method, args, autoActive, fail](engine::GameObject& model) {
+        if (!self) return;
+        auto slot = weakSlot.lock();
+        std::string problem;
+        if (!slot) problem = "avatar slot " + std::to_string(command->slot) + " is gone";
+        else if (!self->common_) problem = "common asset not loaded";
+        Avatar* avatar = nullptr;
+        if (problem.empty()) {
+          self->PreBuildForVrm(model, command->assetPath, command->assetName);
+          avatar = self->BuildAvatarFrom(model);
+          if (!avatar) problem = command->assetPath + ";" + command->assetName + " is not an avatar model";
+        }
+        if (!problem.empty()) {
+          Utility::DestroyWithSafeName(model);
+          fail(problem);
+          return;
+        }
+        slot->SetAvatar(avatar);
+        self->subLoadAvatarModelComplete.Publish(engine::Ref<Avatar>(avatar));
+        slot->SetCurrent();
+        self->updater_->ExecuteCommand(
+            *command,
+            [self, weakSlot, method, args, autoActive, fail] {
+              auto slot = weakSlot.lock();
+              Avatar* placed = slot ? slot->avatar() : nullptr;
+              if (!self) return;
+              if (!placed) return fail("avatar slot is empty");
+              self->subUpdateAllPartsComplete.Publish(engine::Ref<Avatar>(placed));
+              placed->SetActive(autoActive);
+              self->Send(self->Complete(method, args));
+            },
+            [self, method, args](const std::string& message) {
+              if (self) self->Send(self->Error(method, args, message));
+            });
+      },
+      fail);
+}
+
+void AvatarSceneManager::PreBuildForVrm(engine::GameObject& model, const std::string&, const std::string&) {
+  if (model.GetComponent<Avatar>()) return;
+  Avatar& avatar = model.AddComponent<Avatar>();
+  avatar.Reset();
+  // The VRM asset catalogue of the common asset gives known models their status and view preset.
+}
+
+Avatar* AvatarSceneManager::BuildAvatarFrom(engine::GameObject& model) {
+  Avatar* avatar = model.GetComponent<Avatar>();
+  if (!avatar || !common_) return nullptr;
+  avatar->Build(*common_);
+  avatar->LazyBuild(lazy_->current().avatar());
+  engine::Ref<AvatarSceneManager> self(this);
+  avatar->Own(avatar->OnNofityActive().Subscribe([self](const bool& active) {
+    if (!self || !active || !self->state_.isAvatarActiveFirst || !self->common_) return;
+    const auto lazy = self->common_->lazy;
+    for (const auto& loader : lazy)
+      if (loader.load == AvatarLazyAsset::LoadType::OnAvatarActive) self->LoadLazy(loader);
+    self->state_.isAvatarActiveFirst = false;
+  }));
+  avatar->Init();
+  return avatar;
+}
+
+void AvatarSceneManager::UpdateAllParts(std::string_view command) {
+  const std::string args(command);
+  std::string error;
+  auto c = updater_->ParseCommand(command, AvatarUpdateCommand::Type::UpdateParts, avatar_->currentIndex(), &error);
+  if (!c) {
+    Send(Error("UpdateAllParts", args, error));
+    return;
+  }
+  AvatarManager::Slot* slot = avatar_->currentSlot();
+  if (!slot || !slot->exist()) {
+    c->ReleaseTickets();
+    Send(Error("UpdateAllParts", args, "avatar slot is empty"));
+    return;
+  }
+  slot->SetCurrent();
+  const int index = c->slot;
+  engine::Ref<AvatarSceneManager> self(this);
+  updater_->ExecuteCommand(
+      *c,
+      [self, index, args] {
+        if (!self) return;
+        AvatarManager::Slot* s = (*self->avatar_)[index];
+        Avatar* avatar = s ? s->avatar() : nullptr;
+        if (!avatar) return self->Send(self->Error("UpdateAllParts", args, "avatar slot is empty"));
+        self->subUpdateAllPartsComplete.Publish(engine::Ref<Avatar>(avatar));
+        avatar->SetActive(true);
+        self->Send(self->Complete("UpdateAllParts", args));
+      },
+      [self, args](const std::string& message) {
+        if (self) self->Send(self->Error("UpdateAllParts", args, message));
+      });
+}
+
+void AvatarSceneManager::UpdateParts(const AvatarUpdateCommand& c, AvatarUpdateController::OnComplete onComplete,
+                                     AvatarUpdateController::OnError onError) {
+  std::vector<std::shared_ptr<PartsLoad>> parts;
+  for (const auto& p : *c.parts)
+    parts.push_back(std::make_shared<PartsLoad>(PartsLoad{PartsAssetData(p.header, p.bundle, p.prefab, p.option, p.order), {}}));
+  std::weak_ptr<AvatarManager::Slot> slot;
+  if (AvatarManager::Slot* s = (*avatar_)[c.slot])
+    for (const auto& owned : avatar_->slots())
+      if (owned.get() == s) slot = owned;
+  scene().StartRoutine(*this, PartsRoutine(std::move(parts), slot, std::move(onComplete), std::move(onError)));
+}
+
+engine::Routine AvatarSceneManager::PartsRoutine(std::vector<std::shared_ptr<PartsLoad>> parts,
+                                                 std::weak_ptr<AvatarManager::Slot> slot,
+                                                 AvatarUpdateController::OnComplete onComplete,
+                                                 AvatarUpdateController::OnError onError) {
+  for (const auto& part : parts) {
+    std::weak_ptr<PartsLoad> weak = part;
+    LoaderUtility::ToOrderable(*assetLoader_, part->data.order, scene())
+        ->Load(
+            part->data.assetBundle, part->data.assetName, AssetKind::Template,
+            [weak](std::shared_ptr<engine::Asset> model) {
+              auto p = weak.lock();
+              if (!p) return;
+              p->prefab = std::dynamic_pointer_cast<engine::Prefab>(model);
+              if (p->prefab) p->data.SetModel(std::move(model));
+              else p->data.SetError(p->data.assetBundle + ";" + p->data.assetName);
+            },
+            [weak](const std::string& error) {
+              if (auto p = weak.lock()) p->data.SetError(error);
+            });
+  }
+  co_await engine::WaitUntil([&parts] {
+    return std::all_of(parts.begin(), parts.end(), [](const auto& p) { return p->data.done; });
+  });
+  for (const auto& part : parts)
+    if (part->data.isError()) {
+      onError(part->data.error);
+      co_return;
+    }
+  auto s = slot.lock();
+  Avatar* avatar = s ? s->avatar() : nullptr;
+  if (!avatar) {
+    onError("avatar slot is empty");
+    co_return;
+  }
+  for (const auto& part : parts) avatar_->SetParts(*avatar, *part->prefab, part->data.options);
+  onComplete();
+}
+
+void AvatarSceneManager::ReInitAvatar(std::string_view command) {
+  AvatarPrefabStatus status;
+  std::string error;
+  if (!engine::json::FromText(command, status, &error)) {
+    engine::Debug::LogError("ReInitAvatar: " + error);
+    return;
+  }
+  Avatar* avatar = CurrentAvatarFor("ReInitAvatar");
+  if (!avatar) return;
+  avatar->PreBuild(status.status);
+  avatar->Init();
+}
+
+Avatar* AvatarSceneManager::CurrentAvatarFor(std::string_view command) const {
+  Avatar* avatar = avatar_ ? avatar_->current() : nullptr;
+  if (!avatar) engine::Debug::LogError(std::string(command) + ": no current avatar; ignored");
+  return avatar;
+}
+
+void AvatarSceneManager::ReloadShadersOf(Avatar& avatar) {
+  if (!common_) return;
+  engine::Ref<AvatarCommonAsset> common = common_;
+  assetLoader_->ReloadShader(avatar.gameObject(), [common](const std::string& name) {
+    return common ? common->FindShader(name) : nullptr;
+  });
+}
+
+}  // namespace avs

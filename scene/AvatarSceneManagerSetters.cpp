@@ -1,0 +1,142 @@
+// The scene manager's setters: each parses its argument and hands the value to the current avatar.
+#include "engine/log/Debug.h"
+#include "engine/text/Text.h"
+#include "scene/AvatarSceneManager.h"
+#include "scene/Utility.h"
+
+namespace avs {
+
+using engine::text::EqualsIgnoreCase;
+using engine::text::FindIgnoreCase;
+
+namespace {
+
+bool NeedsCommon(const AvatarCommonAsset* common, std::string_view setter) {
+  if (common) return true;
+  engine::Debug::LogError(std::string(setter) + ": the common asset is not loaded; ignored");
+  return false;
+}
+
+}  // namespace
+
+bool AvatarSceneManager::SetHairColor(std::string_view command, std::string&) {
+  const engine::Color color = Utility::MustParseHtmlString(command);
+  Avatar* avatar = CurrentAvatarFor("SetHairColor");
+  if (avatar && NeedsCommon(common_.get(), "SetHairColor")) avatar->SetHairColor(color);
+  return true;
+}
+
+bool AvatarSceneManager::SetSkinColor(std::string_view command, std::string&) {
+  const engine::Color color = Utility::MustParseHtmlString(command);
+  Avatar* avatar = CurrentAvatarFor("SetSkinColor");
+  if (avatar && NeedsCommon(common_.get(), "SetSkinColor")) avatar->SetSkinColor(color);
+  return true;
+}
+
+bool AvatarSceneManager::SetBoneScale(std::string_view command, std::string&) {
+  Avatar* avatar = CurrentAvatarFor("SetBoneScale");
+  if (avatar && NeedsCommon(common_.get(), "SetBoneScale")) avatar->SetBoneScale(command);
+  return true;
+}
+
+bool AvatarSceneManager::SetBustScale(std::string_view command, std::string&) {
+  if (Avatar* avatar = CurrentAvatarFor("SetBustScale")) avatar->SetBustScale(command);
+  return true;
+}
+
+bool AvatarSceneManager::SetPersona(std::string_view command, std::string&) {
+  if (Avatar* avatar = CurrentAvatarFor("SetPersona")) avatar->SetPersona(command);
+  return true;
+}
+
+bool AvatarSceneManager::SetEmotion(std::string_view command, std::string&) {
+  const size_t comma = command.find(',');
+  const std::string_view word = command.substr(0, comma);
+  const std::string_view subWord = comma == std::string_view::npos ? std::string_view() : command.substr(comma + 1);
+  EmotionType emotion = EmotionType::Normal;
+  if (EqualsIgnoreCase(word, "happy")) emotion = EmotionType::Happy;
+  else if (EqualsIgnoreCase(word, "sad")) emotion = EmotionType::Sad;
+  EmotionSubType sub = EmotionSubType::All;
+  if (EqualsIgnoreCase(subWord, "eye")) sub = EmotionSubType::Eye;
+  else if (EqualsIgnoreCase(subWord, "mouth")) sub = EmotionSubType::Mouth;
+  else if (EqualsIgnoreCase(subWord, "motion")) sub = EmotionSubType::Motion;
+  if (Avatar* avatar = CurrentAvatarFor("SetEmotion")) avatar->SetEmotion(emotion, sub);
+  return true;
+}
+
+bool AvatarSceneManager::SetGender(std::string_view command, std::string&) {
+  const Gender gender = EqualsIgnoreCase(command, "male") ? Gender::Male : Gender::Female;
+  if (Avatar* avatar = CurrentAvatarFor("SetGender")) avatar->SetGender(gender);
+  return true;
+}
+
+bool AvatarSceneManager::SetPlay(std::string_view command, std::string& error) {
+  auto index = FindIgnoreCase(command, {"Stand", "Game_Single", "Game_Double", "PhotoBooth", "Singaro"});
+  if (!index) {
+    error = "no play mode named \"" + std::string(command) + "\"";
+    return false;
+  }
+  if (Avatar* avatar = CurrentAvatarFor("SetPlay")) avatar->SetPlay(static_cast<Play>(*index));
+  return true;
+}
+
+bool AvatarSceneManager::SetGaze(std::string_view command, std::string&) {
+  if (Avatar* avatar = CurrentAvatarFor("SetGaze")) avatar->SetGaze(command == "true");
+  return true;
+}
+
+bool AvatarSceneManager::SetTrackerActive(std::string_view command, std::string&) {
+  if (Avatar* avatar = CurrentAvatarFor("SetTrackerActive")) avatar->SetTrackerActive(command == "true");
+  return true;
+}
+
+bool AvatarSceneManager::SetAvatarActive(std::string_view command, std::string&) {
+  if (Avatar* avatar = CurrentAvatarFor("SetAvatarActive")) avatar->SetActive(command == "true");
+  return true;
+}
+
+bool AvatarSceneManager::SetMimic(std::string_view command, std::string&) {
+  const auto index = FindIgnoreCase(command, {"None", "Default", "Singaro"});
+  if (Avatar* avatar = CurrentAvatarFor("SetMimic")) avatar->SetMimic(static_cast<MimicMode>(index.value_or(0)));
+  return true;
+}
+
+bool AvatarSceneManager::SetMouthFigure(std::string_view command, std::string& error) {
+  const size_t comma = command.find(',');
+  if (comma == std::string_view::npos) {
+    error = "needs a mouth key and a number";
+    return false;
+  }
+  const std::string_view key = command.substr(0, comma);
+  std::string_view number = command.substr(comma + 1);
+  number = number.substr(0, number.find(','));
+  auto value = engine::text::ParseFloat(number);
+  if (!value) {
+    error = "not a number: \"" + std::string(number) + "\"";
+    return false;
+  }
+  if (Avatar* avatar = CurrentAvatarFor("SetMouthFigure")) avatar->SetMouthFigure(key, *value);
+  return true;
+}
+
+bool AvatarSceneManager::SetEyeFigure(std::string_view command, std::string& error) {
+  const size_t comma = command.find(',');
+  auto left = engine::text::ParseFloat(command.substr(0, comma));
+  std::optional<float> right = left;
+  if (comma != std::string_view::npos) {
+    std::string_view second = command.substr(comma + 1);
+    right = engine::text::ParseFloat(second.substr(0, second.find(',')));
+  }
+  if (!left || !right) {
+    error = "not a number: \"" + std::string(command) + "\"";
+    return false;
+  }
+  if (Avatar* avatar = CurrentAvatarFor("SetEyeFigure")) avatar->SetEyeFigure(*left, *right);
+  return true;
+}
+
+void AvatarSceneManager::SetMotionTrigger(std::string_view command) {
+  if (Avatar* avatar = CurrentAvatarFor("SetMotionTrigger")) avatar->SetMotionTrigger(command);
+}
+
+}  // namespace avs

@@ -1,0 +1,16 @@
+#include "scene/SceneTypes.h"
+
+#include "assets/AvatarCommonAsset.h"
+#include "avatar/Avatar.h"
+#include "engine/content/ContentTypes.h"
+#include "engine/core/TypeInfo.h"
+
+namespace avs {
+
+void SceneTypes::Register() {
+  engine::ContentTypes::RegisterEngineTypes();
+  engine::TypeRegistry::Register(Avatar::StaticType());
+  engine::TypeRegistry::Register(AvatarCommonAsset::StaticType());
+}
+
+}  // namespace avs

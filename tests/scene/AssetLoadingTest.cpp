@@ -1,0 +1,136 @@
+#include <fstream>
+
+#include "assets/AvatarCommonAsset.h"
+#include "engine/bundles/AssetBundleManager.h"
+#include "scene/AvatarSceneManager.h"
+#include "tests/scene/CatalogueFixture.h"
+
+using namespace avs;
+using avs::testing::CatalogueFixture;
+using avs::testing::Fault;
+namespace fs = std::filesystem;
+
+namespace {
+
+class AssetLoadingTest : public CatalogueFixture {
+ protected:
+  std::string Init(const std::string& argument) {
+    const size_t from = lines().size();
+    Call("InitAssetBundle", argument);
+    return WaitFor("InitAssetBundle", from);
+  }
+  std::string Load(const std::string& description) {
+    const size_t from = lines().size();
+    Call("LoadAvatarModel", description);
+    return WaitFor("LoadAvatarModel", from);
+  }
+};
+
+const std::string kModel = "avatar_f_model,Avatar.prefab";
+
+}  // namespace
+
+TEST_F(AssetLoadingTest, InitAssetBundleLoadsTheCommonAssetOnceAndAgain) {
+  Publish();
+  EXPECT_EQ(Init(baseUrl()), "Complete;AvatarSceneManager;InitAssetBundle;" + baseUrl() + ";Success");
+  ASSERT_NE(manager.common(), nullptr);
+  EXPECT_EQ(manager.common()->assetBundleSettings.revision, 3);
+  EXPECT_EQ(manager.buildOnInitLoadCount(), 1);
+  EXPECT_TRUE(log.Contains("framework/assetbundle match: 1.0.0 -> 1.0.3"));
+  // The OnCommonLoad lazy asset arrives and is announced; the None entry is never loaded.
+  WaitFor("LoadLazy");
+  EXPECT_NE(manager.lazy()->current().play, nullptr);
+  EXPECT_EQ(Requests("lazy_none"), 0);
+
+  ASSERT_EQ(Load(kModel), "Complete;AvatarSceneManager;LoadAvatarModel;" + kModel + ";Success");
+  const std::string named = baseUrl() + ",common,AvatarCommonAsset.prefab";
+  EXPECT_EQ(Init(named), "Complete;AvatarSceneManager;InitAssetBundle;" + named + ";Success");
+  EXPECT_EQ(manager.buildOnInitLoadCount(), 1);  // built once per scene
+  Call("Scan");
+  EXPECT_EQ(lines().back(), "Info;AvatarSceneManager;Scan;Scan;slots:1,exists:0,actives:0");  // cleared
+}
+
+TEST_F(AssetLoadingTest, ALoadIssuedBeforeInitialisationCompletesIsServedAfterIt) {
+  Publish();
+  Call("InitAssetBundle", baseUrl());
+  Call("LoadAvatarModel", kModel);
+  EXPECT_NE(WaitFor("LoadAvatarModel"), "");
+  EXPECT_EQ(lines().back(), "Complete;AvatarSceneManager;LoadAvatarModel;" + kModel + ";Success");
+}
+
+TEST_F(AssetLoadingTest, BadInitialisationArgumentsAndUrls) {
+  Publish();
+  struct Case {
+    std::string argument, msgFragment;
+  } cases[] = {
+      {baseUrl() + ",common", "InitAssetBundle needs"},
+      {"odr://catalogue/Android", "odr"},
+      {"ftp://127.0.0.1/Android", "scheme"},
+      {baseUrl() + ",common,Missing.prefab", "common;Missing.prefab"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = Init(c.argument);
+    EXPECT_EQ(line.rfind("Error;AvatarSceneManager;InitAssetBundle;" + c.argument + ";", 0), 0u) << line;
+    EXPECT_NE(line.find(c.msgFragment), std::string::npos) << line;
+  }
+  EXPECT_EQ(Init(baseUrl()).rfind("Complete", 0), 0u);
+}
+
+TEST_F(AssetLoadingTest, TheDownloadCacheServesUnchangedBundles) {
+  Publish();
+  ASSERT_EQ(Init(baseUrl()).rfind("Complete", 0), 0u);
+  ASSERT_EQ(Load(kModel).rfind("Complete", 0), 0u);
+  EXPECT_EQ(Requests("common"), 1);
+  ResetCounts();
+  ASSERT_EQ(Init(baseUrl()).rfind("Complete", 0), 0u);
+  ASSERT_EQ(Load(kModel).rfind("Complete", 0), 0u);
+  EXPECT_EQ(Requests("Android"), 1);  // the manifest, always afresh
+  EXPECT_EQ(Requests("common"), 0);
+  EXPECT_EQ(Requests("avatar_f_model"), 0);
+
+  // A corrupted cache file is fetched again.
+  for (const auto& entry : fs::directory_iterator(cache))
+    if (entry.is_regular_file() && entry.file_size() > 64) std::ofstream(entry.path(), std::ios::binary) << "garbage";
+  ResetCounts();
+  ASSERT_EQ(Init(baseUrl()).rfind("Complete", 0), 0u);
+  EXPECT_EQ(Requests("common"), 1);
+
+  Call("ClearAssetBundleCache", "-1");
+  size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(cache)) files += entry.is_regular_file();
+  EXPECT_LE(files, 1u);  // at most the cache's own index
+}
+
+TEST_F(AssetLoadingTest, EachFaultFailsOneLoadAndTheNextLoadWorks) {
+  bundles.push_back(avs::testing::AvatarModelBundle("avatar_m_model"));
+  Publish();
+  ASSERT_EQ(Init(baseUrl()).rfind("Complete", 0), 0u);
+  struct Case {
+    Fault fault;
+    const char* name;
+  } cases[] = {{Fault::NotFound, "404"},     {Fault::ServerError, "500"}, {Fault::DropMidBody, "drop"},
+               {Fault::Stall, "stall"},      {Fault::Truncate, "truncated"}};
+  for (const auto& c : cases) {
+    SetFault("avatar_m_model", c.fault);
+    EXPECT_EQ(Load("avatar_m_model,Avatar.prefab"),
+              "Error;AvatarSceneManager;LoadAvatarModel;avatar_m_model,Avatar.prefab;avatar_m_model;Avatar.prefab")
+        << c.name;
+    SetFault("avatar_m_model", Fault::None);
+    EXPECT_EQ(Load(kModel).rfind("Complete", 0), 0u) << c.name;
+  }
+  for (const char* bad : {"../common", "%2e%2e/common", "avatar_f_model/..", "a\\b"}) {
+    const std::string description = std::string(bad) + ",Avatar.prefab";
+    EXPECT_EQ(Load(description), "Error;AvatarSceneManager;LoadAvatarModel;" + description + ";" + bad + ";Avatar.prefab");
+  }
+  EXPECT_EQ(Load(kModel).rfind("Complete", 0), 0u);
+}
+
+TEST_F(AssetLoadingTest, UnloadAssetBundleCacheFailsLaterLoadsUntilTheNextInitialisation) {
+  Publish();
+  ASSERT_EQ(Init(baseUrl()).rfind("Complete", 0), 0u);
+  Call("UnloadAssetBundleCache");
+  EXPECT_EQ(manager.common(), nullptr);
+  EXPECT_EQ(Load(kModel).rfind("Error", 0), 0u);
+  ASSERT_EQ(Init(baseUrl()).rfind("Complete", 0), 0u);
+  EXPECT_EQ(Load(kModel).rfind("Complete", 0), 0u);
+}
