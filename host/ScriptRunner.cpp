@@ -64,6 +64,7 @@ bool ScriptRunner::RunLine(std::string_view line) {
 }
 
 void ScriptRunner::Call(std::string_view line) {
+  waitFrom_ = bridge_->methods().size();  // a command's own, immediate answer counts for the next wait
   while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
   const size_t space = line.find(' ');
   const std::string_view target = line.substr(0, space);
@@ -108,13 +109,18 @@ bool ScriptRunner::Directive(std::string_view line) {
       }
       limit = *n;
     }
-    const size_t seen = bridge_->methods().size();
     auto arrived = [&] {
-      for (size_t i = seen; i < bridge_->methods().size(); ++i)
-        if (bridge_->methods()[i] == words[1]) return true;
+      for (size_t i = waitFrom_; i < bridge_->methods().size(); ++i)
+        if (bridge_->methods()[i] == words[1]) {
+          waitFrom_ = i + 1;
+          return true;
+        }
       return false;
     };
-    for (int i = 0; i < limit && !arrived(); ++i) StepFrame();
+    for (int i = 0; i < limit; ++i) {
+      if (arrived()) return true;
+      StepFrame();
+    }
     if (arrived()) return true;
     Debug::LogError("avatar-host: no " + words[1] + " callback within " + std::to_string(limit) + " frames");
     return false;

@@ -16,7 +16,8 @@ namespace avs {
 //   Method argument           a scene-manager command (no space after the name: no argument)
 //   Object.Method argument    a command on another scene object
 //   #frames N                 runs N frames
-//   #wait Method [N]          runs frames until a callback with that method arrives (default 600)
+//   #wait Method [N]          runs frames until a callback with that method arrives (default 600);
+//                             callbacks count from the last command line on, each for one wait only
 //   #render PATH W H          renders the main camera into a PNG
 //   // comment, blank lines   ignored
 // Every callback line is printed as the host receives it.
@@ -58,6 +59,8 @@ class ScriptRunner {
   std::string managerName_;
   std::shared_ptr<Bridge> bridge_;
   double nextFrameAt_ = 0;
+  // Callbacks before this index cannot satisfy a #wait (set by each command line and each met wait).
+  size_t waitFrom_ = 0;
 };
 
 }  // namespace avs

@@ -19,11 +19,12 @@ AvatarSceneManager& SceneSetup::Build(engine::Player& player, std::shared_ptr<en
   engine::GameObject& camera = scene.CreateGameObject(kCameraName);
   auto& main = camera.AddComponent<engine::Camera>();
   main.isMain = true;
-  camera.transform().setLocalPosition({0, 1.3f, 2.2f});
-  camera.transform().setLocalEulerAngles({5, 180, 0});  // looks back at the origin, where avatars stand
+  // In front of the origin, where avatars stand turned towards -z, looking at them.
+  camera.transform().setLocalPosition({0, 1.1f, -2.6f});
+  camera.transform().setLocalEulerAngles({4, 0, 0});
   engine::GameObject& light = scene.CreateGameObject(kLightName);
   light.AddComponent<engine::Light>();
-  light.transform().setLocalEulerAngles({30, 150, 0});
+  light.transform().setLocalEulerAngles({30, 20, 0});  // shines along +z, onto the avatars' fronts
   scene.CreateGameObject(kBackgroundName);
 
   engine::GameObject& root = scene.CreateGameObject(kManagerName);
