@@ -1,5 +1,6 @@
 #include "engine/gltf/GlbWriter.h"
 
+#include <charconv>
 #include <string>
 
 #include "engine/gltf/GltfBase64.h"
@@ -37,6 +38,24 @@ Json TextureRef(const GltfDocument::TextureRef& ref, const char* scaleKey) {
 
 std::string DataUri(const std::string& mime, std::span<const uint8_t> bytes) {
   return "data:" + mime + ";base64," + GltfBase64::Encode(bytes);
+}
+
+// A number that is exactly a float (most of ours are: positions, poses, colours) is written with
+// the fewest digits that read back as that float ("0.1" rather than "0.10000000149011612"), which
+// keeps files small and quick to parse; every other number keeps its double value.
+void ShortenFloats(Json& j) {
+  if (j.is_number_float()) {
+    double d = j.get<double>();
+    float f = static_cast<float>(d);
+    if (static_cast<double>(f) != d) return;
+    char buffer[32];
+    auto printed = std::to_chars(buffer, buffer + sizeof buffer, f);
+    double shortest = d;
+    std::from_chars(buffer, printed.ptr, shortest);
+    j = shortest;
+  } else if (j.is_array() || j.is_object()) {
+    for (auto& child : j) ShortenFloats(child);
+  }
 }
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
@@ -204,7 +223,9 @@ nlohmann::json GlbWriter::ToJson(const GltfDocument& d) {
 }
 
 std::vector<uint8_t> GlbWriter::Write(const GltfDocument& document) {
-  std::string json = ToJson(document).dump();
+  Json root = ToJson(document);
+  ShortenFloats(root);
+  std::string json = root.dump();
   while (json.size() % 4 != 0) json.push_back(' ');
   const std::vector<uint8_t>* bin = document.buffers.empty() ? nullptr : &document.buffers[0].data;
   size_t binPadded = bin ? (bin->size() + 3) / 4 * 4 : 0;

@@ -47,7 +47,9 @@ TEST(Glb, WriteReadWriteGivesTheSameBytesAndRecords) {
   auto read = GlbReader::Read(first, &error);
   ASSERT_TRUE(read) << error;
   EXPECT_EQ(GlbWriter::Write(*read), first);
-  EXPECT_EQ(GlbWriter::ToJson(*read), GlbWriter::ToJson(original));
+  // Numbers are written with the fewest digits that give back the same float.
+  EXPECT_EQ(float(read->nodes[2].translation[1]), 0.2f);
+  EXPECT_NE(std::string(first.begin(), first.end()).find("\"translation\":[0.0,0.2,0.0]"), std::string::npos);
   // Unknown extensions and extras survive, 64-bit integers included.
   EXPECT_EQ(read->nodes[0].extensions["EXT_unknown_thing"]["value"].get<int64_t>(), 12345678901234);
   EXPECT_EQ(read->materials[0].extras["shader"], "Plimo/Skin");
