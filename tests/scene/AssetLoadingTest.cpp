@@ -134,3 +134,57 @@ TEST_F(AssetLoadingTest, UnloadAssetBundleCacheFailsLaterLoadsUntilTheNextInitia
   ASSERT_EQ(Init(baseUrl()).rfind("Complete", 0), 0u);
   EXPECT_EQ(Load(kModel).rfind("Complete", 0), 0u);
 }
+
+TEST_F(AssetLoadingTest, ProtectedBundlesAreFetchedAfreshAndBadOnesFailCleanly) {
+  Publish();
+  const std::string vrm = "vrm_a_0001,model.prefab";
+  const std::string failed = "Error;AvatarSceneManager;LoadAvatarModel;" + vrm + ";vrm_a_0001;model.prefab";
+  // A protected template without an Avatar gets one (as a VRM model would) and loads.
+  ASSERT_EQ(Init(baseUrl()).rfind("Complete", 0), 0u);
+  EXPECT_EQ(Load(vrm).rfind("Complete", 0), 0u);
+  ResetCounts();
+  ASSERT_EQ(Init(baseUrl()).rfind("Complete", 0), 0u);
+  EXPECT_EQ(Load(vrm).rfind("Complete", 0), 0u);
+  EXPECT_EQ(Requests("vrm_a_0001"), 1);  // never from the download cache
+  EXPECT_EQ(Requests("common"), 0);
+
+  const std::string password = engine::Settings::Current().bundlePassword;
+  struct Case {
+    const char* name;
+    std::function<void()> breakIt, mendIt;
+  } cases[] = {
+      {"length field past the data", [&] { SetFault("vrm_a_0001", Fault::Truncate); },
+       [&] { SetFault("vrm_a_0001", Fault::None); }},
+      {"wrong password", [&] { engine::Settings::Current().bundlePassword = "not the password"; },
+       [&] { engine::Settings::Current().bundlePassword = password; }},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Init(baseUrl()).rfind("Complete", 0), 0u);
+    c.breakIt();
+    EXPECT_EQ(Load(vrm), failed) << c.name;
+    c.mendIt();
+    ASSERT_EQ(Init(baseUrl()).rfind("Complete", 0), 0u);
+    EXPECT_EQ(Load(vrm).rfind("Complete", 0), 0u) << c.name;
+  }
+  EXPECT_FALSE(log.Contains(password));  // the password is never logged
+}
+
+TEST_F(AssetLoadingTest, TheFirstAvatarShownLoadsTheAvatarActiveLazyAssetsOnce) {
+  Publish();
+  auto personaArrivals = [&] {
+    return std::count(lines().begin(), lines().end(), "Info;AvatarSceneManager;LoadLazy;args;persona.json");
+  };
+  ASSERT_EQ(Init(baseUrl()).rfind("Complete", 0), 0u);
+  ASSERT_EQ(Load(kModel + ";SetAvatarActive:false").rfind("Complete", 0), 0u);
+  RunUntil([&] { return personaArrivals() == 1; });
+  EXPECT_EQ(personaArrivals(), 1);
+  ASSERT_EQ(Load(kModel).rfind("Complete", 0), 0u);
+  RunUntil([] { return false; }, 10);
+  EXPECT_EQ(personaArrivals(), 1);
+  EXPECT_TRUE(manager.avatar()->current()->current.isReadyPlayLazy);
+  // A new common asset loads them again with the next avatar shown.
+  ASSERT_EQ(Init(baseUrl()).rfind("Complete", 0), 0u);
+  ASSERT_EQ(Load(kModel).rfind("Complete", 0), 0u);
+  RunUntil([&] { return personaArrivals() == 2; }, 120);
+  EXPECT_EQ(personaArrivals(), 2);
+}

@@ -144,6 +144,11 @@ void CatalogueFixture::Publish() {
   ASSERT_TRUE(server_.Start());
 }
 
+void CatalogueFixture::Serve(const fs::path& platformFolder) {
+  folder = platformFolder;
+  ASSERT_TRUE(server_.Start());
+}
+
 std::string CatalogueFixture::baseUrl() const { return server_.Url("/Android"); }
 
 bool CatalogueFixture::RunUntil(const std::function<bool()>& done, int maxFrames) {

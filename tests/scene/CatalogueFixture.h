@@ -27,6 +27,8 @@ class CatalogueFixture : public SceneFixture {
   std::vector<BundleSource> bundles;
   // Writes the catalogue (protected bundles encrypted) and starts serving it.
   void Publish();
+  // Serves an existing catalogue folder (its platform folder) instead.
+  void Serve(const std::filesystem::path& platformFolder);
   std::string baseUrl() const;
   // The same server under a path that is not the catalogue's.
   const LoopbackServer& server() const { return server_; }

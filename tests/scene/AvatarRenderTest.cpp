@@ -1,0 +1,84 @@
+// The sample avatar, loaded from the generated catalogue over loopback HTTP, rendered headless.
+#include <cstdlib>
+
+#include "engine/core/Scene.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Image.h"
+#include "engine/render/Png.h"
+#include "engine/render/SkinnedMeshRenderer.h"
+#include "engine/render/Mesh.h"
+#include "host/RenderDirective.h"
+#include "tests/scene/CatalogueFixture.h"
+
+using namespace avs;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kExample =
+    "avatar_f_model,Avatar.prefab;Mouth,mouth_f_0001,mouth_f_0001_01.prefab:Head,head_f_0001,head_f_0001_01.prefab:"
+    "Tops,tops_f_0002,tops_f_0002_01.prefab:Bottoms,bottoms_f_0002,bottoms_f_0002_01.prefab:"
+    "Body,body_f_0001,body_f_0001_01.prefab:Eye,eye_f_0001_01,eye_f_0001_01_01.prefab:"
+    "Hair,hair_f_0002,hair_f_0002.prefab;SetBoneScale:f_Small;SetGender:Female";
+
+class AvatarRenderTest : public avs::testing::CatalogueFixture {
+ protected:
+  void SetUp() override {
+    const char* binary = std::getenv("AVS_BINARY_DIR");
+    const fs::path catalogue = fs::path(binary ? binary : "build") / "catalogue" / "Android";
+    if (!fs::exists(catalogue / "Android")) GTEST_SKIP() << "no sample catalogue at " << catalogue;
+    Serve(catalogue);
+    Call("InitAssetBundle", baseUrl());
+    ASSERT_EQ(WaitFor("InitAssetBundle").rfind("Complete", 0), 0u);
+    Call("LoadAvatarModel", kExample);
+    ASSERT_EQ(WaitFor("LoadAvatarModel").rfind("Complete", 0), 0u);
+  }
+
+  engine::Image Render(const std::string& name) {
+    const std::string path = (root / name).string();
+    std::string error;
+    EXPECT_TRUE(RenderToPng(player.scene(), path, 512, 512, &error)) << error;
+    engine::Image image;
+    EXPECT_TRUE(engine::ReadPng(path, image, &error)) << error;
+    return image;
+  }
+};
+
+bool Same(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+
+}  // namespace
+
+TEST_F(AvatarRenderTest, TheAvatarIsVisibleAndItsMouthOpensOnlyTheFace) {
+  const engine::Image before = Render("avatar.png");
+  ASSERT_EQ(before.width, 512);
+  const uint8_t* background = before.At(2, 2);
+  // Inside the avatar's middle column many pixels differ from the background; the far corners do not.
+  int covered = 0;
+  for (int y = 100; y < 420; ++y) covered += !Same(before.At(256, y), background);
+  EXPECT_GT(covered, 150);
+  for (int x : {5, 506})
+    for (int y : {5, 250, 506}) EXPECT_TRUE(Same(before.At(x, y), background)) << x << "," << y;
+
+  // Open the mouth fully.
+  int changedRenderers = 0;
+  for (auto* r : player.scene().FindObjectsOfType<engine::SkinnedMeshRenderer>()) {
+    if (!r->sharedMesh) continue;
+    const int index = r->sharedMesh->GetBlendShapeIndex("Mouth.a");
+    if (index < 0) continue;
+    r->SetBlendShapeWeight(index, 100);
+    ++changedRenderers;
+  }
+  ASSERT_GT(changedRenderers, 0);
+  const engine::Image after = Render("mouth.png");
+  int minY = 512, maxY = -1, changed = 0;
+  for (int y = 0; y < 512; ++y)
+    for (int x = 0; x < 512; ++x)
+      if (!Same(before.At(x, y), after.At(x, y))) {
+        ++changed;
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+      }
+  EXPECT_GT(changed, 0);
+  EXPECT_LT(maxY - minY, 80) << "changes spread from row " << minY << " to " << maxY;  // the face only
+  EXPECT_LT(maxY, 256);  // in the upper half, where the head is
+}
