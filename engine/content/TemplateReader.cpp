@@ -7,6 +7,7 @@
 #include "engine/content/AssetReference.h"
 #include "engine/content/ContentTypes.h"
 #include "engine/content/TemplateFormat.h"
+#include "engine/core/Settings.h"
 #include "engine/gltf/GlbReader.h"
 #include "engine/gltf/GltfImport.h"
 #include "engine/json/JsonRecord.h"
@@ -467,7 +468,10 @@ std::shared_ptr<Prefab> TemplateReader::Read(std::span<const uint8_t> glb, std::
                                              std::string* error) {
   ContentTypes::RegisterEngineTypes();
   std::string why;
-  auto doc = GlbReader::Read(glb, &why);
+  GlbReader::Options limits;
+  limits.maxJsonBytes = uint64_t(std::max<int64_t>(Settings::Current().maxJsonBytes, 0));
+  limits.maxJsonDepth = Settings::Current().maxJsonDepth;
+  auto doc = GlbReader::Read(glb, limits, &why);
   if (!doc) {
     if (error) *error = name + ": " + why;
     return nullptr;

@@ -20,6 +20,7 @@ namespace engine {
 //   through the reflection (a listed renderer type already made for the node takes the fields);
 // - materials from the material extras (shader by name, properties, keywords, tags), or from the
 //   glTF metallic-roughness values on "Standard" when there are none; textures from PNG images.
+// The GLB's JSON is held to the settings' JSON size and depth limits.
 // Outside input: anything wrong (a damaged GLB, an unknown component type, a reference out of range,
 // a field of the wrong type) gives null with an error that names the template, the node and the
 // field, e.g. `hair.prefab: node 3 "hair_root", component PartsHair: field "skin": node 40 out of
