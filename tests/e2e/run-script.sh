@@ -37,3 +37,8 @@ fi
 if ! diff -u "$work/expected" "$work/actual"; then
   echo "--- log"; cat "$work/host.log"; exit 1
 fi
+# Every picture the script wrote must be a sound PNG.
+for png in "$work"/out/*.png; do
+  [ -e "$png" ] || continue
+  pngcheck -q "$png" || { echo "pngcheck failed on $(basename "$png")"; exit 1; }
+done

@@ -188,3 +188,22 @@ TEST_F(AssetLoadingTest, TheFirstAvatarShownLoadsTheAvatarActiveLazyAssetsOnce) 
   RunUntil([&] { return personaArrivals() == 2; }, 120);
   EXPECT_EQ(personaArrivals(), 2);
 }
+
+TEST_F(AssetLoadingTest, ASecondLoadReplacesTheAvatarOnlyWhenItsModelArrives) {
+  bundles.push_back(avs::testing::AvatarModelBundle("avatar_m_model"));
+  Publish();
+  ASSERT_EQ(Init(baseUrl()).rfind("Complete", 0), 0u);
+  ASSERT_EQ(Load(kModel).rfind("Complete", 0), 0u);
+  engine::Ref<Avatar> first(manager.avatar()->current());
+  const size_t from = lines().size();
+  Call("LoadAvatarModel", "avatar_m_model,Avatar.prefab");
+  player.Step(1.0f / 60.0f);
+  EXPECT_EQ(manager.avatar()->current(), first.get());  // still current and shown while the model loads
+  EXPECT_TRUE(first->gameObject().activeInHierarchy());
+  ASSERT_EQ(WaitFor("LoadAvatarModel", from).rfind("Complete", 0), 0u);
+  RunUntil([] { return false; }, 2);
+  EXPECT_FALSE(first.valid());
+  EXPECT_NE(manager.avatar()->current(), nullptr);
+  Call("Scan");
+  EXPECT_EQ(lines().back(), "Info;AvatarSceneManager;Scan;Scan;slots:1,exists:1,actives:1");
+}
