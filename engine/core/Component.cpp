@@ -10,12 +10,21 @@ Transform& Component::transform() const { return owner_->transform(); }
 Scene& Component::scene() const { return owner_->scene(); }
 bool Component::isActiveAndEnabled() const { return owner_->activeInHierarchy(); }
 const TypeInfo& Component::StaticType() {
-  static const TypeInfo type{"Component"};
+  static const TypeInfo type = [] {
+    TypeInfo t;
+    t.name = "Component";
+    return t;
+  }();
   return type;
 }
 
 const TypeInfo& Behaviour::StaticType() {
-  static const TypeInfo type{"Behaviour", &Component::StaticType()};
+  static const TypeInfo type = [] {
+    TypeInfo t;
+    t.name = "Behaviour";
+    t.base = &Component::StaticType();
+    return t;
+  }();
   return type;
 }
 

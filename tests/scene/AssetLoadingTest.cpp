@@ -54,8 +54,7 @@ TEST_F(AssetLoadingTest, ALoadIssuedBeforeInitialisationCompletesIsServedAfterIt
   Publish();
   Call("InitAssetBundle", baseUrl());
   Call("LoadAvatarModel", kModel);
-  EXPECT_NE(WaitFor("LoadAvatarModel"), "");
-  EXPECT_EQ(lines().back(), "Complete;AvatarSceneManager;LoadAvatarModel;" + kModel + ";Success");
+  EXPECT_EQ(WaitFor("LoadAvatarModel"), "Complete;AvatarSceneManager;LoadAvatarModel;" + kModel + ";Success");
 }
 
 TEST_F(AssetLoadingTest, BadInitialisationArgumentsAndUrls) {
