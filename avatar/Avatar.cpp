@@ -5,6 +5,7 @@
 #include "engine/core/Scene.h"
 #include "engine/log/Debug.h"
 #include "engine/math/Euler.h"
+#include "vrm/VrmPlimoData.h"
 
 namespace avs {
 
@@ -45,6 +46,7 @@ const engine::TypeInfo& Avatar::Status::StaticType() {
                                         .Field("anim", &Status::anim)
                                         .Field("hand", &Status::hand)
                                         .Field("face", &Status::face)
+                                        .Field("vrm", &Status::vrm)
                                         .Build();
   return t;
 }
@@ -87,6 +89,15 @@ void Avatar::OnPreUpdateParts(engine::GameObject&) {}
 void Avatar::OnUpdateParts(engine::GameObject&) {}
 
 void Avatar::OnDiscard() { subNofityDiscard.Publish(&gameObject()); }
+
+VrmPlimoData Avatar::ToVrmData() const {
+  VrmPlimoData data;
+  data.vrm.name = gameObject().name();
+  data.vrm.path = gameObject().name();
+  data.vrm.coder = VrmPlimoData::Coder::Raw;
+  data.avatar.status = status;
+  return data;
+}
 
 void Avatar::SetActive(bool active) {
   gameObject().SetActive(active);

@@ -15,6 +15,7 @@
 #include "motion/MimicMode.h"
 #include "motion/Play.h"
 #include "scene/Worker.h"
+#include "vrm/VrmSettings.h"
 
 namespace avs {
 
@@ -55,6 +56,7 @@ class Avatar : public engine::Behaviour {
     AnimStatus anim;
     HandStatus hand;
     FaceStatus face;
+    VrmSettings vrm;
   };
 
   // Runtime flags.
@@ -84,6 +86,9 @@ class Avatar : public engine::Behaviour {
   void OnUpdateParts(engine::GameObject& model);
   // Called by the registry just before the avatar's object is destroyed.
   void OnDiscard();
+  // A new saved-VRM record describing this avatar (its object's name as name and path, coder Raw,
+  // its status).
+  struct VrmPlimoData ToVrmData() const;
   // Shows or hides the avatar's object and publishes the value on OnNofityActive.
   void SetActive(bool active);
   bool built() const { return built_; }

@@ -5,6 +5,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/net/WebClient.h"
 #include "engine/core/Scene.h"
+#include "engine/json/JsonRecord.h"
+#include "vrm/VrmPlimoData.h"
 #include "engine/log/Debug.h"
 #include "engine/text/Text.h"
 #include "scene/Log.h"
@@ -57,6 +59,10 @@ void AvatarSceneManager::Start() {
   quality_ = std::make_unique<QualityController>(scene().time());
   scene().EveryUpdate(*this, [this] { quality_->Step(); });
 
+  // Every new avatar's saved-VRM record goes to the host bridge's browser hook.
+  Own(subLoadAvatarModelComplete.Subscribe([this](const engine::Ref<Avatar>& avatar) {
+    if (avatar && toNative_) toNative_->OnLoadPvmBufferWebGL(engine::json::ToText(avatar->ToVrmData()));
+  }));
   for (auto* stream : {&subLoadAvatarModelComplete, &subUpdateAllPartsComplete})
     Own(stream->Subscribe([this](const engine::Ref<Avatar>& avatar) {
       if (avatar && avatar->status.useShaderReload) ReloadShadersOf(*avatar);

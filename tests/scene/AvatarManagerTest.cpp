@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "avatar/AvatarManager.h"
+#include "engine/json/JsonRecord.h"
+#include "vrm/VrmPlimoData.h"
 #include "engine/content/DataAsset.h"
 #include "engine/core/Scene.h"
 #include "engine/render/MeshRenderer.h"
@@ -78,4 +80,20 @@ TEST_F(AvatarManagerTest, LazyBuildReachesAvatarsPlacedLaterAndEndsWithDroppedSl
   registry.Init(1);                                     // ...until it leaves the registry
   player.Step(0.016f);
   EXPECT_EQ(player.scene().routines().running(), 0u);
+}
+
+TEST_F(AvatarManagerTest, ToVrmDataNamesTheObjectAndCarriesTheStatus) {
+  Avatar& a = Place(0);
+  a.status.hand.handScale = 2;
+  a.status.vrm.canWink = true;
+  const VrmPlimoData data = a.ToVrmData();
+  EXPECT_EQ(data.vrm.name, "Avatar_0");
+  EXPECT_EQ(data.vrm.path, "Avatar_0");
+  EXPECT_EQ(data.vrm.coder, VrmPlimoData::Coder::Raw);
+  const nlohmann::json json = nlohmann::json::parse(engine::json::ToText(data));
+  EXPECT_EQ(json["avatar"]["status"]["hand"]["handScale"], 2.0);
+  EXPECT_EQ(json["avatar"]["status"]["vrm"]["canWink"], true);
+  EXPECT_EQ(json["avatar"]["status"]["vrm"]["rootScale"], 1.0);
+  EXPECT_EQ(json["gltf"]["maxTextureSize"], 4096);
+  EXPECT_EQ(json["vrm"]["coder"], 0);
 }
