@@ -1,6 +1,7 @@
 // The sample avatar, loaded from the generated catalogue over loopback HTTP, rendered headless.
 #include <cstdlib>
 
+#include "engine/anim/HumanoidBoneMap.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Image.h"
@@ -81,4 +82,19 @@ TEST_F(AvatarRenderTest, TheAvatarIsVisibleAndItsMouthOpensOnlyTheFace) {
   EXPECT_GT(changed, 0);
   EXPECT_LT(maxY - minY, 80) << "changes spread from row " << minY << " to " << maxY;  // the face only
   EXPECT_LT(maxY, 256);  // in the upper half, where the head is
+}
+
+TEST_F(AvatarRenderTest, TheSampleSkeletonHasEveryRequiredHumanoidBone) {
+  std::shared_ptr<engine::Asset> asset;
+  std::string error;
+  manager.assetLoader()->Load(
+      "avatar_f_model", "humanoid.json", avs::AssetKind::Object, [&](std::shared_ptr<engine::Asset> a) { asset = a; },
+      [&](const std::string& e) { error = e; });
+  ASSERT_TRUE(RunUntil([&] { return asset || !error.empty(); }));
+  auto map = std::dynamic_pointer_cast<engine::HumanoidBoneMap>(asset);
+  ASSERT_NE(map, nullptr) << error;
+  std::vector<std::string> problems;
+  const auto bones = map->Resolve(manager.avatar()->current()->transform(), &problems);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  EXPECT_TRUE(engine::HumanoidBoneMap::MissingRequired(bones).empty());
 }
