@@ -22,7 +22,7 @@
 
 #include "assets/AssetCryptoUtility.h"
 #include "bench/support/AllocationCounter.h"
-#include "engine/crypto/Base64.h"
+#include "engine/text/Base64.h"
 #include "engine/crypto/Crypto.h"
 #include "engine/crypto/Digest.h"
 

@@ -7,7 +7,7 @@
 #include <openssl/crypto.h>
 
 #include "engine/crypto/AesCbc.h"
-#include "engine/crypto/Base64.h"
+#include "engine/text/Base64.h"
 #include "engine/crypto/Bytes.h"
 #include "engine/crypto/CipherConstants.h"
 #include "engine/crypto/Digest.h"

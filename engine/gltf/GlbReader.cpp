@@ -4,7 +4,7 @@
 #include <limits>
 #include <string_view>
 
-#include "engine/gltf/GltfBase64.h"
+#include "engine/text/Base64.h"
 
 namespace engine {
 
@@ -228,7 +228,7 @@ std::optional<std::vector<uint8_t>> DecodeDataUri(const std::string& uri, std::s
   const std::string_view suffix = ";base64";
   if (head.size() < suffix.size() || head.substr(head.size() - suffix.size()) != suffix) return std::nullopt;
   if (mime) *mime = std::string(head.substr(0, head.size() - suffix.size()));
-  return GltfBase64::Decode(std::string_view(uri).substr(comma + 1));
+  return Base64::Decode(std::string_view(uri).substr(comma + 1));
 }
 
 void ParseDocument(Parser& p, const Json& root, std::span<const uint8_t> bin, bool hasBin,

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string>
 
-#include "engine/gltf/GltfBase64.h"
+#include "engine/text/Base64.h"
 
 namespace engine {
 
@@ -37,7 +37,7 @@ Json TextureRef(const GltfDocument::TextureRef& ref, const char* scaleKey) {
 }
 
 std::string DataUri(const std::string& mime, std::span<const uint8_t> bytes) {
-  return "data:" + mime + ";base64," + GltfBase64::Encode(bytes);
+  return "data:" + mime + ";base64," + Base64::Encode(bytes);
 }
 
 // A number that is exactly a float (most of ours are: positions, poses, colours) is written with

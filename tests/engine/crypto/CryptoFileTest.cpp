@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/crypto/AesCbc.h"
-#include "engine/crypto/Base64.h"
+#include "engine/text/Base64.h"
 #include "engine/crypto/Crypto.h"
 #include "tests/engine/crypto/HexBytes.h"
 

@@ -4,7 +4,7 @@
 #include <openssl/evp.h>
 
 #include "engine/crypto/AesCbc.h"
-#include "engine/crypto/Base64.h"
+#include "engine/text/Base64.h"
 #include "engine/crypto/Digest.h"
 #include "engine/crypto/Pbkdf2.h"
 #include "engine/crypto/SecureRandom.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/crypto/Base64.h"
+#include "engine/text/Base64.h"
 #include "engine/crypto/Crypto.h"
 #include "engine/crypto/Digest.h"
 #include "tests/engine/crypto/HexBytes.h"

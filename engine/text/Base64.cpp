@@ -1,4 +1,4 @@
-#include "engine/crypto/Base64.h"
+#include "engine/text/Base64.h"
 
 namespace engine {
 namespace {
