@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "avatar/AvatarManager.h"
+#include "avatar/AvatarUtility.h"
 #include "engine/json/JsonRecord.h"
 #include "vrm/VrmPlimoData.h"
 #include "engine/content/DataAsset.h"
@@ -96,4 +97,18 @@ TEST_F(AvatarManagerTest, ToVrmDataNamesTheObjectAndCarriesTheStatus) {
   EXPECT_EQ(json["avatar"]["status"]["vrm"]["rootScale"], 1.0);
   EXPECT_EQ(json["gltf"]["maxTextureSize"], 4096);
   EXPECT_EQ(json["vrm"]["coder"], 0);
+}
+
+TEST(AvatarUtility, ParseStatusKeepsDefaultsForMissingKeys) {
+  auto status = AvatarUtility::ParseStatus(R"({"hand":{"deviceScale":2},"vrm":{"canWink":true}})");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->hand.handScale, 1);
+  EXPECT_EQ(status->hand.deviceScale, 2);
+  EXPECT_FLOAT_EQ(status->face.headScale, 0.1f);
+  EXPECT_TRUE(status->vrm.canWink);
+  EXPECT_TRUE(status->vrm.useHipParentAsRoot);
+  std::string error;
+  EXPECT_FALSE(AvatarUtility::ParseStatus("not json", &error));
+  EXPECT_FALSE(AvatarUtility::ParseStatus(R"({"play":{"gender":"male"}})", &error));
+  EXPECT_NE(error.find("play.gender"), std::string::npos);
 }
