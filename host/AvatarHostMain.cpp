@@ -11,13 +11,21 @@
 #include "engine/net/WebClient.h"
 #include "host/RenderDirective.h"
 #include "host/ScriptRunner.h"
+#include "scene/ApiHandler.h"
+#include "scene/AvatarSceneManager.h"
 #include "scene/SceneSetup.h"
 
 namespace {
 
 int Usage() {
-  std::cerr << "usage: avatar-host [--settings FILE] [--realtime] [SCRIPT]\n";
+  std::cerr << "usage: avatar-host [--settings FILE] [--realtime] [SCRIPT]\n"
+               "       avatar-host --list-commands   (the host commands, as a Markdown table)\n";
   return 2;
+}
+
+void ListCommands(const char* object, const engine::CommandTable& table) {
+  std::cout << "\n### Object `" << object << "`\n\n| Command | Argument and effect |\n|---|---|\n";
+  for (const auto& c : table.commands()) std::cout << "| `" << c.name << "` | " << c.doc << " |\n";
 }
 
 }  // namespace
@@ -26,6 +34,12 @@ int main(int argc, char** argv) {
   std::string settingsPath, scriptPath;
   bool realtime = false;
   for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--list-commands")) {
+      ListCommands(avs::SceneSetup::kManagerName, avs::AvatarSceneManager::Commands());
+      ListCommands(avs::SceneSetup::kManagerName, avs::AvatarMessageHandler::Commands());
+      ListCommands(avs::SceneSetup::kApiName, avs::ApiHandler::Commands());
+      return 0;
+    }
     if (!std::strcmp(argv[i], "--settings") && i + 1 < argc) settingsPath = argv[++i];
     else if (!std::strcmp(argv[i], "--realtime")) realtime = true;
     else if (argv[i][0] == '-' && argv[i][1]) return Usage();

@@ -28,3 +28,21 @@ TEST(CAbi, CallsRunAtOncePostedCallsRunWithTheNextFrame) {
   avs_scene_destroy(scene);
   EXPECT_EQ(avs_scene_create("/nonexistent/settings.json", Collect, Collect, &lines), nullptr);
 }
+
+#include <fstream>
+#include <sstream>
+
+#include "scene/ApiHandler.h"
+#include "scene/AvatarMessageHandler.h"
+#include "scene/AvatarSceneManager.h"
+
+TEST(HostProtocolDocs, ListEveryHostCommand) {
+  std::ifstream in(std::string(std::getenv("AVS_SOURCE_DIR")) + "/docs/host-protocol.md");
+  std::stringstream text;
+  text << in.rdbuf();
+  for (const engine::CommandTable* table : {&avs::AvatarSceneManager::Commands(), &avs::AvatarMessageHandler::Commands(),
+                                            &avs::ApiHandler::Commands()})
+    for (const auto& c : table->commands())
+      EXPECT_NE(text.str().find("| `" + c.name + "` | " + c.doc + " |"), std::string::npos)
+          << c.name << " is missing or stale in docs/host-protocol.md (regenerate with avatar-host --list-commands)";
+}
