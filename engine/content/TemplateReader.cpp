@@ -413,7 +413,7 @@ class Builder {
         // A renderer the node already has (from its mesh) takes the listed fields.
         Component* component = nullptr;
         for (const auto& existing : go->components())
-          if (existing->type() == type &&
+          if (existing->reflectedType() == type &&
               std::find(merged.begin(), merged.end(), existing.get()) == merged.end()) {
             component = existing.get();
             break;

@@ -329,7 +329,7 @@ class Writer : public json::RefWriter {
     bool nativeMesh = b_.node(node).mesh >= 0;
     for (size_t i = 1; i < go.components().size(); ++i) {
       Component& c = *go.components()[i];
-      const TypeInfo* type = c.type();
+      const TypeInfo* type = c.reflectedType();
       if (!type || !type->create) {
         Error(context_ + ": a component without a reflected type cannot be written");
         return false;

@@ -19,7 +19,7 @@ class Component : public Object {
   // Base entry of the reflection (no fields).
   static const TypeInfo& StaticType();
   // Reflected type; null for components that are never serialised or copied.
-  virtual const TypeInfo* type() const { return nullptr; }
+  virtual const TypeInfo* reflectedType() const { return nullptr; }
   // Host commands this component answers to by name; null for none.
   virtual const CommandTable* commands() const { return nullptr; }
 

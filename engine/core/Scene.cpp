@@ -213,7 +213,7 @@ void Scene::CopyTree(const GameObject& source, Transform* parent, InstantiateMap
   map.copies[&st] = &ct;
   for (size_t i = 1; i < source.components().size(); ++i) {
     const Component& sc = *source.components()[i];
-    const TypeInfo* type = sc.type();
+    const TypeInfo* type = sc.reflectedType();
     if (!type || !type->create) {
       Debug::LogWarning("Instantiate: a component of \"" + source.name() + "\" has no reflected type; not copied");
       continue;
@@ -234,9 +234,9 @@ GameObject& Scene::Instantiate(const GameObject& source, Transform* parent) {
   for (auto [src, dst] : map.components) {
     void* s = const_cast<Component*>(src);
     void* d = dst;
-    src->type()->ForEachField([&](const FieldInfo& field) { field.type->copy(field.access(d), field.access(s)); });
+    src->reflectedType()->ForEachField([&](const FieldInfo& field) { field.type->copy(field.access(d), field.access(s)); });
   }
-  for (auto [src, dst] : map.components) RemapRecord(*dst->type(), static_cast<Component*>(dst), map);
+  for (auto [src, dst] : map.components) RemapRecord(*dst->reflectedType(), static_cast<Component*>(dst), map);
   building_ = wasBuilding;
   GameObject& root = *static_cast<GameObject*>(map.copies.at(&source));
   if (!building_) WakeTree(root);

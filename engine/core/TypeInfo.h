@@ -247,7 +247,7 @@ class TypeBuilder {
 #define ENGINE_COMPONENT(Class)                                  \
  public:                                                         \
   static const ::engine::TypeInfo& StaticType();                 \
-  const ::engine::TypeInfo* type() const override { return &StaticType(); }
+  const ::engine::TypeInfo* reflectedType() const override { return &StaticType(); }
 
 // Inside a plain record: declares its reflected type.
 #define ENGINE_RECORD(Class) \
