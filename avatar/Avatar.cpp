@@ -54,6 +54,9 @@ const engine::TypeInfo& Avatar::StaticType() {
   static const engine::TypeInfo t = TypeBuilder<Avatar>("Avatar")
                                         .Base<engine::Behaviour>()
                                         .Field("isPlimo", &Avatar::isPlimo)
+                                        .Field("parts", &Avatar::parts)
+                                        .Field("shapeShifter", &Avatar::shapeShifter)
+                                        .Field("accessory", &Avatar::accessory)
                                         .Field("status", &Avatar::status)
                                         .Build();
   return t;
@@ -61,12 +64,41 @@ const engine::TypeInfo& Avatar::StaticType() {
 
 void Avatar::PreBuild(const Status& preset) { status = preset; }
 
-void Avatar::Build(const AvatarCommonAsset& common) {
+bool Avatar::Build(const AvatarCommonAsset& common) {
   // The per-avatar controllers (face, play, motion, hands, IK, face point, blink, transform, body
   // scale, gadgets, effects) are created and wired here as they join the avatar.
+  bool ok = true;
+  if (isPlimo) {
+    AvatarShapeShifter* shifter = shapeShifter.get();
+    if (!shifter || !parts || !accessory) {
+      engine::Debug::LogError("Avatar: the parts avatar \"" + gameObject().name() +
+                              "\" lacks its parts controller, shape shifter or accessory controller; it takes no parts");
+      ok = false;
+    } else if (shifter->Build()) {
+      parts->Build(shifter->modelRoot());
+    } else {
+      ok = false;
+    }
+  } else if (!accessory) {
+    accessory = &gameObject().AddComponent<AccessoryController>();
+    accessory->PreBuild();
+  }
+  partsReady_ = isPlimo && ok;
+  boneScale_ = std::make_unique<BoneScaleController>(
+      gameObject(), std::dynamic_pointer_cast<const BoneScaleVariant>(common.boneScales));
+  hairColorBook_ = std::dynamic_pointer_cast<const ColorProxyBook>(common.hairColorBook);
+  skinColorBook_ = std::dynamic_pointer_cast<const ColorProxyBook>(common.skinColorBook);
+  if (AccessoryController* a = accessory.get()) a->Build(gameObject());
   scene().EveryUpdate(*this, [this] { worker_.Step(); });
   SetStatus(status);
   built_ = true;
+  return ok;
+}
+
+IFacialExpression* Avatar::face() const { return partsReady_ ? static_cast<IFacialExpression*>(shapeShifter.get()) : nullptr; }
+
+void Avatar::ForceDynamics(int iterations, float time) {
+  if (IFacialExpression* f = face()) f->ForceDynamics(iterations, time);
 }
 
 void Avatar::LazyBuild(const AvatarLazyAsset::Avatar& lazy) {
@@ -79,16 +111,35 @@ void Avatar::Init() {
   t.setLocalPosition(glm::vec3(0));
   t.setLocalRotation(engine::QuatFromEuler({0, 180, 0}));
   t.setLocalScale(glm::vec3(1));
+  ForceDynamics(1, 1);  // one settling step of the secondary motion
 }
 
 void Avatar::Reset() { status = Status{}; }
 
 void Avatar::SetStatus(const Status& s) { status = s; }
 
-void Avatar::OnPreUpdateParts(engine::GameObject&) {}
-void Avatar::OnUpdateParts(engine::GameObject&) {}
+void Avatar::OnPreUpdateParts(engine::GameObject& model) {
+  if (!partsReady_) return;
+  shapeShifter->OnPreUpdateParts(model);
+  accessory->OnPreUpdateParts(model);
+}
 
-void Avatar::OnDiscard() { subNofityDiscard.Publish(&gameObject()); }
+void Avatar::OnUpdateParts(engine::GameObject& model) {
+  if (!partsReady_) return;
+  AvatarShapeShifter& shifter = *shapeShifter;
+  // The garment's animator-avatar index also goes into the state record, where the accessory
+  // selectors read it.
+  if (const AvatarClothes* clothes = shifter.clothes.get()) current.avatar = clothes->current.avatar;
+  if (const AvatarHead* head = shifter.head.get())
+    boneScale_->SetPostfix(head->current.boneScalePresetPostfix.value_or(std::string()));
+  shifter.OnUpdateParts(model, accessory.get());
+  accessory->OnUpdateParts(model, &current.avatar);
+}
+
+void Avatar::OnDiscard() {
+  if (AccessoryController* a = accessory.get()) a->OnDiscard();
+  subNofityDiscard.Publish(&gameObject());
+}
 
 VrmPlimoData Avatar::ToVrmData() const {
   VrmPlimoData data;
@@ -116,15 +167,26 @@ void Avatar::SetTrackerActive(bool) {}
 void Avatar::SetMimic(MimicMode) {}
 void Avatar::SetMotionTrigger(std::string_view) {}
 void Avatar::SetPersona(std::string_view) {}
-void Avatar::SetBoneScale(std::string_view) {}
-void Avatar::SetBustScale(std::string_view) {
-  if (!isPlimo) engine::Debug::LogError("Avatar: SetBustScale needs a parts avatar; ignored");
+void Avatar::SetBoneScale(std::string_view preset) {
+  if (boneScale_) boneScale_->SetBoneScale(preset);
 }
-void Avatar::SetHairColor(const engine::Color&) {
-  if (!isPlimo) engine::Debug::LogError("Avatar: SetHairColor needs a parts avatar; ignored");
+void Avatar::SetBustScale(std::string_view key) {
+  if (!partsReady_) return engine::Debug::LogError("Avatar: SetBustScale needs a parts avatar; ignored");
+  shapeShifter->SetBustScale(std::string(key));
 }
-void Avatar::SetSkinColor(const engine::Color&) {
-  if (!isPlimo) engine::Debug::LogError("Avatar: SetSkinColor needs a parts avatar; ignored");
+
+namespace {
+
+void SetColorFrom(Avatar& avatar, const std::shared_ptr<const ColorProxyBook>& book, PartsType type,
+                  const engine::Color& color, const char* setter) {
+  if (!avatar.canTakeParts()) return engine::Debug::LogError(std::string("Avatar: ") + setter + " needs a parts avatar; ignored");
+  if (!book) return engine::Debug::LogError(std::string("Avatar: ") + setter + ": the common asset has no colour book; ignored");
+  avatar.shapeShifter->SetColor(type, book->GetProxy(color));
 }
+
+}  // namespace
+
+void Avatar::SetHairColor(const engine::Color& color) { SetColorFrom(*this, hairColorBook_, PartsType::Hair, color, "SetHairColor"); }
+void Avatar::SetSkinColor(const engine::Color& color) { SetColorFrom(*this, skinColorBook_, PartsType::Body, color, "SetSkinColor"); }
 
 }  // namespace avs

@@ -6,7 +6,9 @@
 #include <glm/vec3.hpp>
 
 #include "assets/AvatarLazyAsset.h"
+#include "avatar/IFacialExpression.h"
 #include "engine/core/Component.h"
+#include "engine/core/Ref.h"
 #include "engine/core/TypeInfo.h"
 #include "engine/math/Color.h"
 #include "engine/rx/Subject.h"
@@ -14,6 +16,11 @@
 #include "motion/Gender.h"
 #include "motion/MimicMode.h"
 #include "motion/Play.h"
+#include "parts/AccessoryController.h"
+#include "parts/AvatarShapeShifter.h"
+#include "parts/BoneScaleController.h"
+#include "parts/ColorProxyBook.h"
+#include "parts/PartsController.h"
 #include "scene/Worker.h"
 #include "vrm/VrmSettings.h"
 
@@ -69,13 +76,19 @@ class Avatar : public engine::Behaviour {
 
   // True for a parts-assembled avatar (set by its template), false for a VRM avatar.
   bool isPlimo = false;
+  // A parts avatar's template sets these; a VRM avatar gets an accessory controller at Build.
+  engine::Ref<PartsController> parts;
+  engine::Ref<AvatarShapeShifter> shapeShifter;
+  engine::Ref<AccessoryController> accessory;
   Status status;
   State current;
 
   // Life cycle, in this order for a new avatar: PreBuild (when a preset is known), Build,
   // LazyBuild, Init.
   void PreBuild(const Status& preset);
-  void Build(const AvatarCommonAsset& common);
+  // False (logged) when a parts avatar's template lacks its parts controller, shape shifter or
+  // accessory controller: such an avatar takes no parts.
+  bool Build(const AvatarCommonAsset& common);
   void LazyBuild(const AvatarLazyAsset::Avatar& lazy);
   void Init();
   // A fresh default status (VRM avatars).
@@ -84,6 +97,12 @@ class Avatar : public engine::Behaviour {
   // Before and after a part model is put on.
   void OnPreUpdateParts(engine::GameObject& model);
   void OnUpdateParts(engine::GameObject& model);
+  // The face: the shape shifter of a parts avatar; null for a VRM avatar (until its face driver).
+  IFacialExpression* face() const;
+  // Whether the parts of a parts avatar can be applied (built with all its controllers).
+  bool canTakeParts() const { return partsReady_; }
+  BoneScaleController* boneScale() const { return boneScale_.get(); }
+  void ForceDynamics(int iterations, float time);
   // Called by the registry just before the avatar's object is destroyed.
   void OnDiscard();
   // A new saved-VRM record describing this avatar (its object's name as name and path, coder Raw,
@@ -107,7 +126,7 @@ class Avatar : public engine::Behaviour {
   void SetPersona(std::string_view name);
   void SetBoneScale(std::string_view preset);
   void SetBustScale(std::string_view key);
-  // The nearest colour of the common asset's hair or skin colour book.
+  // The nearest colour of the common asset's hair or skin colour book (parts avatars only).
   void SetHairColor(const engine::Color& color);
   void SetSkinColor(const engine::Color& color);
 
@@ -117,6 +136,10 @@ class Avatar : public engine::Behaviour {
 
  private:
   bool built_ = false;
+  bool partsReady_ = false;
+  std::unique_ptr<BoneScaleController> boneScale_;
+  std::shared_ptr<const ColorProxyBook> hairColorBook_;
+  std::shared_ptr<const ColorProxyBook> skinColorBook_;
   Worker worker_;
   engine::Subject<bool> subNofityActive;
   engine::Subject<engine::GameObject*> subNofityDiscard;

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/Renderer.h"
 #include "engine/core/Scene.h"
+#include "engine/log/Debug.h"
 #include "scene/Utility.h"
 
 namespace avs {
@@ -96,11 +97,31 @@ void AvatarManager::LazyBuild(engine::Scene& scene, const AvatarLazyAsset::Avata
 void AvatarManager::SetParts(Avatar& avatar, const engine::Prefab& partsModel, const std::vector<std::string>& options) {
   engine::GameObject* model = partsModel.root();
   if (!model) return;
-  if (!avatar.isPlimo) return;  // VRM avatars take only accessories usable on them
+  // An accessory is used as a fresh copy of its template, hung on the attach point its options name.
+  auto putOnAccessory = [&] {
+    AccessoryController* controller = avatar.accessory.get();
+    if (!controller) return;
+    engine::GameObject& copy = avatar.scene().Instantiate(*model);
+    IAccessory* next = copy.GetComponent<IAccessory>();
+    if (!next) return Utility::DestroyWithSafeName(copy);
+    next->ParseOptions(options);
+    const bool placed = controller->SetAccessory(*next, [](IAccessory& old) { Utility::DestroyWithSafeName(old.instance()); });
+    if (!placed) Utility::DestroyWithSafeName(copy);
+  };
+  if (!avatar.isPlimo) {
+    // VRM avatars take only accessories usable on them.
+    if (const IAccessory* accessory = model->GetComponent<IAccessory>(); accessory && accessory->canUseVrm()) putOnAccessory();
+    return;
+  }
+  if (!avatar.canTakeParts()) {
+    engine::Debug::LogError("AvatarManager: \"" + avatar.gameObject().name() + "\" cannot take parts; \"" +
+                            model->name() + "\" ignored");
+    return;
+  }
   avatar.OnPreUpdateParts(*model);
-  // The parts controller, the shape shifter and the accessory controller take the pieces of the
-  // model they handle here, in that order.
-  (void)options;
+  if (const auto* setting = model->GetComponent<PartsModelSetting>()) avatar.parts->ReplaceParts(*setting);
+  if (const auto* head = model->GetComponent<IHeadParts>()) avatar.shapeShifter->ReplaceParts(*head);
+  if (model->GetComponent<IAccessory>()) putOnAccessory();
   avatar.OnUpdateParts(*model);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <string_view>
+#include <vector>
 
 namespace avs {
 
@@ -16,6 +17,18 @@ class PartsTypeUtil {
  public:
   // The part type of a description header word, ignoring case; anything unlisted is Body.
   static PartsType GetPartsType(std::string_view partsName);
+  // Catalogue conventions (authoring; the assembly does not call them): the part type a garment
+  // mesh object name stands for ("mesh_tops" Tops, ...; anything else Body), and the extra-bone
+  // roots a part type brings.
+  static PartsType GetTargetPartsType(std::string_view meshName);
+  static std::vector<RootBoneType> GetExtraBoneTypes(PartsType partsType);
+};
+
+class RootBoneTypeUtil {
+ public:
+  // The path of the skeleton's root of that type below the avatar's model root; empty for an
+  // unknown value.
+  static std::string_view GetExtraBoneName(RootBoneType type);
 };
 
 }  // namespace avs

@@ -4,6 +4,7 @@
 #include "tools/avatar-sample-catalogue/MaterialKit.h"
 #include "tools/avatar-sample-catalogue/Palette.h"
 #include "tools/avatar-sample-catalogue/PartModel.h"
+#include "tools/avatar-sample-catalogue/PartsAssemblyContent.h"
 #include "tools/avatar-sample-catalogue/TextureKit.h"
 
 namespace avs {
@@ -86,6 +87,7 @@ void Scarf(CatalogueContent& content, const CatalogueNaming::Part& part, int v) 
   int pick = Palette::Pick(part.number, v);
   m.AddSkinned("mesh_scarf", b, "scarf", {"scarf_root", "scarf_l_1", "scarf_l_2", "scarf_r_1", "scarf_r_2"},
                {Costume("scarf", pick, part.number == 1 ? TextureKit::Pattern::Stripes : TextureKit::Pattern::Checks)});
+  PartsAssemblyContent::Accessory(m.root(), "neck", part, v);
   content.AddTemplate(part.bundle(), part.asset(v), m.root());
 }
 
@@ -105,6 +107,7 @@ void AccessoryContent::Add(CatalogueContent& content) {
           if (kind == "glasses") Glasses(m, part.number, pick);
           if (kind == "pet") Pet(m, part.number, pick);
           if (kind == "wings") Wings(m, part.number, pick);
+          PartsAssemblyContent::Accessory(m.root(), kind, part, v);
           content.AddTemplate(part.bundle(), part.asset(v), m.root());
         }
         // The short name: "glasses_c_0001_01.prefab" for "accessory_glasses_c_0001_01.prefab".
@@ -113,7 +116,9 @@ void AccessoryContent::Add(CatalogueContent& content) {
   for (const auto& part : CatalogueNaming::Parts("none"))
     for (int v : part.variations) {
       engine::Scene scene(false);
-      content.AddTemplate(part.bundle(), part.asset(v), scene.CreateGameObject(part.rootName(v)));
+      engine::GameObject& none = scene.CreateGameObject(part.rootName(v));
+      PartsAssemblyContent::Accessory(none, "none", part, v);
+      content.AddTemplate(part.bundle(), part.asset(v), none);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "tools/avatar-sample-catalogue/FacePartsContent.h"
 #include "tools/avatar-sample-catalogue/HairContent.h"
 #include "tools/avatar-sample-catalogue/PartModel.h"
+#include "tools/avatar-sample-catalogue/PartsAssemblyContent.h"
 
 namespace avs {
 
@@ -76,6 +77,7 @@ void AvatarModelContent::Add(CatalogueContent& content) {
     std::string bundle = std::string("avatar_") + gender + "_model";
     PartModel m("Avatar", Skeleton(gender));
     Build(m, gender);
+    PartsAssemblyContent::AvatarModel(content, bundle, m, gender);
     content.AddTemplate(bundle, "Avatar.prefab", m.root());
     content.AddData(bundle, "humanoid.json", {{"type", "HumanoidBoneMap"}, {"fields", {{"bones", m.skeleton().HumanoidMap()}}}});
     content.Depends(bundle, "common");

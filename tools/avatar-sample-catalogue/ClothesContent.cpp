@@ -3,6 +3,7 @@
 #include "tools/avatar-sample-catalogue/CatalogueNaming.h"
 #include "tools/avatar-sample-catalogue/MaterialKit.h"
 #include "tools/avatar-sample-catalogue/Palette.h"
+#include "tools/avatar-sample-catalogue/PartsAssemblyContent.h"
 #include "tools/avatar-sample-catalogue/TextureKit.h"
 
 namespace avs {
@@ -224,6 +225,7 @@ void ClothesContent::Add(CatalogueContent& content) {
       PartModel m(part.rootName(v), HumanoidSkeleton(part.gender == 'm' ? HumanoidSkeleton::Gender::Male
                                                                          : HumanoidSkeleton::Gender::Female));
       AddBody(m, part.number, v);
+      PartsAssemblyContent::Part(m, "body", part, v);
       content.AddTemplate(part.bundle(), part.asset(v), m.root());
     }
   for (const char* type : {"tops", "bottoms", "setup", "socks", "shoes"})
@@ -233,6 +235,7 @@ void ClothesContent::Add(CatalogueContent& content) {
         AddBones(sk, type, part.gender, part.number);
         PartModel m(part.rootName(v), sk);
         AddGarment(m, type, part.gender, part.number, v);
+        PartsAssemblyContent::Part(m, type, part, v);
         content.AddTemplate(part.bundle(), part.asset(v), m.root());
       }
 }

@@ -6,6 +6,7 @@
 #include "tools/avatar-sample-catalogue/CatalogueNaming.h"
 #include "tools/avatar-sample-catalogue/MaterialKit.h"
 #include "tools/avatar-sample-catalogue/Palette.h"
+#include "tools/avatar-sample-catalogue/PartsAssemblyContent.h"
 #include "tools/avatar-sample-catalogue/TextureKit.h"
 
 namespace avs {
@@ -205,6 +206,7 @@ void FacePartsContent::Add(CatalogueContent& content) {
     for (int v : part.variations) {
       PartModel m(part.rootName(v), skeletonFor(part.gender));
       AddHead(m, part.number, v);
+      PartsAssemblyContent::Part(m, "head", part, v);
       content.AddTemplate(part.bundle(), part.asset(v), m.root());
     }
   // Reserve heads.
@@ -212,17 +214,20 @@ void FacePartsContent::Add(CatalogueContent& content) {
     std::string asset = g == 'f' ? "head_female" : "head_male";
     PartModel m(asset, skeletonFor(g));
     AddHead(m, 1, 1);
+    PartsAssemblyContent::Part(m, "head", {"head", g, 1, {}}, 1);
     content.AddTemplate(std::string("head_") + g + "_res", asset + ".prefab", m.root());
   }
   for (const auto& part : CatalogueNaming::Parts("eye"))
     for (int v : part.variations) {
       PartModel m(part.rootName(v), skeletonFor(part.gender));
       AddEyes(m, part.number, v);
+      PartsAssemblyContent::Part(m, "eye", part, v);
       content.AddTemplate(part.bundle(), part.asset(v), m.root());
     }
   for (const auto& part : CatalogueNaming::Parts("mouth")) {
     PartModel m(part.rootName(0), skeletonFor(part.gender));
     AddMouth(m, part.number);
+    PartsAssemblyContent::Part(m, "mouth", part, 0);
     content.AddTemplate(part.bundle(), part.asset(0), m.root());
   }
   using Adder = void (*)(PartModel&, int, int);
@@ -231,6 +236,7 @@ void FacePartsContent::Add(CatalogueContent& content) {
       for (int v : part.variations) {
         PartModel m(part.rootName(v), skeletonFor(part.gender));
         add(m, part.number, v);
+        PartsAssemblyContent::Part(m, type, part, v);
         content.AddTemplate(part.bundle(), part.asset(v), m.root());
       }
 }

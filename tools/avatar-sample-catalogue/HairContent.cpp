@@ -3,6 +3,7 @@
 #include "tools/avatar-sample-catalogue/CatalogueNaming.h"
 #include "tools/avatar-sample-catalogue/MaterialKit.h"
 #include "tools/avatar-sample-catalogue/Palette.h"
+#include "tools/avatar-sample-catalogue/PartsAssemblyContent.h"
 #include "tools/avatar-sample-catalogue/TextureKit.h"
 
 namespace avs {
@@ -38,8 +39,10 @@ void HairContent::AddBones(HumanoidSkeleton& skeleton, char gender, int number) 
   float s = skeleton.World("hips").y / 0.88f;
   if (!skeleton.Has("hair_root")) skeleton.Add("hair_root", "head", vec3(0, 0.1f, 0) * s);
   for (const Chain& c : ChainsOf(gender, number)) skeleton.AddChain(c.name, "hair_root", c.first * s, c.step * s, c.count);
-  skeleton.Add("ornament_0", "hair_root", vec3(-0.06f, 0.07f, 0.02f) * s);
-  skeleton.Add("ornament_1", "hair_root", vec3(0.06f, 0.07f, 0.02f) * s);
+  // The ornament points share one parent, so that they travel onto the skeleton as one tree.
+  skeleton.Add("hair_ornament", "hair_root", vec3(0));
+  skeleton.Add("ornament_0", "hair_ornament", vec3(-0.06f, 0.07f, 0.02f) * s);
+  skeleton.Add("ornament_1", "hair_ornament", vec3(0.06f, 0.07f, 0.02f) * s);
 }
 
 void HairContent::AddHair(PartModel& m, char gender, int number) {
@@ -90,6 +93,7 @@ void HairContent::Add(CatalogueContent& content) {
     AddBones(sk, part.gender, part.number);
     PartModel m(part.rootName(0), sk);
     AddHair(m, part.gender, part.number);
+    PartsAssemblyContent::Part(m, "hair", part, 0);
     content.AddTemplate(part.bundle(), part.asset(0), m.root());
   }
 }

@@ -7,7 +7,7 @@ namespace avs {
 // Hair parts ("mesh_hair"): a cap over the head, front bangs drawn over the brows, and strands that
 // hang from bone chains under the skeleton's hair root ("hair_root/hair_back_1/hair_back_2/...",
 // plain transforms for the secondary motion to drive), plus two ornament points where accessories
-// may sit ("hair_root/ornament_0", "hair_root/ornament_1").
+// may sit ("hair_root/hair_ornament/ornament_0", ".../ornament_1").
 class HairContent {
  public:
   static void Add(CatalogueContent& content);

@@ -1,0 +1,61 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Transform.h"
+#include "engine/core/TypeInfo.h"
+#include "engine/springbone/SpringBoneCollider.h"
+
+namespace engine {
+
+// Secondary motion of bone chains (VRM 0.x spring bones): every transform below each root bone is a
+// joint whose tail follows inertia, a pull back to its rest direction (stiffness), gravity and drag,
+// keeps its length, and is pushed out of the collider spheres.
+//
+// The joints are found on the first step after the root bones change (Prepare); each later frame
+// reuses them and allocates nothing. The component steps itself every late update while active and
+// enabled; Prepare and Advance let a caller settle the chains by hand (ForceDynamics).
+class SpringBone : public Behaviour {
+  ENGINE_COMPONENT(SpringBone)
+ public:
+  std::string comment;
+  float stiffnessForce = 1.0f;
+  float gravityPower = 0.0f;
+  glm::vec3 gravityDir{0, -1, 0};
+  float dragForce = 0.4f;
+  float hitRadius = 0.02f;
+  std::vector<Ref<Transform>> rootBones;
+  // The collider groups the joints avoid; destroyed entries are skipped.
+  std::vector<Ref<SpringBoneCollider>> colliders;
+
+  void Start() override;
+  // Finds the joints again when the root bones changed since the last call (or never ran).
+  void Prepare();
+  // One simulation step of `dt` seconds; does nothing before Prepare.
+  void Advance(float dt);
+  // Forgets the joints' motion: the next Prepare starts again from the present pose.
+  void ResetJoints() { joints_.clear(); prepared_ = false; }
+  size_t jointCount() const { return joints_.size(); }
+
+ private:
+  struct Joint {
+    Ref<Transform> transform;
+    glm::quat initialLocalRotation{1, 0, 0, 0};
+    glm::vec3 boneAxis{0, 1, 0};  // local direction to the tail
+    float length = 0;
+    glm::vec3 currentTail{0};
+    glm::vec3 prevTail{0};
+  };
+  void AddJoints(Transform& t);
+
+  bool prepared_ = false;
+  std::vector<Transform*> preparedRoots_;
+  std::vector<Joint> joints_;
+};
+
+}  // namespace engine

@@ -1,0 +1,27 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/TypeInfo.h"
+#include "parts/BlendShapeMixture.h"
+#include "parts/IHeadParts.h"
+
+namespace avs {
+
+// A head part: face meshes to copy onto the avatar, the face shape and the neck variant of the
+// body-scale presets.
+class PartsHead : public engine::Behaviour, public IHeadParts {
+  ENGINE_COMPONENT(PartsHead)
+ public:
+  BlendShapeMixture mixture;
+  std::vector<engine::Ref<engine::GameObject>> meshReplaceTargets;
+  std::string boneScalePresetPostfix;
+  std::vector<BlendShapeBag> blendShapeTargets;
+
+  HeadPartsType Type() const override { return HeadPartsType::Head; }
+  PartsType GetPartsType() const override { return PartsType::Head; }
+  const std::vector<BlendShapeBag>& BlendShapeTargets() const override { return blendShapeTargets; }
+};
+
+}  // namespace avs
