@@ -1,0 +1,246 @@
+// Dressing an avatar of the sample catalogue once its part templates are loaded (read in-process
+// from the generated bundles, no network):
+// - BM_ApplyFullDescription: every part of a full description (head, eyes, mouth, nose, brows, face
+//   paint, hair, body, set, socks, shoes, two accessories) put on a built avatar; ms_per_description
+//   and allocs_per_description. Baseline in the same run: instantiating the avatar model itself
+//   (instantiate_ms); apply_over_instantiate is the ratio.
+// - BM_DressedAvatarMemory: heap held by one avatar instantiated, built and dressed (templates
+//   excluded), and its scene objects.
+// - BM_RandomRedressings: 200 random re-dressings from the catalogue (seeded), each with new hair and
+//   skin colours; the heap and the scene's object count averaged early (re-dressings 20-39) and late
+//   (180-199): growth_bytes near zero and a steady object count mean no leaked per-renderer material
+//   copies, grafts or accessories; material_copies counts the per-renderer copies held.
+// - BM_FrameOfDressedAvatar: allocations and time of one frame of a dressed avatar (the per-frame
+//   path: spring bones, blend-shape proxies, workers). The parts code allocates nothing per frame;
+//   the engine's start queue re-queues the components of hidden objects (the garments not shown)
+//   every frame, which is what allocs_per_frame counts today.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <random>
+
+#include <malloc.h>
+
+#include "assets/AvatarCommonAsset.h"
+#include "avatar/Avatar.h"
+#include "avatar/AvatarManager.h"
+#include "bench/support/AllocationCounter.h"
+#include "engine/content/DataAssetReader.h"
+#include "engine/content/Prefab.h"
+#include "engine/content/TemplateReader.h"
+#include "engine/log/Debug.h"
+#include "engine/render/Renderer.h"
+#include "engine/time/Player.h"
+#include "scene/SceneTypes.h"
+#include "tools/avatar-sample-catalogue/CatalogueNaming.h"
+#include "tools/avatar-sample-catalogue/SampleCatalogue.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Catalogue {
+  std::map<std::string, avs::BundleSource> bundles;
+  std::map<std::string, std::shared_ptr<engine::Prefab>> loaded;
+  Catalogue() {
+    engine::Debug::SetSink([](engine::LogType, std::string_view) {});
+    avs::SceneTypes::Register();
+    std::vector<avs::BundleSource> list;
+    std::string error;
+    if (!avs::SampleCatalogue::Build(list, &error)) throw std::runtime_error(error);
+    for (auto& b : list) bundles[b.name] = std::move(b);
+  }
+  // The template, read once and kept (as the asset loader's cache keeps loaded bundles).
+  std::shared_ptr<engine::Prefab> Template(const std::string& bundle, const std::string& asset) {
+    auto& slot = loaded[bundle + "/" + asset];
+    if (slot) return slot;
+    engine::TemplateReader::Options options;
+    options.lookup = [this, bundle](std::string_view, std::string_view name, std::string& error) -> std::shared_ptr<engine::Asset> {
+      const auto& bytes = bundles.at(bundle).entries.at(std::string(name));
+      return engine::DataAssetReader::Read(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                           std::string(name), {}, &error);
+    };
+    std::string error;
+    slot = engine::TemplateReader::Read(bundles.at(bundle).entries.at(asset), asset, options, &error);
+    if (!slot) throw std::runtime_error(error);
+    return slot;
+  }
+};
+
+Catalogue& Sample() {
+  static Catalogue catalogue;
+  return catalogue;
+}
+
+size_t HeapInUse() { return mallinfo2().uordblks; }
+
+struct PartRef {
+  std::string bundle, asset;
+  std::vector<std::string> options;
+};
+
+const std::vector<PartRef> kFullDescription = {
+    {"head_f_0001", "head_f_0001_01.prefab"},      {"eye_f_0001", "eye_f_0001_01.prefab"},
+    {"mouth_f_0001", "mouth_f_0001.prefab"},       {"nose_f_0001", "nose_f_0001_01.prefab"},
+    {"brow_f_0001", "brow_f_0001_01.prefab"},      {"facepaint_f_0001", "facepaint_f_0001_01.prefab"},
+    {"hair_f_0002", "hair_f_0002.prefab"},         {"body_f_0001", "body_f_0001_01.prefab"},
+    {"setup_f_0002", "setup_f_0002_01.prefab"},    {"socks_f_0001", "socks_f_0001_01.prefab"},
+    {"shoes_f_0001", "shoes_f_0001_01.prefab"},
+    {"accessory_cap_c_0002", "accessory_cap_c_0002_01.prefab", {"headtop"}},
+    {"accessory_neck_c_0001", "accessory_neck_c_0001_01.prefab", {"neckorigin"}},
+};
+
+// One avatar in a live scene, built with the common asset.
+struct Stage {
+  engine::Player player;
+  avs::AvatarManager registry;
+  avs::Avatar* avatar = nullptr;
+  std::shared_ptr<engine::Prefab> common = Sample().Template("common", "avatarcommonasset.prefab");
+  std::shared_ptr<engine::Prefab> model = Sample().Template("avatar_f_model", "avatar.prefab");
+
+  void Make() {
+    engine::GameObject& go = model->Instantiate(player.scene());
+    avatar = go.GetComponent<avs::Avatar>();
+    avatar->Build(*common->GetComponent<avs::AvatarCommonAsset>());
+    avatar->Init();
+    registry[0]->SetAvatar(avatar);
+  }
+  void Put(const PartRef& p) { registry.SetParts(*avatar, *Sample().Template(p.bundle, p.asset), p.options); }
+  void Dress(const std::vector<PartRef>& parts) {
+    for (const auto& p : parts) Put(p);
+    player.scene().FlushDestroys();
+  }
+};
+
+void BM_ApplyFullDescription(benchmark::State& state) {
+  Stage stage;
+  for (const auto& p : kFullDescription) Sample().Template(p.bundle, p.asset);
+  stage.Make();
+  stage.Dress(kFullDescription);
+  double seconds = 0;
+  uint64_t allocations = 0;
+  for (auto _ : state) {
+    const uint64_t before = bench::AllocationCount();
+    const auto start = Clock::now();
+    stage.Dress(kFullDescription);
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    allocations += bench::AllocationCount() - before;
+  }
+  // Baseline: instantiating the avatar model template.
+  double instantiate = 0;
+  const int rounds = 20;
+  for (int i = 0; i < rounds; ++i) {
+    const auto start = Clock::now();
+    engine::GameObject& copy = stage.model->Instantiate(stage.player.scene());
+    instantiate += std::chrono::duration<double>(Clock::now() - start).count();
+    stage.player.scene().DestroyImmediate(copy);
+  }
+  const double perDescription = seconds / double(state.iterations());
+  state.counters["ms_per_description"] = perDescription * 1e3;
+  state.counters["allocs_per_description"] = double(allocations) / double(state.iterations());
+  state.counters["instantiate_ms"] = instantiate / rounds * 1e3;
+  state.counters["apply_over_instantiate"] = perDescription / (instantiate / rounds);
+}
+BENCHMARK(BM_ApplyFullDescription)->Unit(benchmark::kMillisecond);
+
+void BM_DressedAvatarMemory(benchmark::State& state) {
+  for (const auto& p : kFullDescription) Sample().Template(p.bundle, p.asset);
+  for (auto _ : state) {
+    Stage stage;
+    stage.player.Step(1.0f / 60.0f);
+    const size_t objectsBefore = stage.player.scene().objectCount();
+    const size_t heapBefore = HeapInUse();
+    stage.Make();
+    stage.Dress(kFullDescription);
+    stage.player.Step(1.0f / 60.0f);
+    state.counters["dressed_avatar_bytes"] = double(HeapInUse() - heapBefore);
+    state.counters["scene_objects"] = double(stage.player.scene().objectCount() - objectsBefore);
+  }
+}
+BENCHMARK(BM_DressedAvatarMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A random female outfit: one part of each kind, and one accessory for each attach point.
+std::vector<PartRef> RandomOutfit(std::mt19937& random) {
+  std::vector<PartRef> out;
+  auto pick = [&](const std::string& type, std::string letters, std::vector<std::string> options = {}) {
+    std::vector<std::pair<std::string, std::string>> candidates;
+    for (const auto& part : avs::CatalogueNaming::Parts(type))
+      if (letters.find(part.gender) != std::string::npos)
+        for (const auto& asset : part.assets()) candidates.emplace_back(part.bundle(), asset);
+    const auto& [bundle, asset] = candidates[random() % candidates.size()];
+    out.push_back({bundle, asset, options});
+  };
+  for (const char* type : {"head", "eye", "mouth", "nose", "brow", "facepaint", "hair", "body", "socks", "shoes"})
+    pick(type, "fc");
+  if (random() % 2) pick("setup", "fc");
+  else pick("tops", "f"), pick("bottoms", "f");
+  const std::pair<const char*, const char*> accessories[] = {
+      {"cap", "headtop"}, {"glasses", "eyefront"}, {"neck", "neckorigin"}, {"wings", "spineback"}, {"pet", "pet"}};
+  for (const auto& [kind, point] : accessories) pick(random() % 3 ? kind : "none", "c", {point});
+  return out;
+}
+
+size_t OwnedMaterialCopies(engine::Scene& scene) {
+  size_t n = 0;
+  for (auto* r : scene.FindObjectsOfType<engine::Renderer>(true))
+    for (const auto& m : r->sharedMaterials) n += m && r->OwnsMaterial(m.get());
+  return n;
+}
+
+void BM_RandomRedressings(benchmark::State& state) {
+  std::mt19937 random(7);
+  std::vector<std::vector<PartRef>> outfits;
+  for (int i = 0; i < 200; ++i) outfits.push_back(RandomOutfit(random));
+  for (const auto& outfit : outfits)
+    for (const auto& p : outfit) Sample().Template(p.bundle, p.asset);  // every template loaded first
+  auto colour = [&] { return engine::Color{float(random() % 256) / 255, float(random() % 256) / 255, float(random() % 256) / 255, 1}; };
+  for (auto _ : state) {
+    Stage stage;
+    stage.Make();
+    // Heap and objects averaged over re-dressings 20-39 and 180-199, so that one outfit's size
+    // does not read as growth.
+    double heapEarly = 0, heapLate = 0, objectsEarly = 0, objectsLate = 0;
+    size_t copiesEarly = 0;
+    const auto start = Clock::now();
+    for (size_t i = 0; i < outfits.size(); ++i) {
+      stage.Dress(outfits[i]);
+      stage.avatar->SetHairColor(colour());
+      stage.avatar->SetSkinColor(colour());
+      stage.player.Step(1.0f / 60.0f);
+      const double heap = double(HeapInUse()), objects = double(stage.player.scene().objectCount());
+      if (i >= 20 && i < 40) heapEarly += heap / 20, objectsEarly += objects / 20;
+      if (i >= 180) heapLate += heap / 20, objectsLate += objects / 20;
+      if (i == 39) copiesEarly = OwnedMaterialCopies(stage.player.scene());
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.counters["ms_per_redress"] = seconds * 1e3 / double(outfits.size());
+    state.counters["heap_early"] = heapEarly;
+    state.counters["growth_bytes"] = heapLate - heapEarly;
+    state.counters["objects_early"] = objectsEarly;
+    state.counters["objects_late"] = objectsLate;
+    state.counters["material_copies_early"] = double(copiesEarly);
+    state.counters["material_copies_late"] = double(OwnedMaterialCopies(stage.player.scene()));
+  }
+}
+BENCHMARK(BM_RandomRedressings)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_FrameOfDressedAvatar(benchmark::State& state) {
+  Stage stage;
+  for (const auto& p : kFullDescription) Sample().Template(p.bundle, p.asset);
+  stage.Make();
+  stage.Dress(kFullDescription);
+  for (int i = 0; i < 10; ++i) stage.player.Step(1.0f / 60.0f);  // set-up done, proxies resolved
+  uint64_t allocations = 0;
+  for (auto _ : state) {
+    const uint64_t before = bench::AllocationCount();
+    stage.player.Step(1.0f / 60.0f);
+    allocations += bench::AllocationCount() - before;
+  }
+  state.counters["allocs_per_frame"] = double(allocations) / double(state.iterations());
+}
+BENCHMARK(BM_FrameOfDressedAvatar)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
