@@ -94,6 +94,11 @@ void AvatarManager::LazyBuild(engine::Scene& scene, const AvatarLazyAsset::Avata
   }
 }
 
+void AvatarManager::ForceDynamics(int iterations, float time) {
+  for (const auto& slot : slots_)
+    if (slot->exist()) slot->avatar()->ForceDynamics(iterations, time);
+}
+
 void AvatarManager::SetParts(Avatar& avatar, const engine::Prefab& partsModel, const std::vector<std::string>& options) {
   engine::GameObject* model = partsModel.root();
   if (!model) return;

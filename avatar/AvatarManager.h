@@ -60,6 +60,8 @@ class AvatarManager {
   // Hands the lazily loaded avatar assets to every slot's avatar, as soon as the slot holds one.
   // The waiting ends when the slot leaves the registry.
   void LazyBuild(engine::Scene& scene, const AvatarLazyAsset::Avatar& lazy);
+  // Settles the secondary motion of every existing avatar, in slot order.
+  void ForceDynamics(int iterations, float time);
   // Puts one loaded part model onto an avatar.
   void SetParts(Avatar& avatar, const engine::Prefab& partsModel, const std::vector<std::string>& options);
 

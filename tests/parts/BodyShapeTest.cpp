@@ -76,6 +76,27 @@ TEST_F(BodyShapeTest, SpringBonesArePausedDuringAChangeAndADisabledOneStaysDisab
   EXPECT_FALSE(off.enabled());
 }
 
+TEST_F(BodyShapeTest, ForceDynamicsSettlesTheEnabledSpringBonesOfEveryAvatar) {
+  auto chain = [&](const std::string& name, bool enabled) {
+    engine::Transform& first = Bone(avatar->transform(), "root/hips/" + name + "_1/" + name + "_2");
+    engine::Transform& root = *first.parent();
+    root.setLocalPosition(vec3(0.1f, 0, 0));
+    first.setLocalPosition(vec3(0.1f, 0, 0));
+    auto& bone = root.gameObject().AddComponent<engine::SpringBone>();
+    bone.rootBones = {&root};
+    bone.stiffnessForce = 0;
+    bone.gravityPower = 1;
+    bone.setEnabled(enabled);
+    return &first;
+  };
+  engine::Transform* on = chain("on", true);
+  engine::Transform* off = chain("off", false);
+  const float onBefore = on->position().y, offBefore = off->position().y;
+  registry.ForceDynamics(10, 0.1f);
+  EXPECT_LT(on->position().y, onBefore - 0.05f);
+  EXPECT_FLOAT_EQ(off->position().y, offBefore);
+}
+
 TEST_F(BodyShapeTest, TheProxyEasesTowardsItsTargetAndClampsWeights) {
   auto& face = Renderer("mesh_face");
   std::vector<BlendShapeBag> bags = {{&face, {{"Face.Fat", 0, "Face.Fat"}, {"Face.Long", 1, "Face.Long"}, {"Face.Gone", -1, "unknown"}, {}}}};
