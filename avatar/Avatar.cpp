@@ -133,7 +133,7 @@ void Avatar::OnUpdateParts(engine::GameObject& model) {
   if (const AvatarHead* head = shifter.head.get())
     boneScale_->SetPostfix(head->current.boneScalePresetPostfix.value_or(std::string()));
   shifter.OnUpdateParts(model, accessory.get());
-  accessory->OnUpdateParts(model, &current.avatar);
+  accessory->OnUpdateParts(model, engine::Ref<const int>(this, &current.avatar));
 }
 
 void Avatar::OnDiscard() {

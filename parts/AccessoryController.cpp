@@ -118,9 +118,9 @@ void AccessoryController::OnPreUpdateParts(const engine::GameObject&) {
     if (IAccessory* a = e.accessory.get()) a->PreApply();
 }
 
-void AccessoryController::OnUpdateParts(const engine::GameObject& parts, const int* avatarIndex) {
+void AccessoryController::OnUpdateParts(const engine::GameObject& parts, engine::Ref<const int> avatarIndex) {
   if (parts.GetComponent<PartsHair>()) {
-    cache_.avatar = avatarIndex;
+    cache_.avatar = std::move(avatarIndex);
     if (const engine::GameObject* root = root_.get()) cache_.hair.Update(*root);
   }
   for (const Entry& e : accessaries_)
