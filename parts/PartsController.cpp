@@ -93,10 +93,10 @@ void PartsController::Build(engine::GameObject& root) {
     }
     copyCacheRootDict_.emplace(entry.partsType, TransformCache(*t));
   }
-  for (const auto& set : springBoneColliders)
-    if (!colliderDataDict_.emplace(set.rootBoneType, &set).second)
+  for (size_t i = 0; i < springBoneColliders.size(); ++i)
+    if (!colliderDataDict_.emplace(springBoneColliders[i].rootBoneType, i).second)
       engine::Debug::LogError("PartsController: a second collider set of type " +
-                              std::to_string(int(set.rootBoneType)) + "; ignoring it");
+                              std::to_string(int(springBoneColliders[i].rootBoneType)) + "; ignoring it");
 }
 
 engine::Transform* PartsController::GetRoot(RootBoneType type) const {
@@ -171,14 +171,15 @@ void PartsController::ApplyAdditionalBones(const std::vector<AdditionalBone*>& b
 void PartsController::WireColliders(const std::vector<SpringBonePathDataSet>& list) {
   for (const auto& entry : list) {
     auto set = colliderDataDict_.find(entry.rootBoneType);
-    if (set == colliderDataDict_.end()) continue;
+    if (set == colliderDataDict_.end() || set->second >= springBoneColliders.size()) continue;
+    const ColliderSetData& colliders = springBoneColliders[set->second];
     for (const auto& path : entry.springBoneObjPaths) {
       engine::Transform* t = transform().Find(path);
       engine::SpringBone* bone = t ? t->gameObject().GetComponent<engine::SpringBone>() : nullptr;
       if (!bone) continue;
       // The component keeps a list of its own: the set's colliders are added once each, so that
       // repeated wiring neither grows the list nor changes the avatar's authored set.
-      for (const auto& collider : set->second->springBoneColliders)
+      for (const auto& collider : colliders.springBoneColliders)
         if (std::find(bone->colliders.begin(), bone->colliders.end(), collider) == bone->colliders.end())
           bone->colliders.push_back(collider);
     }

@@ -55,7 +55,7 @@ class PartsController : public engine::Behaviour {
   engine::Ref<engine::GameObject> root_;
   std::map<RootBoneType, engine::Ref<engine::Transform>> copyPointRootDict_;
   std::map<RootBoneType, TransformCache> copyCacheRootDict_;
-  std::map<RootBoneType, const ColliderSetData*> colliderDataDict_;
+  std::map<RootBoneType, size_t> colliderDataDict_;  // index into springBoneColliders
   std::map<PartsType, std::vector<engine::Ref<AdditionalBone>>> addBoneCache_;
 };
 
