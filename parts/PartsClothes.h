@@ -20,6 +20,10 @@ class PartsClothes : public engine::Behaviour, public IHeadParts {
   ClothesType clothesType = ClothesType::Setup;
   engine::Ref<engine::SkinnedMeshRenderer> skin;
 
+  // Authoring defaults, as when the component is first added to a template: filled from the
+  // template's own objects.
+  void Reset();
+
   HeadPartsType Type() const override { return HeadPartsType::Clothes; }
   PartsType GetPartsType() const override;
   const std::vector<BlendShapeBag>& BlendShapeTargets() const override { return blendShapeTargets; }

@@ -16,6 +16,10 @@ class PartsEyes : public engine::Behaviour, public IHeadParts {
   std::vector<BlendShapeBag> blendShapeTargets;
   std::vector<OverrideMaterial> overrideMaterials;
 
+  // Authoring defaults, as when the component is first added to a template: filled from the
+  // template's own objects.
+  void Reset();
+
   HeadPartsType Type() const override { return HeadPartsType::Eyes; }
   PartsType GetPartsType() const override { return PartsType::Eye; }
   const std::vector<BlendShapeBag>& BlendShapeTargets() const override { return blendShapeTargets; }

@@ -20,6 +20,10 @@ class PartsHair : public engine::Behaviour, public IHeadParts {
   AvatarEyes::BlowLayer blowLayer = AvatarEyes::BlowLayer::Default;
   engine::Ref<engine::SkinnedMeshRenderer> skin;
 
+  // Authoring defaults, as when the component is first added to a template: filled from the
+  // template's own objects.
+  void Reset();
+
   HeadPartsType Type() const override { return HeadPartsType::Hair; }
   PartsType GetPartsType() const override { return PartsType::Hair; }
   const std::vector<BlendShapeBag>& BlendShapeTargets() const override { return blendShapeTargets; }

@@ -19,6 +19,10 @@ class PartsHead : public engine::Behaviour, public IHeadParts {
   std::string boneScalePresetPostfix;
   std::vector<BlendShapeBag> blendShapeTargets;
 
+  // Authoring defaults, as when the component is first added to a template: filled from the
+  // template's own objects.
+  void Reset();
+
   HeadPartsType Type() const override { return HeadPartsType::Head; }
   PartsType GetPartsType() const override { return PartsType::Head; }
   const std::vector<BlendShapeBag>& BlendShapeTargets() const override { return blendShapeTargets; }

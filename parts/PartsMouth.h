@@ -14,6 +14,10 @@ class PartsMouth : public engine::Behaviour, public IHeadParts {
   std::vector<engine::Ref<engine::GameObject>> meshReplaceTargets;
   std::vector<BlendShapeBag> blendShapeTargets;
 
+  // Authoring defaults, as when the component is first added to a template: filled from the
+  // template's own objects.
+  void Reset();
+
   HeadPartsType Type() const override { return HeadPartsType::Mouth; }
   PartsType GetPartsType() const override { return PartsType::Mouth; }
   const std::vector<BlendShapeBag>& BlendShapeTargets() const override { return blendShapeTargets; }

@@ -130,5 +130,32 @@ TEST_F(FacePartsTest, EyesOverridesComeBackOnTheNextHeadsMaterialsAndBadSlotsAre
   EXPECT_TRUE(log.Contains("has no material slot 4"));
 }
 
+TEST_F(FacePartsTest, AuthoringDefaultsFillAPartFromItsTemplate) {
+  struct Name {
+    std::string object, mixture;
+  } names[] = {{"head_f_0002_01", "f_0002_0001"}, {"head_m_0010_xx", "m_0010_0000"}, {"head", "__0000"}};
+  for (const Name& n : names) {
+    auto part = MakePart(n.object);
+    auto& head = part->root()->AddComponent<PartsHead>();
+    head.Reset();
+    EXPECT_EQ(head.mixture.name, n.mixture);
+    ASSERT_EQ(head.mixture.mix.size(), 7u);
+    EXPECT_EQ(head.mixture.mix[2].target, "Ebge");
+  }
+  auto eyes = MakePart("eye_f_0001_01");
+  AddRenderer(*eyes->root(), "mesh_BlendShapeEye", eyes->root()->transform(), {kHead},
+              {"blendShape.Eye_R_Close", "eye.Happy", "eye.Sad", "eye.L_Close"});
+  auto& e = eyes->root()->AddComponent<PartsEyes>();
+  e.Reset();
+  ASSERT_EQ(e.blendShapeTargets.size(), 1u);
+  std::vector<std::pair<std::string, int>> tuples;
+  for (const auto& t : e.blendShapeTargets[0].tuples) tuples.emplace_back(t.key, t.index);
+  EXPECT_EQ(tuples, (std::vector<std::pair<std::string, int>>{{"Eye.Sad", 2}, {"Eye.Happy", 1}, {"Eye.Right", -1}, {"Eye.Left", 3}}));
+  EXPECT_TRUE(log.ContainsError("blend shape not found: eye_f_0001_01 >> Eye.Right"));
+  EXPECT_EQ(e.meshReplaceTargets[0].get(), eyes->root());
+  ASSERT_EQ(e.overrideMaterials.size(), 1u);
+  EXPECT_EQ(e.overrideMaterials[0].name, "mesh_mouth");
+}
+
 }  // namespace
 }  // namespace avs::testing
