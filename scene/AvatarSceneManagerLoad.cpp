@@ -83,7 +83,7 @@ void AvatarSceneManager::LoadAvatar(const AvatarUpdateCommand& c, std::shared_pt
         if (problem.empty()) {
           self->PreBuildForVrm(model, command->assetPath, command->assetName);
           avatar = self->BuildAvatarFrom(model);
-          if (!avatar) problem = command->assetPath + ";" + command->assetName + " is not an avatar model";
+          if (!avatar) problem = command->assetPath + ";" + command->assetName + " is not a complete avatar model";
         }
         if (!problem.empty()) {
           Utility::DestroyWithSafeName(model);
@@ -121,7 +121,7 @@ void AvatarSceneManager::PreBuildForVrm(engine::GameObject& model, const std::st
 Avatar* AvatarSceneManager::BuildAvatarFrom(engine::GameObject& model) {
   Avatar* avatar = model.GetComponent<Avatar>();
   if (!avatar || !common_) return nullptr;
-  avatar->Build(*common_);
+  if (!avatar->Build(*common_)) return nullptr;  // a parts template without its controllers
   avatar->LazyBuild(lazy_->current().avatar());
   engine::Ref<AvatarSceneManager> self(this);
   avatar->Own(avatar->OnNofityActive().Subscribe([self](const bool& active) {

@@ -53,10 +53,11 @@ void Scene::WakeTree(GameObject& root) {
 }
 
 void Scene::StartPending() {
-  // Start may add components, which queue for the next call.
-  std::vector<Ref<Component>> batch;
-  batch.swap(pendingStart_);
-  for (auto& ref : batch) {
+  // Start may add components, which queue for the next call. Components of inactive objects wait
+  // here frame after frame, so the two lists swap without allocating.
+  startBatch_.clear();
+  startBatch_.swap(pendingStart_);
+  for (auto& ref : startBatch_) {
     Component* c = ref.get();
     if (!c || c->started_) continue;
     if (!c->isActiveAndEnabled()) {

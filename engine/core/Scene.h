@@ -96,6 +96,7 @@ class Scene {
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<GameObject*> roots_;
   std::vector<Ref<Component>> pendingStart_;
+  std::vector<Ref<Component>> startBatch_;  // reused by StartPending
   std::vector<Ref<GameObject>> pendingDestroy_;
   std::vector<Ref<Component>> pendingDestroyComponents_;
   Time time_;

@@ -2,12 +2,15 @@
 
 #include "assets/AvatarCommonAsset.h"
 #include "engine/bundles/AssetBundleManager.h"
+#include "engine/content/TemplateWriter.h"
+#include "engine/core/Scene.h"
 #include "scene/AvatarSceneManager.h"
 #include "tests/scene/CatalogueFixture.h"
 
 using namespace avs;
 using avs::testing::CatalogueFixture;
 using avs::testing::Fault;
+using avs::BundleSource;
 namespace fs = std::filesystem;
 
 namespace {
@@ -205,4 +208,23 @@ TEST_F(AssetLoadingTest, ASecondLoadReplacesTheAvatarOnlyWhenItsModelArrives) {
   EXPECT_NE(manager.avatar()->current(), nullptr);
   Call("Scan");
   EXPECT_EQ(lines().back(), "Info;AvatarSceneManager;Scan;Scan;slots:1,exists:1,actives:1");
+}
+
+TEST_F(AssetLoadingTest, APartsTemplateWithoutItsControllersFailsTheLoad) {
+  BundleSource incomplete = avs::testing::AvatarModelBundle("avatar_x_model");
+  incomplete.entries.clear();
+  {
+    engine::Scene templates(false);
+    engine::GameObject& root = templates.CreateGameObject("Avatar");
+    root.AddComponent<Avatar>().isPlimo = true;  // a parts avatar, but no parts controller, shape shifter...
+    std::string error;
+    incomplete.entries["avatar.prefab"] = *engine::TemplateWriter::Write(root, &error);
+  }
+  bundles.push_back(incomplete);
+  Publish();
+  ASSERT_EQ(Init(baseUrl()).rfind("Complete", 0), 0u);
+  const std::string line = Load("avatar_x_model,Avatar.prefab");
+  EXPECT_EQ(line.rfind("Error;AvatarSceneManager;LoadAvatarModel;avatar_x_model,Avatar.prefab;", 0), 0u) << line;
+  RunUntil([] { return false; }, 2);
+  EXPECT_EQ(player.scene().FindObjectOfType<Avatar>(true), nullptr);  // the copy was destroyed
 }

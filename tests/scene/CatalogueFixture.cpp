@@ -56,7 +56,7 @@ BundleSource AvatarModelBundle(const std::string& name) {
   BundleSource b{name, {"common"}, {}};
   b.entries["avatar.prefab"] = WriteTemplate(
       [](engine::Scene& scene, engine::GameObject& root) {
-        root.AddComponent<Avatar>().isPlimo = true;
+        root.AddComponent<Avatar>().isPlimo = false;  // needs no parts controllers
         scene.CreateGameObject("Hips", &root.transform());
       },
       "Avatar");
