@@ -12,29 +12,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kExample =
-    "avatar_f_model,Avatar.prefab;Mouth,mouth_f_0001,mouth_f_0001_01.prefab:Head,head_f_0001,head_f_0001_01.prefab:"
-    "Tops,tops_f_0002,tops_f_0002_01.prefab:Bottoms,bottoms_f_0002,bottoms_f_0002_01.prefab:"
-    "Body,body_f_0001,body_f_0001_01.prefab:Eye,eye_f_0001_01,eye_f_0001_01_01.prefab:"
-    "Hair,hair_f_0002,hair_f_0002.prefab;SetBoneScale:f_Small;SetGender:Female";
-
 constexpr int kSize = 512;
 
 struct Box {
   int x0, y0, x1, y1;  // inclusive-exclusive, in a 512 x 512 picture
 };
 
-class OutfitRenderTest : public CatalogueFixture {
+class OutfitRenderTest : public SampleAvatarFixture {
  protected:
   void SetUp() override {
-    const char* binary = std::getenv("AVS_BINARY_DIR");
-    const fs::path catalogue = fs::path(binary ? binary : "build") / "catalogue" / "Android";
-    if (!fs::exists(catalogue / "Android")) GTEST_SKIP() << "no sample catalogue at " << catalogue;
-    Serve(catalogue);
-    Call("InitAssetBundle", baseUrl());
-    ASSERT_EQ(WaitFor("InitAssetBundle").rfind("Complete", 0), 0u);
-    Call("LoadAvatarModel", kExample);
-    ASSERT_EQ(WaitFor("LoadAvatarModel").rfind("Complete", 0), 0u);
+    SampleAvatarFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     Frames(5);
   }
 

@@ -16,25 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kExample =
-    "avatar_f_model,Avatar.prefab;Mouth,mouth_f_0001,mouth_f_0001_01.prefab:Head,head_f_0001,head_f_0001_01.prefab:"
-    "Tops,tops_f_0002,tops_f_0002_01.prefab:Bottoms,bottoms_f_0002,bottoms_f_0002_01.prefab:"
-    "Body,body_f_0001,body_f_0001_01.prefab:Eye,eye_f_0001_01,eye_f_0001_01_01.prefab:"
-    "Hair,hair_f_0002,hair_f_0002.prefab;SetBoneScale:f_Small;SetGender:Female";
-
-class AvatarRenderTest : public avs::testing::CatalogueFixture {
+class AvatarRenderTest : public avs::testing::SampleAvatarFixture {
  protected:
-  void SetUp() override {
-    const char* binary = std::getenv("AVS_BINARY_DIR");
-    const fs::path catalogue = fs::path(binary ? binary : "build") / "catalogue" / "Android";
-    if (!fs::exists(catalogue / "Android")) GTEST_SKIP() << "no sample catalogue at " << catalogue;
-    Serve(catalogue);
-    Call("InitAssetBundle", baseUrl());
-    ASSERT_EQ(WaitFor("InitAssetBundle").rfind("Complete", 0), 0u);
-    Call("LoadAvatarModel", kExample);
-    ASSERT_EQ(WaitFor("LoadAvatarModel").rfind("Complete", 0), 0u);
-  }
-
   engine::Image Render(const std::string& name) {
     const std::string path = (root / name).string();
     std::string error;

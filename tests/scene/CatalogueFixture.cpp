@@ -1,6 +1,7 @@
 #include "tests/scene/CatalogueFixture.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -142,6 +143,23 @@ void CatalogueFixture::Publish() {
   for (const auto& b : bundles) ASSERT_TRUE(writer.Add(b, &error)) << error;
   ASSERT_TRUE(writer.Finish(&error)) << error;
   ASSERT_TRUE(server_.Start());
+}
+
+const std::string kExampleAvatar =
+    "avatar_f_model,Avatar.prefab;Mouth,mouth_f_0001,mouth_f_0001_01.prefab:Head,head_f_0001,head_f_0001_01.prefab:"
+    "Tops,tops_f_0002,tops_f_0002_01.prefab:Bottoms,bottoms_f_0002,bottoms_f_0002_01.prefab:"
+    "Body,body_f_0001,body_f_0001_01.prefab:Eye,eye_f_0001_01,eye_f_0001_01_01.prefab:"
+    "Hair,hair_f_0002,hair_f_0002.prefab;SetBoneScale:f_Small;SetGender:Female";
+
+void SampleAvatarFixture::SetUp() {
+  const char* binary = std::getenv("AVS_BINARY_DIR");
+  const fs::path catalogue = fs::path(binary ? binary : "build") / "catalogue" / "Android";
+  if (!fs::exists(catalogue / "Android")) GTEST_SKIP() << "no sample catalogue at " << catalogue;
+  Serve(catalogue);
+  Call("InitAssetBundle", baseUrl());
+  ASSERT_EQ(WaitFor("InitAssetBundle").rfind("Complete", 0), 0u);
+  Call("LoadAvatarModel", kExampleAvatar);
+  ASSERT_EQ(WaitFor("LoadAvatarModel").rfind("Complete", 0), 0u);
 }
 
 void CatalogueFixture::Serve(const fs::path& platformFolder) {

@@ -54,6 +54,17 @@ class CatalogueFixture : public SceneFixture {
   std::map<std::string, int> counts_;
 };
 
+// The description of the example avatar, as the developer tool sends it (without its final
+// SetAvatarActive:false).
+extern const std::string kExampleAvatar;
+
+// Serves the generated sample catalogue and loads the example avatar from it; tests are skipped when
+// the catalogue has not been generated.
+class SampleAvatarFixture : public CatalogueFixture {
+ protected:
+  void SetUp() override;
+};
+
 // Builders of the sample content used by the tests.
 BundleSource CommonBundle();
 BundleSource AvatarModelBundle(const std::string& name = "avatar_f_model");
