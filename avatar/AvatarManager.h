@@ -47,6 +47,11 @@ class AvatarManager {
   void setCurrentIndex(int index) { currentIndex_ = index; }
   // Null for an index outside the list.
   Slot* operator[](int index) const;
+  // A handle that tests empty once the slot has left the registry (Init replaces every slot): what a
+  // load in flight keeps of the slot it will fill.
+  std::weak_ptr<Slot> SlotHandle(int index) const {
+    return index >= 0 && index < static_cast<int>(slots_.size()) ? slots_[static_cast<size_t>(index)] : nullptr;
+  }
   // The current slot; null when the current index lies outside the list.
   Slot* currentSlot() const { return (*this)[currentIndex_]; }
   Avatar* current() const;

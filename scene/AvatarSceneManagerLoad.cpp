@@ -62,10 +62,7 @@ void AvatarSceneManager::LoadAvatarModel(std::string_view command) {
 void AvatarSceneManager::LoadAvatar(const AvatarUpdateCommand& c, std::shared_ptr<IPrefabLoader> loader,
                                     std::string method, std::string args, bool autoActive) {
   engine::Ref<AvatarSceneManager> self(this);
-  std::weak_ptr<AvatarManager::Slot> weakSlot;
-  if (AvatarManager::Slot* slot = (*avatar_)[c.slot])
-    for (const auto& s : avatar_->slots())
-      if (s.get() == slot) weakSlot = s;
+  const std::weak_ptr<AvatarManager::Slot> weakSlot = avatar_->SlotHandle(c.slot);
   auto command = std::make_shared<AvatarUpdateCommand>(c);
   auto fail = [self, method, args, command](const std::string& message) {
     command->ReleasePartTickets();
@@ -173,11 +170,8 @@ void AvatarSceneManager::UpdateParts(const AvatarUpdateCommand& c, AvatarUpdateC
   std::vector<std::shared_ptr<PartsLoad>> parts;
   for (const auto& p : *c.parts)
     parts.push_back(std::make_shared<PartsLoad>(PartsLoad{PartsAssetData(p.header, p.bundle, p.prefab, p.option, p.order), {}}));
-  std::weak_ptr<AvatarManager::Slot> slot;
-  if (AvatarManager::Slot* s = (*avatar_)[c.slot])
-    for (const auto& owned : avatar_->slots())
-      if (owned.get() == s) slot = owned;
-  scene().StartRoutine(*this, PartsRoutine(std::move(parts), slot, std::move(onComplete), std::move(onError)));
+  scene().StartRoutine(*this, PartsRoutine(std::move(parts), avatar_->SlotHandle(c.slot), std::move(onComplete),
+                                           std::move(onError)));
 }
 
 engine::Routine AvatarSceneManager::PartsRoutine(std::vector<std::shared_ptr<PartsLoad>> parts,
