@@ -157,12 +157,19 @@ void Avatar::SetActive(bool active) {
 
 void Avatar::SetPlay(Play) {}
 void Avatar::SetGender(Gender) {}
-void Avatar::SetEmotion(EmotionType, EmotionSubType) {
+void Avatar::SetEmotion(EmotionType emotion, EmotionSubType sub) {
   if (current.isPlayingFacialEvent) return;  // dropped while a facial event plays
+  if (IFacialExpression* f = face()) f->SetEmotion(emotion, sub);
 }
-void Avatar::SetMouthFigure(std::string_view, float) {}
+void Avatar::SetMouthFigure(std::string_view key, float value) {
+  if (IFacialExpression* f = face()) f->SetMouthWeight(key, value);
+}
+// The host's eye values reach the face only while the face tracker is actually active; an avatar
+// without a tracker blinks on its own and drops them.
 void Avatar::SetEyeFigure(float, float) {}
-void Avatar::SetGaze(bool) {}
+void Avatar::SetGaze(bool active) {
+  if (IFacialExpression* f = face()) f->SetGaze(active);
+}
 void Avatar::SetTrackerActive(bool) {}
 void Avatar::SetMimic(MimicMode) {}
 void Avatar::SetMotionTrigger(std::string_view) {}
