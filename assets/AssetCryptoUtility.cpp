@@ -6,6 +6,7 @@
 #include <openssl/crypto.h>
 
 #include "engine/bundles/BundleFormat.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Settings.h"
 
 namespace avs {
@@ -29,39 +30,22 @@ bool ReadFile(const fs::path& path, std::vector<uint8_t>& out, std::string* erro
   return true;
 }
 
-fs::path TemporaryFor(const fs::path& destination) {
-  fs::path temp = destination;
-  temp += ".tmp";
-  return temp;
+bool Prefixed(std::string* error) {
+  if (error) *error = "AssetCryptoUtility: " + *error;
+  return false;
 }
 
-// Writes the temporary for `destination` through `produce` (which feeds a sink); the temporary is
-// removed again when anything fails.
-template <class Produce>
-bool WriteTemporary(const fs::path& destination, Produce produce, std::string* error) {
-  fs::path temp = TemporaryFor(destination);
-  std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-  if (!out) return Fail(error, "cannot write " + temp.string());
-  std::string fault = produce([&](std::span<const uint8_t> piece) {
-    out.write(reinterpret_cast<const char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
-    return bool(out);
-  });
-  out.close();
-  if (fault.empty() && !out) fault = "cannot write " + temp.string();
-  if (!fault.empty()) {
-    std::error_code ec;
-    fs::remove(temp, ec);
-    return Fail(error, fault);
-  }
+// Produces the content for `file` through `produce` (which feeds a sink). False with `error` when
+// the temporary cannot be made or anything fails; nothing is left behind then.
+template <class P>
+bool Fill(engine::AtomicFile& file, P produce, std::string* error) {
+  if (!file.Open(error)) return Prefixed(error);
+  std::string fault = produce([&](std::span<const uint8_t> piece) { return file.Append(piece); });
+  if (!fault.empty()) return Fail(error, fault);
   return true;
 }
 
-bool RenameTemporary(const fs::path& destination, std::string* error) {
-  std::error_code ec;
-  fs::rename(TemporaryFor(destination), destination, ec);
-  if (ec) return Fail(error, "cannot rename " + TemporaryFor(destination).string() + " to " + destination.string());
-  return true;
-}
+bool Commit(engine::AtomicFile& file, std::string* error) { return file.Commit(error) || Prefixed(error); }
 
 }  // namespace
 
@@ -108,7 +92,8 @@ bool AssetCryptoUtility::EncryptFile(const fs::path& source, const fs::path& des
   if (!ReadFile(source, plain, error)) return false;
   std::string password = CipherPassword(pwKey);
   auto produce = [&](const engine::Crypto::Sink& sink) { return engine::Crypto::EncryptTo(plain, password, sink); };
-  return WriteTemporary(destination, produce, error) && RenameTemporary(destination, error);
+  engine::AtomicFile file(destination);
+  return Fill(file, produce, error) && Commit(file, error);
 }
 
 bool AssetCryptoUtility::DecryptFile(const fs::path& source, const fs::path& destination, std::string_view pwKey,
@@ -120,24 +105,22 @@ bool AssetCryptoUtility::DecryptFile(const fs::path& source, const fs::path& des
     std::string fault = engine::Crypto::DecryptTo(encrypted, password, sink);
     return fault.empty() ? fault : source.string() + ": " + fault;
   };
-  return WriteTemporary(destination, produce, error) && RenameTemporary(destination, error);
+  engine::AtomicFile file(destination);
+  return Fill(file, produce, error) && Commit(file, error);
 }
 
 bool AssetCryptoUtility::Move(const fs::path& sourceFileName, const fs::path& destFileName, std::string_view pwKey,
                               std::string* error) {
-  std::error_code ec;
-  if (fs::is_directory(destFileName, ec)) return Fail(error, "cannot write " + destFileName.string() + ": a folder");
   std::vector<uint8_t> plain;
   if (!ReadFile(sourceFileName, plain, error)) return false;
   std::string password = CipherPassword(pwKey);
   auto produce = [&](const engine::Crypto::Sink& sink) { return engine::Crypto::EncryptTo(plain, password, sink); };
-  if (!WriteTemporary(destFileName, produce, error)) return false;
+  engine::AtomicFile file(destFileName);
+  if (!Fill(file, produce, error)) return false;
+  std::error_code ec;
   fs::remove(sourceFileName, ec);
-  if (ec) {
-    fs::remove(TemporaryFor(destFileName), ec);
-    return Fail(error, "cannot delete " + sourceFileName.string());
-  }
-  return RenameTemporary(destFileName, error);
+  if (ec) return Fail(error, "cannot delete " + sourceFileName.string());
+  return Commit(file, error);
 }
 
 }  // namespace avs

@@ -8,6 +8,7 @@
 #include <map>
 #include <system_error>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/crypto/Digest.h"
 
 namespace engine {
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kSuffix = ".bundle";
-constexpr std::string_view kTempMark = ".tmp-";
+constexpr std::string_view kTempMark = AtomicFile::TemporaryMark;
 constexpr size_t kHexLength = 64;
 constexpr size_t kFileNameLength = kHexLength + 1 + kHexLength + kSuffix.size();
 
@@ -95,24 +96,8 @@ bool DownloadCache::Store(std::string_view bundle, std::string_view hash, std::s
   fs::create_directories(folder_, ec);
   if (!fs::is_directory(folder_, ec)) return fail("cache folder cannot be created");
 
-  static std::atomic<uint64_t> counter{0};
-  const std::string fileName = path.filename().string();
-  fs::path temp = folder_ / ("." + fileName + std::string(kTempMark) + std::to_string(::getpid()) + "-" +
-                             std::to_string(++counter));
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      fs::remove(temp, ec);
-      return fail("cache file cannot be written");
-    }
-  }
-  fs::rename(temp, path, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    return fail("cache file cannot be renamed into place");
-  }
+  std::string why;
+  if (!AtomicFile::Write(path, bytes, &why)) return fail("cache file cannot be written (" + why + ")");
   return true;  // a new file: its time is its first use
 }
 

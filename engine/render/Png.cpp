@@ -7,6 +7,8 @@
 
 #include <png.h>
 
+#include "engine/core/AtomicFile.h"
+
 namespace engine {
 
 bool EncodePng(const Image& image, std::vector<uint8_t>& out, std::string* error) {
@@ -70,18 +72,8 @@ bool DecodePng(const uint8_t* data, size_t size, Image& out, std::string* error,
 bool WritePng(const std::string& path, const Image& image, std::string* error) {
   std::vector<uint8_t> bytes;
   if (!EncodePng(image, bytes, error)) return false;
-  // Written beside the target and renamed over it, so a failed write never leaves half a file.
-  const std::string temp = path + ".tmp";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) {
-    if (error) *error = "PNG: cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-    if (error) *error = "PNG: cannot write " + path + ": " + std::strerror(errno);
-    std::remove(temp.c_str());
+  if (!AtomicFile::Write(path, bytes, error)) {
+    if (error) *error = "PNG: " + *error;
     return false;
   }
   return true;

@@ -5,6 +5,7 @@
 #include "assets/AssetCryptoUtility.h"
 #include "engine/bundles/BundleName.h"
 #include "engine/bundles/BundleWriter.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/log/Debug.h"
 #include "engine/text/Text.h"
 
@@ -23,20 +24,7 @@ bool Fail(std::string* error, std::string text) {
 bool WriteAtomically(const fs::path& path, std::span<const uint8_t> bytes, std::string* error) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
-  fs::path temp = path;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      fs::remove(temp, ec);
-      return Fail(error, "cannot write " + temp.string());
-    }
-  }
-  fs::rename(temp, path, ec);
-  if (ec) return Fail(error, "cannot rename " + temp.string() + " to " + path.string());
-  return true;
+  return engine::AtomicFile::Write(path, bytes, error);
 }
 
 }  // namespace

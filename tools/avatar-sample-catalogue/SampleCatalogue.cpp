@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/log/Debug.h"
 #include "scene/SceneTypes.h"
 #include "tools/avatar-bundle/CatalogueWriter.h"
@@ -29,16 +30,7 @@ bool Fail(std::string* error, const std::string& message) {
 bool WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes, std::string* error) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
-  fs::path temp = path;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out) return Fail(error, "cannot write " + temp.string());
-  }
-  fs::rename(temp, path, ec);
-  if (ec) return Fail(error, "cannot rename " + temp.string() + " to " + path.string());
-  return true;
+  return engine::AtomicFile::Write(path, bytes, error);
 }
 
 }  // namespace

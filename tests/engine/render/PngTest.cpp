@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -97,6 +99,12 @@ TEST(PngTest, WriteReplacesTheFileAndReportsUnwritablePaths) {
   EXPECT_FALSE(WritePng((dir / "missing" / "out.png").string(), Gradient(4, 4), &error));
   EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
   EXPECT_FALSE(WritePng(path, Image{}, &error));
+  // A device or pipe at the path is the host's mistake, never replaced by a picture.
+  const std::string pipe = (dir / "pipe").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(WritePng(pipe, Gradient(4, 4), &error));
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  EXPECT_EQ(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
   std::filesystem::remove_all(dir);
 }
 
