@@ -5,7 +5,7 @@
 #include "engine/log/Debug.h"
 #include "engine/render/Shader.h"
 #include "engine/render/ShaderRegistry.h"
-#include "scene/Verbose.h"
+#include "common/Verbose.h"
 
 namespace avs {
 

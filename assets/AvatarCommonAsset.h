@@ -6,7 +6,7 @@
 #include "assets/AvatarLazyAsset.h"
 #include "engine/core/Component.h"
 #include "engine/core/TypeInfo.h"
-#include "scene/FrameworkSettings.h"
+#include "common/FrameworkSettings.h"
 
 namespace engine {
 class DataAsset;

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "engine/text/Text.h"
-#include "parts/PartsType.h"
+#include "common/PartsType.h"
 
 namespace avs {
 namespace {

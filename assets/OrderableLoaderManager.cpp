@@ -4,7 +4,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/log/Debug.h"
-#include "scene/Verbose.h"
+#include "common/Verbose.h"
 
 namespace avs {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "parts/PartsType.h"
+#include "common/PartsType.h"
 
 namespace engine {
 class Asset;

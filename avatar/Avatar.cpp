@@ -5,51 +5,12 @@
 #include "engine/core/Scene.h"
 #include "engine/log/Debug.h"
 #include "engine/math/Euler.h"
-#include "vrm/VrmPlimoData.h"
+#include "common/VrmPlimoData.h"
 
 namespace avs {
 
 using engine::TypeBuilder;
 
-const engine::TypeInfo& Avatar::Status::PlayStatus::StaticType() {
-  static const engine::TypeInfo t = TypeBuilder<PlayStatus>("AvatarPlayController.Status")
-                                        .Field("fixedGender", &PlayStatus::fixedGender)
-                                        .Field("gender", &PlayStatus::gender)
-                                        .Build();
-  return t;
-}
-const engine::TypeInfo& Avatar::Status::AnimStatus::StaticType() {
-  static const engine::TypeInfo t = TypeBuilder<AnimStatus>("AvatarAnimatorController.Status")
-                                        .Field("fixedPersona", &AnimStatus::fixedPersona)
-                                        .Field("persona", &AnimStatus::persona)
-                                        .Build();
-  return t;
-}
-const engine::TypeInfo& Avatar::Status::HandStatus::StaticType() {
-  static const engine::TypeInfo t = TypeBuilder<HandStatus>("HandController.Status")
-                                        .Field("handScale", &HandStatus::handScale)
-                                        .Field("deviceScale", &HandStatus::deviceScale)
-                                        .Build();
-  return t;
-}
-const engine::TypeInfo& Avatar::Status::FaceStatus::StaticType() {
-  static const engine::TypeInfo t = TypeBuilder<FaceStatus>("AvatarFacePoint.Status")
-                                        .Field("headScale", &FaceStatus::headScale)
-                                        .Field("targetOffset", &FaceStatus::targetOffset)
-                                        .Build();
-  return t;
-}
-const engine::TypeInfo& Avatar::Status::StaticType() {
-  static const engine::TypeInfo t = TypeBuilder<Status>("Avatar.Status")
-                                        .Field("useShaderReload", &Status::useShaderReload)
-                                        .Field("play", &Status::play)
-                                        .Field("anim", &Status::anim)
-                                        .Field("hand", &Status::hand)
-                                        .Field("face", &Status::face)
-                                        .Field("vrm", &Status::vrm)
-                                        .Build();
-  return t;
-}
 const engine::TypeInfo& Avatar::StaticType() {
   static const engine::TypeInfo t = TypeBuilder<Avatar>("Avatar")
                                         .Base<engine::Behaviour>()

@@ -6,23 +6,23 @@
 #include <glm/vec3.hpp>
 
 #include "assets/AvatarLazyAsset.h"
-#include "avatar/IFacialExpression.h"
+#include "common/AvatarStatus.h"
+#include "common/IFacialExpression.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/TypeInfo.h"
 #include "engine/math/Color.h"
 #include "engine/rx/Subject.h"
-#include "motion/EmotionType.h"
-#include "motion/Gender.h"
-#include "motion/MimicMode.h"
-#include "motion/Play.h"
-#include "parts/AccessoryController.h"
-#include "parts/AvatarShapeShifter.h"
-#include "parts/BoneScaleController.h"
-#include "parts/ColorProxyBook.h"
+#include "common/EmotionType.h"
+#include "common/Gender.h"
+#include "common/MimicMode.h"
+#include "common/Play.h"
+#include "parts/accessories/AccessoryController.h"
+#include "parts/blendshapes/AvatarShapeShifter.h"
+#include "parts/body/BoneScaleController.h"
+#include "parts/materials/ColorProxyBook.h"
 #include "parts/PartsController.h"
-#include "scene/Worker.h"
-#include "vrm/VrmSettings.h"
+#include "common/Worker.h"
 
 namespace avs {
 
@@ -36,35 +36,7 @@ class Avatar : public engine::Behaviour {
   ENGINE_COMPONENT(Avatar)
  public:
   // The settings of one avatar (plain data, read from and written to JSON).
-  struct Status {
-    ENGINE_RECORD(Status)
-    struct PlayStatus {
-      ENGINE_RECORD(PlayStatus)
-      bool fixedGender = false;
-      Gender gender = Gender::Male;
-    };
-    struct AnimStatus {
-      ENGINE_RECORD(AnimStatus)
-      bool fixedPersona = false;
-      std::string persona;
-    };
-    struct HandStatus {
-      ENGINE_RECORD(HandStatus)
-      float handScale = 1;
-      float deviceScale = 1;
-    };
-    struct FaceStatus {
-      ENGINE_RECORD(FaceStatus)
-      float headScale = 0.1f;
-      glm::vec3 targetOffset{0};
-    };
-    bool useShaderReload = false;
-    PlayStatus play;
-    AnimStatus anim;
-    HandStatus hand;
-    FaceStatus face;
-    VrmSettings vrm;
-  };
+  using Status = AvatarStatus;
 
   // Runtime flags.
   struct State {

@@ -7,7 +7,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/core/Scene.h"
 #include "engine/log/Debug.h"
-#include "scene/Utility.h"
+#include "common/Utility.h"
 
 namespace avs {
 

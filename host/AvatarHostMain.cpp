@@ -9,7 +9,7 @@
 #include "engine/core/Settings.h"
 #include "engine/log/Debug.h"
 #include "engine/net/WebClient.h"
-#include "host/RenderDirective.h"
+#include "engine/render/RenderToPng.h"
 #include "host/ScriptRunner.h"
 #include "scene/ApiHandler.h"
 #include "scene/AvatarSceneManager.h"
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   avs::ScriptRunner runner(player, avs::SceneSetup::kManagerName, bridge);
   runner.realtime = realtime;
   runner.render = [&player](const std::string& path, int w, int h, std::string* error) {
-    return avs::RenderToPng(player.scene(), path, w, h, error);
+    return engine::RenderToPng(player.scene(), path, w, h, error);
   };
   runner.downloadsInFlight = [] { return engine::WebClient::Main().busy(); };
   runner.waitForActivity = [](double seconds) { engine::WebClient::Main().WaitForActivity(seconds); };

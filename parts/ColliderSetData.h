@@ -4,7 +4,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/TypeInfo.h"
 #include "engine/springbone/SpringBoneCollider.h"
-#include "parts/PartsType.h"
+#include "common/PartsType.h"
 
 namespace avs {
 

@@ -6,7 +6,7 @@
 #include "engine/core/Scene.h"
 #include "engine/log/Debug.h"
 #include "engine/springbone/SpringBone.h"
-#include "parts/RemovableBone.h"
+#include "parts/body/RemovableBone.h"
 
 namespace avs {
 

@@ -7,9 +7,9 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/TypeInfo.h"
-#include "parts/AdditionalBone.h"
+#include "parts/body/AdditionalBone.h"
 #include "parts/ColliderSetData.h"
-#include "parts/CopyPointRoot.h"
+#include "parts/body/CopyPointRoot.h"
 #include "parts/PartsModelSetting.h"
 
 namespace avs {

@@ -5,8 +5,8 @@
 #include "engine/core/Ref.h"
 #include "engine/core/TypeInfo.h"
 #include "engine/render/SkinnedMeshRenderer.h"
-#include "parts/CopyPointRoot.h"
-#include "parts/PartsType.h"
+#include "parts/body/CopyPointRoot.h"
+#include "common/PartsType.h"
 #include "parts/SpringBonePathDataSet.h"
 
 namespace avs {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/core/TypeInfo.h"
-#include "parts/PartsType.h"
+#include "common/PartsType.h"
 
 namespace avs {
 

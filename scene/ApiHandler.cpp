@@ -4,7 +4,7 @@
 #include "engine/json/JsonRecord.h"
 #include "engine/log/Debug.h"
 #include "scene/AvatarSceneManager.h"
-#include "scene/Verbose.h"
+#include "common/Verbose.h"
 
 namespace avs {
 

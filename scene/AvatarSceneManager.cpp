@@ -6,10 +6,10 @@
 #include "engine/net/WebClient.h"
 #include "engine/core/Scene.h"
 #include "engine/json/JsonRecord.h"
-#include "vrm/VrmPlimoData.h"
+#include "common/VrmPlimoData.h"
 #include "engine/log/Debug.h"
 #include "engine/text/Text.h"
-#include "scene/Log.h"
+#include "common/Log.h"
 
 namespace avs {
 

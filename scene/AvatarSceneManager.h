@@ -15,7 +15,7 @@
 #include "scene/AvatarCommonOption.h"
 #include "scene/AvatarMessageHandler.h"
 #include "scene/CbResult.h"
-#include "scene/FrameworkSettings.h"
+#include "common/FrameworkSettings.h"
 #include "scene/QualityController.h"
 #include "scene/AvatarUpdateCommand.h"
 #include "scene/AvatarUpdateController.h"

@@ -4,14 +4,14 @@
 #include "assets/LoaderUtility.h"
 #include "assets/OrderableLoaderManager.h"
 #include "assets/PartsAssetData.h"
-#include "avatar/AvatarPrefabStatus.h"
+#include "common/AvatarPrefabStatus.h"
 #include "engine/content/Prefab.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/json/JsonRecord.h"
 #include "engine/log/Debug.h"
 #include "scene/AvatarSceneManager.h"
-#include "scene/Utility.h"
+#include "common/Utility.h"
 
 namespace avs {
 

@@ -2,7 +2,7 @@
 #include "engine/log/Debug.h"
 #include "engine/text/Text.h"
 #include "scene/AvatarSceneManager.h"
-#include "scene/Utility.h"
+#include "common/Utility.h"
 
 namespace avs {
 

@@ -4,8 +4,8 @@
 
 #include "engine/render/Image.h"
 #include "engine/render/Png.h"
-#include "host/RenderDirective.h"
-#include "tests/scene/CatalogueFixture.h"
+#include "engine/render/RenderToPng.h"
+#include "tests/support/CatalogueFixture.h"
 
 namespace avs::testing {
 namespace {

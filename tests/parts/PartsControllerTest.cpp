@@ -1,9 +1,9 @@
 // Extra bones of parts on the skeleton: copy points, grafted bones, removable bones, collider wiring.
 #include "engine/springbone/SpringBone.h"
-#include "parts/AdditionalBone.h"
+#include "parts/body/AdditionalBone.h"
 #include "parts/PartsController.h"
 #include "parts/PartsModelSetting.h"
-#include "parts/RemovableBone.h"
+#include "parts/body/RemovableBone.h"
 #include "tests/parts/PartsFixture.h"
 
 namespace avs::testing {

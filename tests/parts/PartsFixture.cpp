@@ -5,10 +5,10 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/ShaderRegistry.h"
 #include "engine/text/Text.h"
-#include "parts/AccessoryController.h"
-#include "parts/AccessoryNone.h"
-#include "parts/AccessoryPoint.h"
-#include "parts/AvatarShapeShifter.h"
+#include "parts/accessories/AccessoryController.h"
+#include "parts/accessories/AccessoryNone.h"
+#include "parts/accessories/AccessoryPoint.h"
+#include "parts/blendshapes/AvatarShapeShifter.h"
 #include "parts/PartsController.h"
 
 namespace avs::testing {

@@ -21,9 +21,9 @@
 #include "engine/log/Debug.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/time/Player.h"
-#include "parts/BlendShapeAddressBook.h"
-#include "parts/BoneScaleVariant.h"
-#include "parts/ColorProxyBook.h"
+#include "parts/blendshapes/BlendShapeAddressBook.h"
+#include "parts/body/BoneScaleVariant.h"
+#include "parts/materials/ColorProxyBook.h"
 
 namespace avs::testing {
 

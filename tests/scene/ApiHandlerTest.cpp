@@ -1,4 +1,4 @@
-#include "tests/scene/SceneFixture.h"
+#include "tests/support/SceneFixture.h"
 
 #include "engine/core/Scene.h"
 

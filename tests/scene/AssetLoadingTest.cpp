@@ -5,7 +5,7 @@
 #include "engine/content/TemplateWriter.h"
 #include "engine/core/Scene.h"
 #include "scene/AvatarSceneManager.h"
-#include "tests/scene/CatalogueFixture.h"
+#include "tests/support/CatalogueFixture.h"
 
 using namespace avs;
 using avs::testing::CatalogueFixture;

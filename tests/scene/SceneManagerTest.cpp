@@ -1,7 +1,7 @@
-#include "tests/scene/SceneFixture.h"
+#include "tests/support/SceneFixture.h"
 
-#include "scene/Log.h"
-#include "scene/Verbose.h"
+#include "common/Log.h"
+#include "common/Verbose.h"
 
 using namespace avs;
 using avs::testing::SceneFixture;

@@ -1,0 +1,117 @@
+#include "parts/face/AvatarHead.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/log/Debug.h"
+#include "parts/blendshapes/AvatarShapeShifter.h"
+#include "parts/face/PartsEyes.h"
+#include "parts/face/PartsFacePaint.h"
+#include "parts/face/PartsHead.h"
+#include "parts/face/PartsNose.h"
+#include "common/Utility.h"
+
+namespace avs {
+
+using engine::TypeBuilder;
+using engine::TypeInfo;
+
+const TypeInfo& AvatarHead::Preset::StaticType() {
+  static const TypeInfo t = TypeBuilder<Preset>("AvatarHead.Preset")
+                                .Field("meshReplaceTargets", &Preset::meshReplaceTargets)
+                                .Field("blendShapeTargets", &Preset::blendShapeTargets)
+                                .Field("heads", &Preset::heads)
+                                .Build();
+  return t;
+}
+
+const TypeInfo& AvatarHead::TextureReplacer::StaticType() {
+  static const TypeInfo t = TypeBuilder<TextureReplacer>("AvatarHead.TextureReplacer")
+                                .Field("skin", &TextureReplacer::skin)
+                                .Field("index", &TextureReplacer::index)
+                                .Build();
+  return t;
+}
+
+const TypeInfo& AvatarHead::StaticType() {
+  static const TypeInfo t = TypeBuilder<AvatarHead>("AvatarHead")
+                                .Base<engine::Behaviour>()
+                                .Field("preset", &AvatarHead::preset)
+                                .Field("coloredRenderers", &AvatarHead::coloredRenderers)
+                                .Field("nose", &AvatarHead::nose)
+                                .Field("facePaint", &AvatarHead::facePaint)
+                                .Build();
+  return t;
+}
+
+void AvatarHead::Build(engine::GameObject& root) {
+  root_ = &root;
+  proxy_ = std::make_unique<BlendShapeProxy>(*this, &preset.blendShapeTargets);
+  overrideMaterials.clear();
+  current = State{};
+}
+
+void AvatarHead::Replace(const IHeadParts& parts) {
+  if (const auto* head = dynamic_cast<const PartsHead*>(&parts)) {
+    if (engine::GameObject* root = root_.get()) Utility::CopySkinAll(*root, head->meshReplaceTargets, preset.meshReplaceTargets);
+    current.mixture = head->mixture;
+    current.boneScalePresetPostfix = head->boneScalePresetPostfix;
+    if (proxy_) proxy_->MarkBagsChanged();  // the face renderers took new meshes
+  } else if (const auto* eyes = dynamic_cast<const PartsEyes*>(&parts)) {
+    overrideMaterials = eyes->overrideMaterials;
+  } else if (const auto* nose = dynamic_cast<const PartsNose*>(&parts)) {
+    current.noseTex = nose->main;
+  } else if (const auto* paint = dynamic_cast<const PartsFacePaint*>(&parts)) {
+    current.facePaintSub = paint->sub;
+  }
+}
+
+void AvatarHead::UpdateBlendShapeTargets(const std::vector<BlendShapeBag>& bags) {
+  if (AvatarShapeShifter::UpdateBlendShapeTargets({preset.heads.get()}, bags, preset.blendShapeTargets) && proxy_)
+    proxy_->MarkBagsChanged();
+}
+
+void AvatarHead::ApplyBlendShape() {
+  if (!current.mixture || !proxy_) return;
+  for (const auto& pair : current.mixture->mix) {
+    const BlendShapeAddress* address = nullptr;
+    if (preset.heads)
+      for (const auto& a : preset.heads->addresses)
+        if (a.target == pair.target) {
+          address = &a;
+          break;
+        }
+    if (!address) {
+      if (reportedTargets_.insert(pair.target).second)
+        engine::Debug::LogWarning("AvatarHead: no face-shape address for \"" + pair.target + "\"; ignoring it");
+      continue;
+    }
+    proxy_->SetValue(*address, pair.value);
+  }
+  proxy_->Apply();
+}
+
+void AvatarHead::OvrrideMaterials() { OverrideMaterial::ApplyAll(overrideMaterials, preset.meshReplaceTargets); }
+
+namespace {
+
+void SetTexture(const std::vector<AvatarHead::TextureReplacer>& where, const OverrideTexture& texture) {
+  for (const auto& replacer : where) {
+    engine::SkinnedMeshRenderer* r = replacer.skin.get();
+    if (!r) continue;
+    const auto& materials = r->materials();
+    if (replacer.index < 0 || replacer.index >= static_cast<int>(materials.size()) || !materials[size_t(replacer.index)]) {
+      engine::Debug::LogWarning("AvatarHead: \"" + r->gameObject().name() + "\" has no material slot " +
+                                std::to_string(replacer.index) + "; ignoring");
+      continue;
+    }
+    materials[size_t(replacer.index)]->SetTexture(texture.name, texture.texture);
+  }
+}
+
+}  // namespace
+
+void AvatarHead::Reflesh() {
+  if (current.noseTex) SetTexture(nose, *current.noseTex);
+  if (current.facePaintSub) SetTexture(facePaint, *current.facePaintSub);
+}
+
+}  // namespace avs

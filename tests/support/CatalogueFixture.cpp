@@ -1,0 +1,211 @@
+#include "tests/support/CatalogueFixture.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "assets/AvatarCommonAsset.h"
+#include "avatar/Avatar.h"
+#include "engine/content/TemplateWriter.h"
+#include "engine/core/Scene.h"
+#include "scene/SceneTypes.h"
+#include "tools/avatar-bundle/CatalogueWriter.h"
+
+namespace avs::testing {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::vector<uint8_t> WriteTemplate(const std::function<void(engine::Scene&, engine::GameObject&)>& build,
+                                   const std::string& rootName) {
+  SceneTypes::Register();
+  engine::Scene scene(false);
+  engine::GameObject& root = scene.CreateGameObject(rootName);
+  build(scene, root);
+  std::string error;
+  auto bytes = engine::TemplateWriter::Write(root, &error);
+  EXPECT_TRUE(bytes) << error;
+  return bytes ? *bytes : std::vector<uint8_t>();
+}
+
+}  // namespace
+
+BundleSource CommonBundle() {
+  BundleSource b{"common", {}, {}};
+  b.entries["avatarcommonasset.prefab"] = WriteTemplate(
+      [](engine::Scene&, engine::GameObject& root) {
+        auto& common = root.AddComponent<AvatarCommonAsset>();
+        common.assetBundleSettings = FrameworkSettings{1, 0, 3};
+        common.lazy = {
+            {"lazy_play", "play.json", AvatarLazyAsset::ComponentType::AvatarPlayVariant, AvatarLazyAsset::LoadType::OnCommonLoad},
+            {"lazy_persona", "persona.json", AvatarLazyAsset::ComponentType::AvatarPersonaVariant,
+             AvatarLazyAsset::LoadType::OnAvatarActive},
+            {"lazy_none", "none.json", AvatarLazyAsset::ComponentType::PhotoBoothVariant, AvatarLazyAsset::LoadType::None},
+        };
+      },
+      "AvatarCommonAsset");
+  return b;
+}
+
+BundleSource AvatarModelBundle(const std::string& name) {
+  BundleSource b{name, {"common"}, {}};
+  b.entries["avatar.prefab"] = WriteTemplate(
+      [](engine::Scene& scene, engine::GameObject& root) {
+        root.AddComponent<Avatar>().isPlimo = false;  // needs no parts controllers
+        scene.CreateGameObject("Hips", &root.transform());
+      },
+      "Avatar");
+  return b;
+}
+
+BundleSource PartBundle(const std::string& bundle, const std::string& asset) {
+  BundleSource b{bundle, {}, {}};
+  b.entries[asset] = WriteTemplate([](engine::Scene&, engine::GameObject&) {}, bundle);
+  return b;
+}
+
+BundleSource DataBundle(const std::string& bundle, const std::string& entry, const std::string& type) {
+  BundleSource b{bundle, {}, {}};
+  b.entries[entry] = Bytes(nlohmann::json{{"type", type}, {"fields", nlohmann::json::object()}}.dump());
+  return b;
+}
+
+CatalogueFixture::CatalogueFixture() : saved_(engine::Settings::Current()) {
+  std::ostringstream name;
+  name << "avs-catalogue-" << ::testing::UnitTest::GetInstance()->current_test_info()->name() << "-" << ::getpid();
+  root = fs::temp_directory_path() / name.str();
+  fs::remove_all(root);
+  cache = root / "cache";
+  folder = root / "catalogue" / "Android";
+  engine::Settings::Current().cacheFolder = cache.string();
+  engine::Settings::Current().connectTimeoutSeconds = 2;
+  engine::Settings::Current().totalTimeoutSeconds = 2;
+  bundles = {CommonBundle(), AvatarModelBundle(), PartBundle("hair_f_0001", "hair_f_0001.prefab"),
+             PartBundle("body_f_0001", "body_f_0001_01.prefab"), PartBundle("vrm_a_0001", "model.prefab"),
+             DataBundle("lazy_play", "play.json", "AvatarPlayVariant"),
+             DataBundle("lazy_persona", "persona.json", "AvatarPersonaVariant"),
+             DataBundle("lazy_none", "none.json", "PhotoBoothVariant")};
+
+  // One request per connection: idle keep-alive connections would hold the server's teardown.
+  server_.server().set_keep_alive_max_count(1);
+  server_.server().Get(R"(/Android/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+    const std::string file = req.matches[1];
+    Fault fault;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++counts_[file];
+      fault = faults_.count(file) ? faults_[file] : Fault::None;
+    }
+    std::ifstream in(folder / file, std::ios::binary);
+    if (!in || fault == Fault::NotFound) {
+      res.status = 404;
+      return;
+    }
+    if (fault == Fault::ServerError) {
+      res.status = 500;
+      return;
+    }
+    auto body = std::make_shared<std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (fault == Fault::Truncate) body->resize(body->size() / 2);
+    if (fault == Fault::Stall) {
+      server_.Sleep(4.0);
+      return;
+    }
+    if (fault == Fault::DropMidBody) {
+      res.set_content_provider(body->size(), "application/octet-stream",
+                               [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (offset > 0) return false;  // close after the first half
+                                 sink.write(body->data(), body->size() / 2);
+                                 return true;
+                               });
+      return;
+    }
+    res.set_content(*body, "application/octet-stream");
+  });
+}
+
+CatalogueFixture::~CatalogueFixture() {
+  engine::WebClient::Main().AbortAll();
+  engine::Settings::Current() = saved_;
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
+void CatalogueFixture::Publish() {
+  CatalogueWriter writer(root / "catalogue");
+  std::string error;
+  for (const auto& b : bundles) ASSERT_TRUE(writer.Add(b, &error)) << error;
+  ASSERT_TRUE(writer.Finish(&error)) << error;
+  ASSERT_TRUE(server_.Start());
+}
+
+const std::string kExampleAvatar =
+    "avatar_f_model,Avatar.prefab;Mouth,mouth_f_0001,mouth_f_0001_01.prefab:Head,head_f_0001,head_f_0001_01.prefab:"
+    "Tops,tops_f_0002,tops_f_0002_01.prefab:Bottoms,bottoms_f_0002,bottoms_f_0002_01.prefab:"
+    "Body,body_f_0001,body_f_0001_01.prefab:Eye,eye_f_0001_01,eye_f_0001_01_01.prefab:"
+    "Hair,hair_f_0002,hair_f_0002.prefab;SetBoneScale:f_Small;SetGender:Female";
+
+void SampleAvatarFixture::SetUp() {
+  const char* binary = std::getenv("AVS_BINARY_DIR");
+  const fs::path catalogue = fs::path(binary ? binary : "build") / "catalogue" / "Android";
+  if (!fs::exists(catalogue / "Android")) GTEST_SKIP() << "no sample catalogue at " << catalogue;
+  Serve(catalogue);
+  Call("InitAssetBundle", baseUrl());
+  ASSERT_EQ(WaitFor("InitAssetBundle").rfind("Complete", 0), 0u);
+  Call("LoadAvatarModel", kExampleAvatar);
+  ASSERT_EQ(WaitFor("LoadAvatarModel").rfind("Complete", 0), 0u);
+}
+
+void CatalogueFixture::Serve(const fs::path& platformFolder) {
+  folder = platformFolder;
+  ASSERT_TRUE(server_.Start());
+}
+
+std::string CatalogueFixture::baseUrl() const { return server_.Url("/Android"); }
+
+bool CatalogueFixture::RunUntil(const std::function<bool()>& done, int maxFrames) {
+  for (int i = 0; i < maxFrames; ++i) {
+    if (done()) return true;
+    if (engine::WebClient::Main().busy()) engine::WebClient::Main().WaitForActivity(1.0 / 60);
+    player.Step(1.0f / 60.0f);
+  }
+  return done();
+}
+
+std::string CatalogueFixture::WaitFor(const std::string& method, size_t from, int maxFrames) {
+  std::string found;
+  RunUntil(
+      [&] {
+        for (size_t i = from; i < lines().size(); ++i)
+          if (lines()[i].find(";" + method + ";") != std::string::npos) {
+            found = lines()[i];
+            return true;
+          }
+        return false;
+      },
+      maxFrames);
+  return found;
+}
+
+void CatalogueFixture::SetFault(const std::string& file, Fault fault) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  faults_[file] = fault;
+}
+
+int CatalogueFixture::Requests(const std::string& file) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return counts_[file];
+}
+
+void CatalogueFixture::ResetCounts() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  counts_.clear();
+}
+
+}  // namespace avs::testing

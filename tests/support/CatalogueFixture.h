@@ -1,0 +1,74 @@
+#pragma once
+// A scene wired to a real HTTP catalogue server on 127.0.0.1 that serves a small catalogue built in
+// code, with a download cache in a temporary folder. Faults can be injected per bundle file.
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "engine/core/Settings.h"
+#include "engine/net/WebClient.h"
+#include "tests/engine/net/LoopbackServer.h"
+#include "tests/support/SceneFixture.h"
+#include "tools/avatar-bundle/BundleSource.h"
+
+namespace avs::testing {
+
+enum class Fault { None, NotFound, ServerError, DropMidBody, Stall, Truncate };
+
+class CatalogueFixture : public SceneFixture {
+ protected:
+  CatalogueFixture();
+  ~CatalogueFixture() override;
+
+  // The catalogue's bundles; tests may add to it before Publish.
+  std::vector<BundleSource> bundles;
+  // Writes the catalogue (protected bundles encrypted) and starts serving it.
+  void Publish();
+  // Serves an existing catalogue folder (its platform folder) instead.
+  void Serve(const std::filesystem::path& platformFolder);
+  std::string baseUrl() const;
+  // The same server under a path that is not the catalogue's.
+  const LoopbackServer& server() const { return server_; }
+
+  // Runs frames (letting each wait for network activity) until `done` or the frame limit.
+  bool RunUntil(const std::function<bool()>& done, int maxFrames = 900);
+  // Runs frames until a callback line with that method arrives after `from` lines; returns it.
+  std::string WaitFor(const std::string& method, size_t from = 0, int maxFrames = 900);
+
+  void SetFault(const std::string& file, Fault fault);
+  int Requests(const std::string& file);
+  void ResetCounts();
+
+  std::filesystem::path root;
+  std::filesystem::path cache;
+  std::filesystem::path folder;  // the served platform folder
+
+ private:
+  engine::Settings saved_;
+  LoopbackServer server_;
+  std::mutex mutex_;
+  std::map<std::string, Fault> faults_;
+  std::map<std::string, int> counts_;
+};
+
+// The description of the example avatar, as the developer tool sends it (without its final
+// SetAvatarActive:false).
+extern const std::string kExampleAvatar;
+
+// Serves the generated sample catalogue and loads the example avatar from it; tests are skipped when
+// the catalogue has not been generated.
+class SampleAvatarFixture : public CatalogueFixture {
+ protected:
+  void SetUp() override;
+};
+
+// Builders of the sample content used by the tests.
+BundleSource CommonBundle();
+BundleSource AvatarModelBundle(const std::string& name = "avatar_f_model");
+BundleSource PartBundle(const std::string& bundle, const std::string& asset);
+BundleSource DataBundle(const std::string& bundle, const std::string& entry, const std::string& type);
+
+}  // namespace avs::testing
