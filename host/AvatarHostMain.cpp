@@ -9,6 +9,7 @@
 #include "engine/core/Settings.h"
 #include "engine/log/Debug.h"
 #include "engine/net/WebClient.h"
+#include "engine/render/RecordToWebp.h"
 #include "engine/render/RenderToPng.h"
 #include "host/ScriptRunner.h"
 #include "scene/ApiHandler.h"
@@ -66,6 +67,11 @@ int main(int argc, char** argv) {
   runner.realtime = realtime;
   runner.render = [&player](const std::string& path, int w, int h, std::string* error) {
     return engine::RenderToPng(player.scene(), path, w, h, error);
+  };
+  runner.record = [&player, &runner](const std::string& path, int w, int h, int frames, const std::string& sheet,
+                                     std::string* error) {
+    return engine::RecordToWebp(player.scene(), [&runner] { runner.StepFrame(); }, runner.frameTime, path, w, h, frames,
+                             sheet, error);
   };
   runner.downloadsInFlight = [] { return engine::WebClient::Main().busy(); };
   runner.waitForActivity = [](double seconds) { engine::WebClient::Main().WaitForActivity(seconds); };

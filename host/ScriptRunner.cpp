@@ -141,6 +141,23 @@ bool ScriptRunner::Directive(std::string_view line) {
     Debug::LogError("avatar-host: #render failed: " + error);
     return false;
   }
+  if (name == "#record" && (words.size() == 5 || words.size() == 6)) {
+    auto w = text::ParseInt(words[2]);
+    auto h = text::ParseInt(words[3]);
+    auto n = text::ParseInt(words[4]);
+    if (!w || !h || !n) {
+      Debug::LogError("avatar-host: #record needs PATH WIDTH HEIGHT FRAMES [SHEET]");
+      return false;
+    }
+    if (!record) {
+      Debug::LogError("avatar-host: this build cannot record");
+      return false;
+    }
+    std::string error;
+    if (record(words[1], *w, *h, *n, words.size() == 6 ? words[5] : std::string(), &error)) return true;
+    Debug::LogError("avatar-host: #record failed: " + error);
+    return false;
+  }
   Debug::LogError("avatar-host: unknown directive: " + std::string(line));
   return false;
 }

@@ -19,6 +19,9 @@ namespace avs {
 //   #wait Method [N]          runs frames until a callback with that method arrives (default 600);
 //                             callbacks count from the last command line on, each for one wait only
 //   #render PATH W H          renders the main camera into a PNG
+//   #record PATH W H FRAMES [SHEET]
+//                             runs FRAMES frames, rendering each, into an animated WebP (and an
+//                             8-frame PNG contact sheet)
 //   // comment, blank lines   ignored
 // Every callback line is printed as the host receives it.
 class ScriptRunner {
@@ -48,6 +51,9 @@ class ScriptRunner {
   std::function<void(double seconds)> waitForActivity;  // called each frame while downloads run
   std::function<bool()> downloadsInFlight;
   std::function<bool(const std::string& path, int width, int height, std::string* error)> render;
+  std::function<bool(const std::string& path, int width, int height, int frames, const std::string& sheet,
+                     std::string* error)>
+      record;
   bool realtime = false;
   float frameTime = 1.0f / 60.0f;
 

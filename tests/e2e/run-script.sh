@@ -42,3 +42,8 @@ for png in "$work"/out/*.png; do
   [ -e "$png" ] || continue
   pngcheck -q "$png" || { echo "pngcheck failed on $(basename "$png")"; exit 1; }
 done
+# Every animation it recorded must be a sound WebP (one that never changes is stored as a still).
+for webp in "$work"/out/*.webp; do
+  [ -e "$webp" ] || continue
+  webpinfo -quiet "$webp" >/dev/null || { echo "webpinfo failed on $(basename "$webp")"; exit 1; }
+done

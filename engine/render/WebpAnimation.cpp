@@ -1,0 +1,71 @@
+#include "engine/render/WebpAnimation.h"
+
+#include <cstdio>
+
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+namespace engine {
+
+struct WebpAnimation::State {
+  int width = 0, height = 0;
+  WebPAnimEncoder* encoder = nullptr;
+  WebPConfig config;
+  WebPPicture picture;
+  bool pictureReady = false;
+};
+
+WebpAnimation::WebpAnimation(int width, int height, float quality) : state_(std::make_unique<State>()) {
+  state_->width = width;
+  state_->height = height;
+  WebPAnimEncoderOptions options;
+  if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&state_->config) || !WebPPictureInit(&state_->picture))
+    return;
+  options.anim_params.loop_count = 0;
+  state_->config.quality = quality;
+  state_->config.method = 2;
+  state_->encoder = width > 0 && height > 0 ? WebPAnimEncoderNew(width, height, &options) : nullptr;
+  state_->picture.width = width;
+  state_->picture.height = height;
+  state_->picture.use_argb = 1;
+}
+
+WebpAnimation::~WebpAnimation() {
+  if (state_->pictureReady) WebPPictureFree(&state_->picture);
+  if (state_->encoder) WebPAnimEncoderDelete(state_->encoder);
+}
+
+bool WebpAnimation::AddFrame(const Image& frame, int timestampMs, std::string* error) {
+  auto fail = [error](const char* what) {
+    if (error) *error = what;
+    return false;
+  };
+  if (!state_->encoder) return fail("the WebP animation encoder did not start");
+  if (frame.width != state_->width || frame.height != state_->height) return fail("frame size differs from the animation's");
+  // Import reuses the picture's buffer from the second frame on.
+  if (!WebPPictureImportRGBA(&state_->picture, frame.pixels.data(), frame.width * 4)) return fail("WebP picture import failed");
+  state_->pictureReady = true;
+  if (!WebPAnimEncoderAdd(state_->encoder, &state_->picture, timestampMs, &state_->config))
+    return fail(WebPAnimEncoderGetError(state_->encoder));
+  return true;
+}
+
+bool WebpAnimation::Write(const std::string& path, int endMs, std::string* error) {
+  auto fail = [error](const std::string& what) {
+    if (error) *error = what;
+    return false;
+  };
+  if (!state_->encoder) return fail("the WebP animation encoder did not start");
+  if (!WebPAnimEncoderAdd(state_->encoder, nullptr, endMs, nullptr)) return fail(WebPAnimEncoderGetError(state_->encoder));
+  WebPData data;
+  WebPDataInit(&data);
+  if (!WebPAnimEncoderAssemble(state_->encoder, &data)) return fail(WebPAnimEncoderGetError(state_->encoder));
+  FILE* f = std::fopen(path.c_str(), "wb");
+  const bool written = f && std::fwrite(data.bytes, 1, data.size, f) == data.size;
+  if (f && std::fclose(f) != 0) f = nullptr;
+  WebPDataClear(&data);
+  if (!written || !f) return fail("cannot write " + path);
+  return true;
+}
+
+}  // namespace engine
