@@ -12,7 +12,7 @@
 #include "bench/support/AllocationCounter.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
-#include "engine/render/GlContext.h"
+#include "engine/render/gl/GlContext.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"

@@ -14,16 +14,11 @@
 
 namespace engine {
 
-class Renderer;
-class ImageEffect;
-struct DrawItem;
-
 enum class CameraClearFlags { SolidColor = 0, Depth = 1, Nothing = 2 };
 
-// Looks along its transform's forward axis (+z), y up. Draws the active, enabled renderers of its
-// scene in render-queue order: opaque (queue up to 2450), alpha-tested (up to 2500), then
-// transparent back to front; equal queues keep creation order. Then the ImageEffect components on
-// its game object run in order.
+// Looks along its transform's forward axis (+z), y up. Scene-side data: the SceneRenderer draws
+// what the camera sees (the active, enabled renderers of its scene in render-queue order, then the
+// ImageEffect components on its game object in order; see SceneRenderer).
 //
 // Targets: Render(target) draws into a given render target. A camera with a targetTexture also draws
 // into it by itself at the render step of every frame (this is how captures take the next frame).
@@ -59,6 +54,8 @@ class Camera : public Behaviour {
   float aspect() const;
   glm::mat4 worldToCameraMatrix() const;
   glm::mat4 projectionMatrix() const;
+  // The projection for a picture of the given width / height.
+  glm::mat4 ProjectionFor(float aspect) const;
   // Pixels from the left and from the bottom of the picture, z = distance along the view axis.
   glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
   // Normalised: (0, 0) bottom-left, (1, 1) top-right.
@@ -67,11 +64,6 @@ class Camera : public Behaviour {
   void Awake() override;
 
  private:
-  bool DrawScene(RenderTexture& target, std::string* error);
-  glm::mat4 ProjectionFor(float aspect) const;
-
-  std::vector<DrawItem> items_;  // reused every frame
-  std::vector<ImageEffect*> effects_;
   bool reportedFailure_ = false;
 };
 

@@ -4,7 +4,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "engine/render/GpuMesh.h"
+#include "engine/render/gl/GpuMesh.h"  // the GPU copy is released with the mesh
 
 namespace engine {
 
@@ -26,6 +26,19 @@ int Mesh::GetBlendShapeIndex(std::string_view shapeName) const {
 const std::string& Mesh::GetBlendShapeName(int index) const {
   static const std::string none;
   return index >= 0 && index < blendShapeCount() ? blendShapes[index].name : none;
+}
+
+const std::vector<glm::vec3>& Mesh::shadingNormals() const {
+  if (!normals.empty()) return normals;
+  if (shadingVersion_ != version_) {
+    Mesh copy;
+    copy.positions = positions;
+    copy.subMeshes = subMeshes;
+    copy.RecalculateNormals();
+    shadingNormals_ = std::move(copy.normals);
+    shadingVersion_ = version_;
+  }
+  return shadingNormals_;
 }
 
 void Mesh::RecalculateNormals() {

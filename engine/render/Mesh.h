@@ -76,14 +76,18 @@ class Mesh : public Asset {
   void MarkChanged() { ++version_; }
   uint64_t version() const { return version_; }
 
-  // Backend: the GPU copy, brought up to date; null (with the reason logged once) for a mesh that
-  // fails Validate or when there is no GL context.
-  GpuMesh* Gpu() const;
+  // The normals to shade with: the mesh's own, or smooth ones computed (and kept until the mesh
+  // changes) for a mesh that has none.
+  const std::vector<glm::vec3>& shadingNormals() const;
 
  private:
+  friend class GpuMesh;  // the renderer's GPU copy lives in gpu_
+
   uint64_t version_ = 1;
   mutable Bounds bounds_;
   mutable uint64_t boundsVersion_ = 0;
+  mutable std::vector<glm::vec3> shadingNormals_;
+  mutable uint64_t shadingVersion_ = 0;
   mutable std::unique_ptr<GpuMesh> gpu_;
 };
 

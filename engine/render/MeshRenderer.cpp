@@ -2,7 +2,6 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
-#include "engine/render/GpuMesh.h"
 #include "engine/render/MeshFilter.h"
 
 namespace engine {
@@ -30,14 +29,6 @@ Bounds MeshRenderer::worldBounds() const {
     out.Encapsulate(glm::vec3(m * glm::vec4(corner, 1)));
   }
   return out;
-}
-
-const GpuDraw* MeshRenderer::PrepareDraw(glm::mat4& model) {
-  const Mesh* mesh = drawnMesh();
-  GpuMesh* gpu = mesh ? mesh->Gpu() : nullptr;
-  if (!gpu) return nullptr;
-  model = transform().localToWorldMatrix();
-  return &gpu->draw;
 }
 
 }  // namespace engine

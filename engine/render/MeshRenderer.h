@@ -12,7 +12,6 @@ class MeshRenderer : public Renderer {
  public:
   const Mesh* drawnMesh() const override;
   Bounds worldBounds() const override;
-  const GpuDraw* PrepareDraw(glm::mat4& model) override;
 };
 
 }  // namespace engine

@@ -7,8 +7,10 @@
 
 namespace engine {
 
+class GpuTarget;
+
 // An off-screen render target: 8-bit RGBA colour texture plus an optional 24-bit depth buffer,
-// owned as one OpenGL ES framebuffer. Cameras render into it; it can be read back into an Image,
+// owned as one framebuffer by the render backend. Cameras render into it; it can be read back into an Image,
 // sampled by materials (as a texture) and used by image effects.
 class RenderTexture : public Texture {
  public:
@@ -33,23 +35,19 @@ class RenderTexture : public Texture {
 
   int width() const override { return width_; }
   int height() const override { return height_; }
-  bool hasDepth() const { return depth_ != 0; }
+  bool hasDepth() const;
 
   // Copies the pixels into `out` (resized as needed, capacity reused), rows top first.
   bool ReadPixels(Image& out, std::string* error) const;
 
-  // GL names, for the backend.
-  unsigned framebuffer() const { return framebuffer_; }
-  unsigned colorTexture() const { return color_; }
-  unsigned GlTexture() override { return color_; }
+  // Backend: the GPU objects (always present once made).
+  GpuTarget& gpu() const { return *gpu_; }
 
  private:
   RenderTexture() = default;
   int width_ = 0;
   int height_ = 0;
-  unsigned framebuffer_ = 0;
-  unsigned color_ = 0;
-  unsigned depth_ = 0;
+  std::unique_ptr<GpuTarget> gpu_;
 };
 
 }  // namespace engine

@@ -12,9 +12,9 @@
 namespace engine {
 
 class Mesh;
-struct GpuDraw;
 
-// Base of the components that draw a mesh. Material i draws sub-mesh i; materials beyond the last
+// Base of the components that draw a mesh: scene-side data (what to draw, with which materials)
+// that the SceneRenderer reads when a camera draws. Material i draws sub-mesh i; materials beyond the last
 // sub-mesh draw the last one again; sub-meshes without a material are not drawn.
 //
 // Shared versus own materials: `sharedMaterials` may be shared with other renderers. materials()
@@ -36,10 +36,6 @@ class Renderer : public Behaviour {
   virtual const Mesh* drawnMesh() const = 0;
   // World-space box around what is drawn, in its present pose.
   virtual Bounds worldBounds() const = 0;
-
-  // Backend: brings GPU geometry up to date for this frame; null when there is nothing to draw
-  // (no mesh, invalid mesh, no context). `model` receives the matrix the geometry is drawn with.
-  virtual const GpuDraw* PrepareDraw(glm::mat4& model) = 0;
 
  protected:
   Renderer();

@@ -2,17 +2,14 @@
 
 #include <cmath>
 
-#include <GLES3/gl3.h>
-
 #include "engine/core/GameObject.h"
-#include "engine/render/GlContext.h"
-#include "engine/render/GpuMesh.h"
 #include "engine/render/Skinning.h"
+#include "engine/render/gl/GpuSkin.h"  // released with the renderer
 
 namespace engine {
 
-// Per-renderer scratch: the skinned vertices, the bone matrices of the pose they were made for, and
-// the GPU buffers they are uploaded into. Everything is sized once per mesh and reused.
+// Per-renderer scratch: the skinned vertices and the bone matrices of the pose they were made for.
+// Everything is sized once per mesh and reused.
 struct SkinState {
   std::vector<glm::vec3> positions, normals;
   std::vector<glm::mat4> boneMatrices;
@@ -27,19 +24,8 @@ struct SkinState {
   uint64_t boundVersion = 0;
   bool skinned = false;  // vertices are in world space (else in the renderer's space)
   bool computed = false;
-  bool uploaded = false;
+  uint64_t version = 0;  // moves with every recomputation
   Bounds bounds;
-
-  GpuDraw draw;
-  unsigned positionBuffer = 0, normalBuffer = 0;
-  size_t bufferVertices = 0;
-
-  ~SkinState() {
-    if (!GlContext::Exists()) return;
-    if (draw.vao) glDeleteVertexArrays(1, &draw.vao);
-    if (positionBuffer) glDeleteBuffers(1, &positionBuffer);
-    if (normalBuffer) glDeleteBuffers(1, &normalBuffer);
-  }
 };
 
 const TypeInfo& SkinnedMeshRenderer::StaticType() {
@@ -54,7 +40,7 @@ const TypeInfo& SkinnedMeshRenderer::StaticType() {
 }
 
 SkinnedMeshRenderer::SkinnedMeshRenderer() : skin_(std::make_unique<SkinState>()) {}
-SkinnedMeshRenderer::~SkinnedMeshRenderer() = default;
+SkinnedMeshRenderer::~SkinnedMeshRenderer() = default;  // here, where GpuSkin is complete
 
 float SkinnedMeshRenderer::GetBlendShapeWeight(int index) const {
   return index >= 0 && static_cast<size_t>(index) < blendShapeWeights.size() ? blendShapeWeights[index] : 0.0f;
@@ -118,13 +104,7 @@ bool SkinnedMeshRenderer::UpdateSkin() {
   s.rootMatrix = root;
   if (!changed) return true;
 
-  GpuMesh* gpu = mesh->Gpu();
-  if (gpu) {
-    ApplyBlendShapes(*mesh, gpu->baseNormals, s.weights.data(), s.weights.size(), s.positions, s.normals);
-  } else {
-    // No GPU (or no context): still compute positions, with the mesh's own normals.
-    ApplyBlendShapes(*mesh, mesh->normals, s.weights.data(), s.weights.size(), s.positions, s.normals);
-  }
+  ApplyBlendShapes(*mesh, mesh->shadingNormals(), s.weights.data(), s.weights.size(), s.positions, s.normals);
   if (skinned) SkinVertices(*mesh, s.boneMatrices.data(), boneCount, root, s.positions, s.normals);
   s.bounds = Bounds();
   for (const auto& p : s.positions) s.bounds.Encapsulate(p);
@@ -132,7 +112,7 @@ bool SkinnedMeshRenderer::UpdateSkin() {
   s.meshVersion = mesh->version();
   s.skinned = skinned;
   s.computed = true;
-  s.uploaded = false;
+  ++s.version;
   return true;
 }
 
@@ -150,39 +130,10 @@ Bounds SkinnedMeshRenderer::worldBounds() const {
   return out;
 }
 
-const GpuDraw* SkinnedMeshRenderer::PrepareDraw(glm::mat4& model) {
-  if (!UpdateSkin()) return nullptr;
-  SkinState& s = *skin_;
-  GpuMesh* gpu = s.mesh->Gpu();
-  if (!gpu) return nullptr;
-  const size_t n = s.positions.size();
-  if (!s.draw.vao) {
-    glGenVertexArrays(1, &s.draw.vao);
-    glGenBuffers(1, &s.positionBuffer);
-    glGenBuffers(1, &s.normalBuffer);
-  }
-  if (s.bufferVertices != n || !s.uploaded) {
-    glBindVertexArray(0);
-    const bool resize = s.bufferVertices != n;
-    glBindBuffer(GL_ARRAY_BUFFER, s.positionBuffer);
-    if (resize) glBufferData(GL_ARRAY_BUFFER, n * sizeof(glm::vec3), s.positions.data(), GL_DYNAMIC_DRAW);
-    else glBufferSubData(GL_ARRAY_BUFFER, 0, n * sizeof(glm::vec3), s.positions.data());
-    glBindBuffer(GL_ARRAY_BUFFER, s.normalBuffer);
-    if (resize) glBufferData(GL_ARRAY_BUFFER, n * sizeof(glm::vec3), s.normals.data(), GL_DYNAMIC_DRAW);
-    else glBufferSubData(GL_ARRAY_BUFFER, 0, n * sizeof(glm::vec3), s.normals.data());
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    s.bufferVertices = n;
-    s.uploaded = true;
-  }
-  // The mesh's UV and index buffers are re-filled when the mesh changes: bind them again then.
-  if (s.boundGpu != gpu || s.boundVersion != gpu->version) {
-    s.draw.subMeshes = gpu->draw.subMeshes;
-    BindVertexArray(s.draw.vao, s.positionBuffer, s.normalBuffer, *gpu);
-    s.boundGpu = gpu;
-    s.boundVersion = gpu->version;
-  }
-  model = s.skinned ? glm::mat4(1.0f) : s.rootMatrix;
-  return &s.draw;
-}
+const std::vector<glm::vec3>& SkinnedMeshRenderer::skinnedNormals() const { return skin_->normals; }
+uint64_t SkinnedMeshRenderer::skinVersion() const { return skin_->version; }
+bool SkinnedMeshRenderer::skinnedInWorld() const { return skin_->skinned; }
+const glm::mat4& SkinnedMeshRenderer::skinRootMatrix() const { return skin_->rootMatrix; }
+const Mesh* SkinnedMeshRenderer::skinnedMesh() const { return skin_->mesh; }
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 namespace engine {
 
 struct SkinState;
+class GpuSkin;
 
 // Draws a skinned, blend-shaped mesh. Bone i of the mesh's weights is bones[i] (its bind pose is
 // the mesh's bindPoses[i]); an empty or destroyed slot, or an index past the list, holds its
@@ -39,16 +40,26 @@ class SkinnedMeshRenderer : public Renderer {
 
   const Mesh* drawnMesh() const override { return sharedMesh.get(); }
   Bounds worldBounds() const override;
-  const GpuDraw* PrepareDraw(glm::mat4& model) override;
 
   // Runs blend shapes and skinning for the present pose into the renderer's buffers (world space);
-  // false when there is no valid mesh. PrepareDraw calls it; tests and benchmarks may too.
+  // false when there is no valid mesh. The scene renderer calls it before drawing; tests and
+  // benchmarks may too.
   bool UpdateSkin();
-  // The skinned world-space positions of the last UpdateSkin.
+  // The vertices of the last UpdateSkin: world space when skinnedInWorld(), else in the space of
+  // skinRootMatrix() (a mesh without bones). skinVersion() moves whenever they were recomputed.
   const std::vector<glm::vec3>& skinnedPositions() const;
+  const std::vector<glm::vec3>& skinnedNormals() const;
+  uint64_t skinVersion() const;
+  bool skinnedInWorld() const;
+  const glm::mat4& skinRootMatrix() const;
+  // The mesh the last successful UpdateSkin used (null when it failed).
+  const Mesh* skinnedMesh() const;
 
  private:
+  friend class SceneRenderer;  // keeps the GPU copy of the skinned vertices in gpu_
+
   std::unique_ptr<SkinState> skin_;
+  std::unique_ptr<GpuSkin> gpu_;
 };
 
 }  // namespace engine

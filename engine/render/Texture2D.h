@@ -9,6 +9,8 @@
 
 namespace engine {
 
+class GpuTexture;
+
 enum class TextureWrap { Repeat, Clamp };
 enum class TextureFilter { Point, Bilinear };
 
@@ -17,6 +19,7 @@ enum class TextureFilter { Point, Bilinear };
 class Texture2D : public Texture {
  public:
   const char* kind() const override { return "Texture2D"; }
+  Texture2D();
   ~Texture2D() override;
 
   // Decodes PNG bytes (outside data: a bad file is an error, never a crash).
@@ -35,13 +38,11 @@ class Texture2D : public Texture {
   // Marks the pixels changed: the GPU copy is refreshed before the next draw.
   void Apply() { ++version_; }
 
-  // Backend: the GL texture name, uploading first when needed; 0 without pixels or context.
-  unsigned GlTexture() override;
-
  private:
+  friend class GpuTexture;  // the renderer's GPU copy lives in gpu_
+
   uint64_t version_ = 1;
-  uint64_t uploaded_ = 0;
-  unsigned texture_ = 0;
+  std::unique_ptr<GpuTexture> gpu_;
 };
 
 }  // namespace engine

@@ -4,7 +4,7 @@
 
 #include "engine/core/Settings.h"
 #include "engine/log/Debug.h"
-#include "engine/render/GlContext.h"
+#include "engine/render/gl/GlContext.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/ImageEffect.h"
 #include "engine/render/SkinnedMeshRenderer.h"

@@ -1,8 +1,8 @@
-#include "engine/render/GlState.h"
+#include "engine/render/gl/GlState.h"
 
 #include <GLES3/gl3.h>
 
-#include "engine/render/Texture.h"
+#include "engine/render/gl/GpuTexture.h"
 
 namespace engine::gl_state {
 
@@ -58,7 +58,7 @@ void SetCull(int mode) {
 void BindTexture(int unit, Texture* texture, bool blackWhenMissing) {
   static GLuint white = Solid(255);
   static GLuint black = Solid(0);
-  GLuint name = texture ? texture->GlTexture() : 0;
+  GLuint name = GpuTexture::Name(texture);
   if (!name) name = blackWhenMissing ? black : white;
   glActiveTexture(GL_TEXTURE0 + unit);
   glBindTexture(GL_TEXTURE_2D, name);

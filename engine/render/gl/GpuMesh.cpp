@@ -1,9 +1,9 @@
-#include "engine/render/GpuMesh.h"
+#include "engine/render/gl/GpuMesh.h"
 
 #include <GLES3/gl3.h>
 
 #include "engine/log/Debug.h"
-#include "engine/render/GlContext.h"
+#include "engine/render/gl/GlContext.h"
 #include "engine/render/Mesh.h"
 
 namespace engine {
@@ -46,15 +46,7 @@ bool GpuMesh::Update(const Mesh& mesh) {
     warned = true;
     return false;
   }
-  if (mesh.normals.empty()) {
-    Mesh copy;
-    copy.positions = mesh.positions;
-    copy.subMeshes = mesh.subMeshes;
-    copy.RecalculateNormals();
-    baseNormals = std::move(copy.normals);
-  } else {
-    baseNormals = mesh.normals;
-  }
+  const std::vector<glm::vec3>& baseNormals = mesh.shadingNormals();
   glBindVertexArray(0);  // the index buffer binding below must not land in a bound vertex array
   if (!positions) {
     GLuint b[4];
@@ -92,10 +84,10 @@ bool GpuMesh::Update(const Mesh& mesh) {
   return true;
 }
 
-GpuMesh* Mesh::Gpu() const {
+GpuMesh* GpuMesh::For(const Mesh& mesh) {
   if (!GlContext::Exists()) return nullptr;
-  if (!gpu_) gpu_ = std::make_unique<GpuMesh>();
-  return gpu_->Update(*this) ? gpu_.get() : nullptr;
+  if (!mesh.gpu_) mesh.gpu_ = std::make_unique<GpuMesh>();
+  return mesh.gpu_->Update(mesh) ? mesh.gpu_.get() : nullptr;
 }
 
 }  // namespace engine

@@ -1,4 +1,4 @@
-#include "engine/render/GlProgram.h"
+#include "engine/render/gl/GlProgram.h"
 
 #include <map>
 #include <memory>

@@ -9,7 +9,7 @@ namespace engine {
 
 class Mesh;
 
-// What one renderer hands the camera: a vertex array and the index range of each sub-mesh.
+// What the renderer draws one renderer with: a vertex array and the index range of each sub-mesh.
 struct GpuDraw {
   struct Range {
     int first = 0;  // in indices
@@ -25,14 +25,15 @@ struct GpuDraw {
 class GpuMesh {
  public:
   ~GpuMesh();
+  // The GPU copy of `mesh` (kept in the mesh, released with it), brought up to date; null (with
+  // the reason logged once) for a mesh that fails Validate or when there is no GL context.
+  static GpuMesh* For(const Mesh& mesh);
   // Re-uploads when the mesh's version moved; false when the mesh is invalid.
   bool Update(const Mesh& mesh);
 
   GpuDraw draw;
   unsigned positions = 0, normals = 0, uvs = 0, indices = 0;
   bool hasUVs = false;
-  // The mesh's normals, or smooth normals computed here for a mesh that has none.
-  std::vector<glm::vec3> baseNormals;
   bool valid = false;
   uint64_t version = 0;
   bool warned = false;
