@@ -1,8 +1,8 @@
 #include "engine/bundles/BundleManifest.h"
 
 #include <algorithm>
-#include <map>
 #include <set>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -29,22 +29,41 @@ bool IsHash(std::string_view text) {
   return true;
 }
 
-// Depth-first walk for load order; `state` 1 = on the current path, 2 = done.
-bool Visit(const BundleManifest& manifest, const std::string& name, std::map<std::string, int>& state,
-           std::vector<std::string>& order, std::string* error) {
-  int& s = state[name];
-  if (s == 2) return true;
-  if (s == 1) return Fail(error, "dependency cycle through \"" + name + "\"");
-  const BundleManifest::Bundle* bundle = manifest.Find(name);
-  if (!bundle) return Fail(error, "bundle \"" + name + "\" is not listed");
-  s = 1;
-  for (const std::string& dependency : bundle->dependencies) {
-    if (!manifest.Find(dependency))
-      return Fail(error, "bundle \"" + name + "\" depends on \"" + dependency + "\", which is not listed");
-    if (!Visit(manifest, dependency, state, order, error)) return false;
+using State = std::unordered_map<std::string_view, int>;
+
+// Depth-first walk for load order from `root`, without recursion so that a chain of any length only
+// grows the heap: `state` 1 = on the current path, 2 = done. Fails once `order` would hold more
+// than `most` bundles.
+bool Visit(const BundleManifest& manifest, const BundleManifest::Bundle& root, State& state,
+           std::vector<std::string>& order, size_t most, std::string* error) {
+  struct Step {
+    const BundleManifest::Bundle* bundle;
+    size_t next;  // the dependency to look at next
+  };
+  if (state[root.name] == 2) return true;
+  state[root.name] = 1;
+  std::vector<Step> path{{&root, 0}};
+  while (!path.empty()) {
+    Step& top = path.back();
+    const BundleManifest::Bundle& bundle = *top.bundle;
+    if (top.next == bundle.dependencies.size()) {
+      state[bundle.name] = 2;
+      if (order.size() == most) return Fail(error, "bundle \"" + root.name + "\" needs more than " +
+                                                       std::to_string(most - 1) + " bundles");
+      order.push_back(bundle.name);
+      path.pop_back();
+      continue;
+    }
+    const std::string& name = bundle.dependencies[top.next++];
+    const BundleManifest::Bundle* dependency = manifest.Find(name);
+    if (!dependency)
+      return Fail(error, "bundle \"" + bundle.name + "\" depends on \"" + name + "\", which is not listed");
+    int& s = state[dependency->name];
+    if (s == 2) continue;
+    if (s == 1) return Fail(error, "dependency cycle through \"" + name + "\"");
+    s = 1;
+    path.push_back({dependency, 0});
   }
-  state[name] = 2;
-  order.push_back(name);
   return true;
 }
 
@@ -71,9 +90,10 @@ bool BundleManifest::GetAllDependencies(std::string_view name, std::vector<std::
   out.clear();
   const Bundle* bundle = Find(name);
   if (!bundle) return Fail(error, "bundle \"" + std::string(name) + "\" is not listed");
-  std::map<std::string, int> state;
+  State state;
   std::vector<std::string> order;
-  if (!Visit(*this, bundle->name, state, order, error)) return false;
+  const size_t most = size_t(std::max(0, Settings::Current().maxBundleDependencies)) + 1;  // and itself
+  if (!Visit(*this, *bundle, state, order, most, error)) return false;
   order.pop_back();  // the bundle itself comes last
   out = std::move(order);
   return true;
@@ -85,11 +105,11 @@ std::vector<std::string> BundleManifest::Problems() const {
     for (const std::string& d : b.dependencies)
       if (!Find(d)) problems.push_back("bundle \"" + b.name + "\" depends on \"" + d + "\", which is not listed");
   if (!problems.empty()) return problems;
-  std::map<std::string, int> state;
+  State state;
   std::vector<std::string> order;
   for (const Bundle& b : bundles) {
     std::string error;
-    if (!Visit(*this, b.name, state, order, &error)) {
+    if (!Visit(*this, b, state, order, bundles.size(), &error)) {
       problems.push_back(error.substr(std::string_view("manifest: ").size()));
       break;
     }
@@ -131,6 +151,8 @@ bool BundleManifest::FromJson(std::string_view text, BundleManifest& out, std::s
   }
   auto list = root.find("bundles");
   if (list == root.end() || !list->is_array()) return Fail(error, "\"bundles\" is missing or not a list");
+  if (list->size() > size_t(std::max(0, settings.maxManifestBundles)))
+    return Fail(error, "lists more than " + std::to_string(settings.maxManifestBundles) + " bundles");
   std::set<std::string> seen;
   for (size_t i = 0; i < list->size(); ++i) {
     const json& item = (*list)[i];
@@ -153,6 +175,8 @@ bool BundleManifest::FromJson(std::string_view text, BundleManifest& out, std::s
     bundle.size = size->get<uint64_t>();
     if (auto deps = item.find("dependencies"); deps != item.end()) {
       if (!deps->is_array()) return Fail(error, where + " has \"dependencies\" that is not a list");
+      if (deps->size() > size_t(std::max(0, settings.maxBundleDependencies)))
+        return Fail(error, where + " has more than " + std::to_string(settings.maxBundleDependencies) + " dependencies");
       std::set<std::string> unique;
       for (const json& d : *deps) {
         if (!d.is_string() || !BundleName::IsValid(d.get_ref<const std::string&>()))

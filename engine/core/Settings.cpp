@@ -52,6 +52,8 @@ bool Settings::Load(const std::string& path, Settings& into, std::string* error)
             Take(j, "captureMaxSize", s.captureMaxSize, error) && Take(j, "screenWidth", s.screenWidth, error) &&
             Take(j, "screenHeight", s.screenHeight, error) && Take(j, "maxJsonBytes", s.maxJsonBytes, error) &&
             Take(j, "maxJsonDepth", s.maxJsonDepth, error) &&
+            Take(j, "maxManifestBundles", s.maxManifestBundles, error) &&
+            Take(j, "maxBundleDependencies", s.maxBundleDependencies, error) &&
             Take(j, "bundlePassword", s.bundlePassword, error) && Take(j, "pvmPassword", s.pvmPassword, error);
   if (ok) into = std::move(s);
   return ok;

@@ -20,6 +20,10 @@ struct Settings {
   // Largest JSON text read from outside, and its nesting depth.
   int64_t maxJsonBytes = 16ll * 1024 * 1024;
   int maxJsonDepth = 64;
+  // Most bundles a catalogue's manifest lists, and most bundles one bundle needs (directly or
+  // through others).
+  int maxManifestBundles = 65536;
+  int maxBundleDependencies = 1024;
   // Secrets (defaults are the shipped values).
   std::string bundlePassword = "Rq4TnWb8sLkZ";
   std::string pvmPassword = "Hd2JvPa9xYcM";

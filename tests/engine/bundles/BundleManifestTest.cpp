@@ -5,6 +5,7 @@
 #include "engine/bundles/BundleManifest.h"
 #include "engine/bundles/BundleName.h"
 #include "engine/bundles/BundleWriter.h"
+#include "engine/core/Settings.h"
 
 using namespace engine;
 
@@ -74,6 +75,50 @@ TEST(BundleManifest, DependenciesInLoadOrder) {
   EXPECT_NE(error.find("cycle"), std::string::npos) << error;
   ASSERT_EQ(m.Problems().size(), 1u);
   EXPECT_NE(m.Problems()[0].find("cycle"), std::string::npos);
+}
+
+TEST(BundleManifest, LongChainsWalkWithoutRecursionWithinTheSettingsBounds) {
+  // b000000 <- b000001 <- ... : far deeper than a recursive walk's stack could go.
+  constexpr int kLength = 200000;
+  auto name = [](int i) {
+    std::string n = std::to_string(i);
+    return "b" + std::string(6 - n.size(), '0') + n;
+  };
+  BundleManifest m;
+  m.bundles.reserve(kLength);
+  for (int i = 0; i < kLength; ++i)
+    m.bundles.push_back({name(i), kHash, 1, i ? std::vector<std::string>{name(i - 1)} : std::vector<std::string>{}});
+  EXPECT_TRUE(m.Problems().empty());
+
+  const Settings saved = Settings::Current();
+  std::vector<std::string> order;
+  std::string error;
+  EXPECT_FALSE(m.GetAllDependencies(name(kLength - 1), order, &error));
+  EXPECT_NE(error.find("needs more than 1024 bundles"), std::string::npos) << error;
+  ASSERT_TRUE(m.GetAllDependencies(name(1024), order, &error)) << error;
+  EXPECT_EQ(order.size(), 1024u);
+  Settings::Current().maxBundleDependencies = kLength;
+  ASSERT_TRUE(m.GetAllDependencies(name(kLength - 1), order, &error)) << error;
+  ASSERT_EQ(order.size(), size_t(kLength - 1));
+  EXPECT_EQ(order.front(), name(0));
+  EXPECT_EQ(order.back(), name(kLength - 2));
+  m.bundles[0].dependencies = {name(kLength - 1)};  // closes the chain into a cycle
+  EXPECT_FALSE(m.GetAllDependencies(name(kLength - 1), order, &error));
+  EXPECT_NE(error.find("cycle"), std::string::npos) << error;
+  EXPECT_NE(m.Problems().at(0).find("cycle"), std::string::npos);
+
+  // The manifest's text is refused past the bounds, naming them.
+  Settings::Current().maxManifestBundles = 2;
+  Settings::Current().maxBundleDependencies = 1;
+  const std::string h = "\"hash\":\"" + kHash + "\",\"size\":1";
+  EXPECT_NE(ReadError("{\"format\":1,\"bundles\":[{\"name\":\"a\"," + h + "},{\"name\":\"b\"," + h +
+                      "},{\"name\":\"c\"," + h + "}]}")
+                .find("more than 2 bundles"),
+            std::string::npos);
+  EXPECT_NE(ReadError("{\"format\":1,\"bundles\":[{\"name\":\"a\"," + h + ",\"dependencies\":[\"b\",\"c\"]}]}")
+                .find("more than 1 dependencies"),
+            std::string::npos);
+  Settings::Current() = saved;
 }
 
 TEST(BundleManifest, RefusesMalformedManifests) {
