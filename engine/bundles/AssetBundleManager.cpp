@@ -308,8 +308,11 @@ struct AssetBundleManager::Impl {
   }
 
   void Download(const BundlePtr& bundle) {
+    // The body may not pass the size the manifest lists (a listed size of 0 is an empty file).
+    WebRequest::Options options;
+    options.maxBytes = std::max<int64_t>(1, static_cast<int64_t>(std::min<uint64_t>(bundle->size, INT64_MAX)));
     bundle->request = web.Get(url::Join(baseUrl, bundle->name),
-                              [this, bundle](WebRequest& request) { OnDownloaded(bundle, request); });
+                              [this, bundle](WebRequest& request) { OnDownloaded(bundle, request); }, options);
   }
 
   void OnDownloaded(const BundlePtr& bundle, WebRequest& request) {
@@ -327,6 +330,11 @@ struct AssetBundleManager::Impl {
     if (!servedPlain && BundleManifest::HashOf(bytes) != bundle->hash) {
       FailBundle(bundle, "content does not match the manifest's hash (" + std::to_string(bytes.size()) +
                              " bytes received, " + std::to_string(bundle->size) + " listed)");
+      return;
+    }
+    if (!servedPlain && bytes.size() != bundle->size) {
+      FailBundle(bundle, "size does not match the manifest's (" + std::to_string(bytes.size()) + " bytes received, " +
+                             std::to_string(bundle->size) + " listed)");
       return;
     }
     if (bundle->isProtected && !protectedBundles.decrypt(bundle->name, bytes, error)) {

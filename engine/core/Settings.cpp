@@ -48,6 +48,7 @@ bool Settings::Load(const std::string& path, Settings& into, std::string* error)
             Take(j, "connectTimeoutSeconds", s.connectTimeoutSeconds, error) &&
             Take(j, "totalTimeoutSeconds", s.totalTimeoutSeconds, error) &&
             Take(j, "maxDownloadBytes", s.maxDownloadBytes, error) &&
+            Take(j, "maxDownloadBytesInFlight", s.maxDownloadBytesInFlight, error) &&
             Take(j, "maxParallelDownloads", s.maxParallelDownloads, error) &&
             Take(j, "captureMaxSize", s.captureMaxSize, error) && Take(j, "screenWidth", s.screenWidth, error) &&
             Take(j, "screenHeight", s.screenHeight, error) && Take(j, "maxJsonBytes", s.maxJsonBytes, error) &&

@@ -12,6 +12,8 @@ struct Settings {
   double connectTimeoutSeconds = 10;
   double totalTimeoutSeconds = 60;
   int64_t maxDownloadBytes = 512ll * 1024 * 1024;
+  // Body bytes held at once by all transfers (so never less than one whole maxDownloadBytes body).
+  int64_t maxDownloadBytesInFlight = 1024ll * 1024 * 1024;
   int maxParallelDownloads = 8;
   // Largest width or height of a capture or render target.
   int captureMaxSize = 4096;

@@ -149,6 +149,8 @@ bool WebClient::Start(WebRequest& request) {
   const Settings& settings = Settings::Current();
   const Settings defaults;
   request.maxBytes_ = settings.maxDownloadBytes > 0 ? settings.maxDownloadBytes : defaults.maxDownloadBytes;
+  if (request.options_.maxBytes > 0) request.maxBytes_ = std::min(request.maxBytes_, request.options_.maxBytes);
+  request.inFlight_ = &inFlight_;
   request.started_ = true;
   request.startedAt_ = WebRequest::Clock::now();
 
@@ -207,7 +209,10 @@ void WebClient::Finish(WebRequest& request, int curlCode) {
   Release(request);
 
   auto code = static_cast<CURLcode>(curlCode);
-  if (request.overLimit_ || code == CURLE_FILESIZE_EXCEEDED) {
+  if (request.overInFlight_) {
+    Fail(request, "downloads in flight would pass the limit of " +
+                      std::to_string(Settings::Current().maxDownloadBytesInFlight) + " bytes");
+  } else if (request.overLimit_ || code == CURLE_FILESIZE_EXCEEDED) {
     Fail(request, TooLargeText(request.maxBytes_));
   } else if (code != CURLE_OK) {
     std::string text = curl_easy_strerror(code);
@@ -269,6 +274,8 @@ void WebClient::MarkDone(WebRequest& request, WebRequest::State state) {
     request.finishedAt_ = WebRequest::Clock::now();
   }
   if (pending_ > 0) --pending_;
+  if (request.inFlight_) *request.inFlight_ -= request.bytesReceived_;
+  request.inFlight_ = nullptr;
 }
 
 size_t WebClient::WriteBody(char* bytes, size_t size, size_t count, void* user) {
@@ -287,8 +294,13 @@ size_t WebClient::WriteBody(char* bytes, size_t size, size_t count, void* user) 
     request.overLimit_ = true;
     return 0;  // curl ends the transfer with a write error
   }
+  if (request.inFlight_ && *request.inFlight_ + static_cast<int64_t>(n) > Settings::Current().maxDownloadBytesInFlight) {
+    request.overInFlight_ = true;
+    return 0;
+  }
   request.data_.insert(request.data_.end(), bytes, bytes + n);
   request.bytesReceived_ += static_cast<int64_t>(n);
+  if (request.inFlight_) *request.inFlight_ += static_cast<int64_t>(n);
   return n;
 }
 

@@ -12,7 +12,7 @@ namespace engine {
 // Runs web requests on libcurl's multi interface without ever blocking the frame. Only http, https
 // (peer and host verified against the system CA store) and file URLs are fetched; redirects are
 // followed within http/https (and within https for an https request). Time-outs, the body size
-// limit and the number of parallel transfers come from Settings::Current(), read when a request
+// limit, the bytes in flight across transfers and the number of parallel transfers come from Settings::Current(), read when a request
 // leaves the queue.
 //
 // Threading: single-threaded. Get, Poll, WaitForActivity and Abort are called on the engine thread;
@@ -51,6 +51,9 @@ class WebClient {
   // Requests queued, running, or ended with their completion not yet delivered.
   size_t pendingCount() const { return pending_; }
   bool busy() const { return pending_ > 0; }
+  // Body bytes held by requests whose completion has not run yet; never above the settings'
+  // maxDownloadBytesInFlight (a transfer that would pass it fails).
+  int64_t bytesInFlight() const { return inFlight_; }
 
  private:
   using RequestPtr = std::shared_ptr<WebRequest>;
@@ -69,6 +72,7 @@ class WebClient {
   std::vector<RequestPtr> running_;
   std::deque<RequestPtr> ended_;  // transfer over, completion not yet delivered
   size_t pending_ = 0;
+  int64_t inFlight_ = 0;
   bool polling_ = false;
 };
 

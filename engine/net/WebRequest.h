@@ -27,6 +27,9 @@ class WebRequest {
   struct Options {
     // A location taken from a record fetched over http(s) must stay http(s): clear this for it.
     bool allowFileUrls = true;
+    // The largest body accepted, when below the settings' limit (a bundle's listed size); 0 for
+    // the settings' limit.
+    int64_t maxBytes = 0;
   };
 
   WebRequest(std::string url, Completion onComplete, Options options);
@@ -69,6 +72,8 @@ class WebRequest {
   int64_t contentLength_ = -1;
   int64_t maxBytes_ = 0;
   bool overLimit_ = false;
+  bool overInFlight_ = false;
+  int64_t* inFlight_ = nullptr;  // the client's count of body bytes held by unfinished requests
   bool started_ = false;
   bool finished_ = false;
   Clock::time_point startedAt_{};

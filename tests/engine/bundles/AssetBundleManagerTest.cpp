@@ -266,6 +266,7 @@ TEST_F(AssetBundleManagerTest, EachFailureIsReportedOnceAndTheNextLoadWorks) {
       {"stall past the time-out", Fault::Stall, "solo", "download failed"},
       {"short body", Fault::ShortBody, "solo", "does not match the manifest's hash"},
       {"hash mismatch", Fault::Corrupt, "solo", "does not match the manifest's hash"},
+      {"endless body", Fault::Endless, "solo", "larger than the limit of " + std::to_string(catalogue_.File("solo").size())},
       {"truncated protected bundle", Fault::ShortBody, "vrm_a_secret", "does not match the manifest's hash"},
       {"protected bundle that does not decrypt", Fault::None, "vrm_a_broken", "Invalid bundle"},
       {"truncated container", Fault::None, "truncated", "100 bytes of"},
@@ -298,6 +299,19 @@ TEST_F(AssetBundleManagerTest, EachFailureIsReportedOnceAndTheNextLoadWorks) {
     OperationPtr next = Load(*m, good, asset);
     EXPECT_TRUE(next->asset) << next->error;
   }
+  // A manifest that lists the right hash with a wrong size: the download does not match it.
+  const size_t size = catalogue_.File("solo").size();
+  catalogue_.Relist("solo", size + 1);
+  m->Unload("solo");
+  m->PruneCache(-1);
+  m = Ready();
+  OperationPtr misListed = Load(*m, "solo", "solo.prefab");
+  EXPECT_FALSE(misListed->asset);
+  EXPECT_NE(misListed->error.find("size does not match the manifest's (" + std::to_string(size) + " bytes received"),
+            std::string::npos)
+      << misListed->error;
+  catalogue_.Relist("solo", size);
+  m = Ready();
   OperationPtr badAsset = Load(*m, "solo", "solo\x01.prefab");
   EXPECT_NE(badAsset->error.find("refused asset name"), std::string::npos) << badAsset->error;
   EXPECT_FALSE(m->busy());

@@ -18,7 +18,7 @@ namespace avs::testing {
 
 class BundleCatalogueServer {
  public:
-  enum class Fault { None, NotFound, ServerError, DropMidBody, Stall, ShortBody, Corrupt };
+  enum class Fault { None, NotFound, ServerError, DropMidBody, Stall, ShortBody, Corrupt, Endless };
   using Entries = std::vector<std::pair<std::string, std::string>>;
 
   BundleCatalogueServer() {
@@ -51,6 +51,15 @@ class BundleCatalogueServer {
     manifest_.Set({name, engine::BundleManifest::HashOf({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}),
                    bytes.size(), {}});
     files_[name] = std::move(bytes);
+    auto list = manifest_.WriteBundle();
+    files_[std::string(engine::BundleManifest::PlatformFolder)] = std::string(list.begin(), list.end());
+  }
+  // Changes the size the manifest lists for `name` (its hash stays right).
+  void Relist(const std::string& name, uint64_t size) {
+    std::lock_guard lock(mutex_);
+    engine::BundleManifest::Bundle entry = *manifest_.Find(name);
+    entry.size = size;
+    manifest_.Set(std::move(entry));
     auto list = manifest_.WriteBundle();
     files_[std::string(engine::BundleManifest::PlatformFolder)] = std::string(list.begin(), list.end());
   }
@@ -145,6 +154,14 @@ class BundleCatalogueServer {
       case Fault::Corrupt:
         body[body.size() / 2] ^= 0x01;
         break;
+      case Fault::Endless:  // the file, then more for as long as the client reads
+        res.set_chunked_content_provider("application/octet-stream",
+                                         [body](size_t offset, httplib::DataSink& sink) {
+                                           if (offset == 0) return sink.write(body.data(), body.size());
+                                           const std::string more(16384, 'e');
+                                           return sink.write(more.data(), more.size());
+                                         });
+        return;
     }
     res.set_content(body, "application/octet-stream");
   }

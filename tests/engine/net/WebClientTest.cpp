@@ -73,6 +73,13 @@ class WebClientTest : public ::testing::Test {
         return true;
       });
     });
+    // Never ends while the client reads.
+    s.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink& sink) {
+        const std::string part(4096, 'e');
+        return sink.write(part.data(), part.size());
+      });
+    });
     s.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
       ++stalls_;
       server_.Sleep(10);
@@ -164,6 +171,31 @@ TEST_F(WebClientTest, HttpOutcomes) {
     EXPECT_LE(r.bytesReceived(), 1000);
     EXPECT_GT(r.elapsedSeconds(), 0);
   }
+}
+
+TEST_F(WebClientTest, BodyBytesInFlightStayWithinTheirLimitAcrossTransfers) {
+  Settings::Current().maxDownloadBytes = 1 << 20;
+  Settings::Current().maxDownloadBytesInFlight = 100000;
+  WebClient client;
+  std::vector<std::shared_ptr<WebRequest>> requests;
+  for (int i = 0; i < 6; ++i) requests.push_back(client.Get(server_.Url("/endless")));
+  // A request's own limit below the settings' (a bundle's listed size).
+  WebRequest::Options small;
+  small.maxBytes = 3000;
+  auto capped = client.Get(server_.Url("/big"), {}, small);
+  int64_t peak = 0;
+  ASSERT_TRUE(RunFrames(client, [&] {
+    peak = std::max(peak, client.bytesInFlight());
+    return !client.busy();
+  }));
+  EXPECT_LE(peak, 100000);
+  EXPECT_EQ(client.bytesInFlight(), 0);
+  for (const auto& r : requests) {
+    EXPECT_EQ(r->state(), State::Failed);
+    EXPECT_NE(r->error().find("in flight would pass the limit of 100000 bytes"), std::string::npos) << r->error();
+    EXPECT_LE(r->bytesReceived(), 100000);
+  }
+  EXPECT_EQ(capped->error(), "response larger than the limit of 3000 bytes");
 }
 
 TEST_F(WebClientTest, RefusedSchemesAreNeverFetched) {
