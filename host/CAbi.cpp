@@ -7,6 +7,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Settings.h"
 #include "engine/log/Debug.h"
+#include "engine/log/LogText.h"
 #include "engine/messaging/CommandTable.h"
 #include "host/include/avatar_scene.h"
 #include "scene/SceneSetup.h"
@@ -64,7 +65,7 @@ int avs_scene_call(avs_scene* scene, const char* object, const char* method, con
   if (!scene || !object || !method) return 0;
   engine::GameObject* target = scene->player.scene().Find(object);
   if (!target) {
-    engine::Debug::LogError(std::string("avs_scene_call: no active scene object named \"") + object + "\"");
+    engine::Debug::LogError("avs_scene_call: no active scene object named " + engine::LogText::Quoted(object));
     return 0;
   }
   return engine::SendMessage(*target, method, argument ? std::optional<std::string_view>(argument) : std::nullopt);

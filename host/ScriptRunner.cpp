@@ -5,6 +5,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/log/Debug.h"
+#include "engine/log/LogText.h"
 #include "engine/messaging/CommandTable.h"
 #include "engine/text/Text.h"
 
@@ -78,7 +79,7 @@ void ScriptRunner::Call(std::string_view line) {
   }
   engine::GameObject* object = player_.scene().Find(objectName);
   if (!object) {
-    engine::Debug::LogError("avatar-host: no active scene object named \"" + objectName + "\"");
+    engine::Debug::LogError("avatar-host: no active scene object named " + engine::LogText::Quoted(objectName));
     return;
   }
   engine::SendMessage(*object, method, argument);
@@ -158,7 +159,7 @@ bool ScriptRunner::Directive(std::string_view line) {
     Debug::LogError("avatar-host: #record failed: " + error);
     return false;
   }
-  Debug::LogError("avatar-host: unknown directive: " + std::string(line));
+  Debug::LogError("avatar-host: unknown directive: " + LogText::Quoted(line));
   return false;
 }
 

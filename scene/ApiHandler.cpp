@@ -3,6 +3,7 @@
 #include "engine/core/Scene.h"
 #include "engine/json/JsonRecord.h"
 #include "engine/log/Debug.h"
+#include "engine/log/LogText.h"
 #include "scene/AvatarSceneManager.h"
 #include "common/Verbose.h"
 
@@ -36,7 +37,8 @@ engine::Routine ApiHandler::Run(ApiRequest request) {
   if (request.requireAvatar) co_await engine::WaitUntil([this] { return manager && manager->hasActiveCurrentAvatar(); });
   engine::GameObject* target = scene().Find(request.gameObject);
   if (!target) {
-    engine::Debug::LogError("ApiHandler: no active scene object named \"" + request.gameObject + "\"; request dropped");
+    engine::Debug::LogError("ApiHandler: no active scene object named " + engine::LogText::Quoted(request.gameObject) +
+                            "; request dropped");
     co_return;
   }
   if (request.message.empty()) engine::SendMessage(*target, request.method, std::nullopt);

@@ -1,6 +1,7 @@
 #include "scene/AvatarCommonOption.h"
 
 #include "engine/log/Debug.h"
+#include "engine/log/LogText.h"
 #include "engine/text/Text.h"
 
 namespace avs {
@@ -10,13 +11,13 @@ void AvatarCommonOption::Parse(std::string_view command) {
   for (const std::string& item : text::Split(command, ';')) {
     const size_t colon = item.find(':');
     if (colon == std::string::npos) {
-      Debug::LogError("AvatarCommonOption: option item without ':': \"" + item + "\"; options not applied");
+      Debug::LogError("AvatarCommonOption: option item without ':': " + LogText::Quoted(item) + "; options not applied");
       return;
     }
     if (text::ToLower(item.substr(0, colon)) != "loglevel") continue;
     auto level = text::ParseInt(std::string_view(item).substr(colon + 1));
     if (!level) {
-      Debug::LogError("AvatarCommonOption: log level is not an integer: \"" + item + "\"; options not applied");
+      Debug::LogError("AvatarCommonOption: log level is not an integer: " + LogText::Quoted(item) + "; options not applied");
       return;
     }
     logLevel = *level;

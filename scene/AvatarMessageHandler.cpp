@@ -3,14 +3,15 @@
 #include <string>
 
 #include "engine/log/Debug.h"
+#include "engine/log/LogText.h"
 #include "engine/text/Text.h"
 
 namespace avs {
 namespace {
 
 void LogRejected(std::string_view command, std::string_view value) {
-  engine::Debug::LogError(std::string("AvatarMessageHandler: ") + std::string(command) + ": not a number: \"" +
-                          std::string(value) + "\"");
+  engine::Debug::LogError(std::string("AvatarMessageHandler: ") + std::string(command) + ": not a number: " +
+                          engine::LogText::Quoted(value));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/json/JsonRecord.h"
 #include "common/VrmPlimoData.h"
 #include "engine/log/Debug.h"
+#include "engine/log/LogText.h"
 #include "engine/text/Text.h"
 #include "common/Log.h"
 
@@ -171,7 +172,7 @@ void AvatarSceneManager::UnloadAssetBundleCache() {
 void AvatarSceneManager::ClearAssetBundleCache(std::string_view command) {
   auto expiration = engine::text::ParseInt(command);
   if (!expiration) {
-    engine::Debug::LogError("ClearAssetBundleCache: not an integer: \"" + std::string(command) + "\"");
+    engine::Debug::LogError("ClearAssetBundleCache: not an integer: " + engine::LogText::Quoted(command));
     return;
   }
   assetLoader_->ClearCache(*expiration);

@@ -18,6 +18,7 @@
 #include "engine/content/TemplateReader.h"
 #include "engine/core/Settings.h"
 #include "engine/log/Debug.h"
+#include "engine/log/LogText.h"
 #include "engine/net/Url.h"
 #include "engine/net/UrlSafety.h"
 #include "engine/net/WebClient.h"
@@ -31,24 +32,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kTag = "AssetBundleManager: ";
 
-// Host text quoted in a message: control characters escaped, length bounded, so a name can neither
-// forge log lines nor flood the log.
-std::string Quoted(std::string_view text) {
-  constexpr size_t kMax = 120;
-  std::string out = "\"";
-  for (size_t i = 0; i < text.size() && i < kMax; ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7f || c == '"' || c == '\\') {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  if (text.size() > kMax) out += "...";
-  return out + "\"";
-}
+std::string Quoted(std::string_view text) { return LogText::Quoted(text); }
 
 std::string Milliseconds(Clock::time_point since) {
   double ms = std::chrono::duration<double, std::milli>(Clock::now() - since).count();

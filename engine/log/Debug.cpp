@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/log/LogText.h"
+
 namespace engine {
 namespace {
 
@@ -20,7 +22,11 @@ Debug::Sink& CurrentSink() {
 void Debug::Log(std::string_view message) { Write(LogType::Info, message); }
 void Debug::LogWarning(std::string_view message) { Write(LogType::Warning, message); }
 void Debug::LogError(std::string_view message) { Write(LogType::Error, message); }
-void Debug::Write(LogType type, std::string_view message) { CurrentSink()(type, message); }
+// Whatever a caller put in it, a line reaches the sink as one bounded line without control characters.
+void Debug::Write(LogType type, std::string_view message) {
+  if (LogText::IsSafe(message, LogText::MaxLine)) return CurrentSink()(type, message);
+  CurrentSink()(type, LogText::Escaped(message, LogText::MaxLine));
+}
 
 Debug::Sink Debug::SetSink(Sink sink) {
   Sink previous = std::move(CurrentSink());

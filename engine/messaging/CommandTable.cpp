@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 #include "engine/log/Debug.h"
+#include "engine/log/LogText.h"
 
 namespace engine {
 
@@ -29,7 +30,7 @@ bool SendMessage(GameObject& target, std::string_view method, std::optional<std:
       if (const auto* command = table->Find(method); command && count < kMaxReceivers)
         receivers[count++] = {Ref<Component>(c.get()), command};
   if (count == 0) {
-    Debug::LogError("SendMessage " + std::string(method) + " has no receiver on \"" + target.name() + "\"");
+    Debug::LogError("SendMessage " + LogText::Quoted(method) + " has no receiver on " + LogText::Quoted(target.name()));
     return false;
   }
   for (size_t i = 0; i < count; ++i)
