@@ -42,6 +42,7 @@
 #include "parts/face/PartsNose.h"
 #include "parts/clothes/PartsSetupOrTops.h"
 #include "parts/body/RemovableBone.h"
+#include "motion/MotionTypes.h"
 
 namespace avs {
 
@@ -51,6 +52,7 @@ void SceneTypes::Register() {
   engine::DataAssetRegistry::Register<engine::HumanoidBoneMap>();
   TypeRegistry::Register(Avatar::StaticType());
   TypeRegistry::Register(AvatarCommonAsset::StaticType());
+  MotionTypes::Register();
   // Secondary motion.
   TypeRegistry::Register(engine::SpringBone::StaticType());
   TypeRegistry::Register(engine::SpringBoneCollider::StaticType());
