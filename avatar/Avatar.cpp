@@ -50,10 +50,49 @@ bool Avatar::Build(const AvatarCommonAsset& common) {
   hairColorBook_ = std::dynamic_pointer_cast<const ColorProxyBook>(common.hairColorBook);
   skinColorBook_ = std::dynamic_pointer_cast<const ColorProxyBook>(common.skinColorBook);
   if (AccessoryController* a = accessory.get()) a->Build(gameObject());
-  scene().EveryUpdate(*this, [this] { worker_.Step(); });
+  springBones_.Collect(gameObject());
+  frame.springBones = engine::Ref<IFrameStep>(this, &springBones_);
+  if (partsReady_) frame.blendShapes = engine::Ref<IFrameStep>(shapeShifter.get());
+  scene().EveryUpdate(*this, [this] { Update(scene().time().deltaTime()); });
+  scene().EveryLateUpdate(*this, [this] { LateUpdate(scene().time().deltaTime()); });
   SetStatus(status);
   built_ = true;
   return ok;
+}
+
+namespace {
+
+void Run(const engine::Ref<IFrameStep>& step, float dt) {
+  if (IFrameStep* s = step.get()) s->Step(dt);
+}
+
+}  // namespace
+
+// The avatar's frame, written once. Everything an avatar does per frame happens in one of these
+// steps, in this order.
+void Avatar::Update(float dt) {
+  // Queued actions (part changes, settings) first, so every controller below sees this frame's state.
+  worker_.Step();
+  // The tracking target: this frame's face and hand input becomes the target the eyes, the mouth
+  // and IK read, so it comes before all of them.
+  Run(frame.tracking, dt);
+  // Eyes and blink: the gaze and blink weights of this frame, from tracking or the avatar's own blink.
+  Run(frame.eyes, dt);
+  // The mouth: vowel weights from the host or lip sync, after the tracking values they may follow.
+  Run(frame.mouth, dt);
+  // Motion triggers set the animator's parameters; the animator reads them next, in the late update.
+  Run(frame.motion, dt);
+}
+
+void Avatar::LateUpdate(float dt) {
+  // The animator stage: the state machine advances with this frame's parameters and writes the pose.
+  Run(frame.animator, dt);
+  // IK corrects the animated pose toward the tracking target; it must start from the animator's pose.
+  Run(frame.ik, dt);
+  // Spring bones read the body's final pose (after IK); earlier, hair and clothes would trail a frame.
+  Run(frame.springBones, dt);
+  // Blend-shape proxies write every face weight set this frame (eyes, mouth, emotion), last.
+  Run(frame.blendShapes, dt);
 }
 
 IFacialExpression* Avatar::face() const { return partsReady_ ? static_cast<IFacialExpression*>(shapeShifter.get()) : nullptr; }
@@ -95,6 +134,7 @@ void Avatar::OnUpdateParts(engine::GameObject& model) {
     boneScale_->SetPostfix(head->current.boneScalePresetPostfix.value_or(std::string()));
   shifter.OnUpdateParts(model, accessory.get());
   accessory->OnUpdateParts(model, engine::Ref<const int>(this, &current.avatar));
+  springBones_.Collect(gameObject());  // the part brought or took spring bones
 }
 
 void Avatar::OnDiscard() {

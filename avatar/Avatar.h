@@ -6,8 +6,10 @@
 #include <glm/vec3.hpp>
 
 #include "assets/AvatarLazyAsset.h"
+#include "avatar/AvatarSpringBones.h"
 #include "common/AvatarStatus.h"
 #include "common/IFacialExpression.h"
+#include "common/IFrameStep.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/TypeInfo.h"
@@ -54,6 +56,28 @@ class Avatar : public engine::Behaviour {
   engine::Ref<AccessoryController> accessory;
   Status status;
   State current;
+
+  // The avatar's frame: the controllers it steps, one slot each, called in this order by Update
+  // (the scene's update stage) and LateUpdate (its late-update stage); Avatar.cpp says why each
+  // stands where it does. A controller takes its slot here, never an order of its own. An empty
+  // slot or a destroyed controller is skipped. The camera rig runs after every avatar, on the
+  // scene's pre-render stage.
+  struct Frame {
+    // Update:
+    engine::Ref<IFrameStep> tracking;     // tracking target: this frame's face and hand input
+    engine::Ref<IFrameStep> eyes;         // eyes and blink
+    engine::Ref<IFrameStep> mouth;        // mouth shapes and lip sync
+    engine::Ref<IFrameStep> motion;       // motion triggers: the animator's parameters
+    // LateUpdate:
+    engine::Ref<IFrameStep> animator;     // animator stage: state machine and pose
+    engine::Ref<IFrameStep> ik;           // full-body IK toward the tracking target
+    engine::Ref<IFrameStep> springBones;  // secondary motion (the avatar's own list by default)
+    engine::Ref<IFrameStep> blendShapes;  // blend-shape proxies (a parts avatar's shape shifter by default)
+  };
+  Frame frame;
+  // One frame of the list above; called by the scene's stages once the avatar is built.
+  void Update(float dt);
+  void LateUpdate(float dt);
 
   // Life cycle, in this order for a new avatar: PreBuild (when a preset is known), Build,
   // LazyBuild, Init.
@@ -113,6 +137,7 @@ class Avatar : public engine::Behaviour {
   std::shared_ptr<const ColorProxyBook> hairColorBook_;
   std::shared_ptr<const ColorProxyBook> skinColorBook_;
   Worker worker_;
+  AvatarSpringBones springBones_;
   engine::Subject<bool> subNofityActive;
   engine::Subject<engine::GameObject*> subNofityDiscard;
 };

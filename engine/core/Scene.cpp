@@ -164,6 +164,13 @@ void Scene::EveryLateUpdate(Component& owner, std::function<void()> handler) {
   }));
 }
 
+void Scene::EveryPreRender(Component& owner, std::function<void()> handler) {
+  Ref<Component> ref(&owner);
+  owner.Own(preRender_.Subscribe([ref, handler = std::move(handler)](const Unit&) {
+    if (Component* c = ref.get(); c && c->isActiveAndEnabled()) handler();
+  }));
+}
+
 // ---- Instantiate
 
 namespace {

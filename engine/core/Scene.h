@@ -72,11 +72,14 @@ class Scene {
   Subject<Unit>& onUpdate() { return update_; }
   Subject<Unit>& onAnimatorUpdate() { return animatorUpdate_; }
   Subject<Unit>& onLateUpdate() { return lateUpdate_; }
+  // After every late update, before the render: camera rigs, which frame the final poses of all avatars.
+  Subject<Unit>& onPreRender() { return preRender_; }
   Subject<Unit>& onRender() { return render_; }
 
   // Every frame while `owner` is active and enabled, until it is destroyed.
   void EveryUpdate(Component& owner, std::function<void()> handler);
   void EveryLateUpdate(Component& owner, std::function<void()> handler);
+  void EveryPreRender(Component& owner, std::function<void()> handler);
 
   // Life-cycle step of the frame loop: Start for components added since the last frame.
   void StartPending();
@@ -102,7 +105,7 @@ class Scene {
   Time time_;
   RoutineScheduler routines_{time_};
   Random random_;
-  Subject<Unit> fixedUpdate_, update_, animatorUpdate_, lateUpdate_, render_;
+  Subject<Unit> fixedUpdate_, update_, animatorUpdate_, lateUpdate_, preRender_, render_;
 };
 
 }  // namespace engine

@@ -51,8 +51,7 @@ const TypeInfo& SpringBone::StaticType() {
 
 void SpringBone::Start() {
   scene().EveryLateUpdate(*this, [this] {
-    Prepare();
-    Advance(scene().time().deltaTime());
+    if (!driven_) Step(scene().time().deltaTime());
   });
 }
 

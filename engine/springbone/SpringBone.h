@@ -19,7 +19,8 @@ namespace engine {
 //
 // The joints are found on the first step after the root bones change (Prepare); each later frame
 // reuses them and allocates nothing. The component steps itself every late update while active and
-// enabled; Prepare and Advance let a caller settle the chains by hand (ForceDynamics).
+// enabled, unless an owner drives it (an avatar steps its spring bones at their place in its frame,
+// after IK); Prepare and Advance let a caller settle the chains by hand (ForceDynamics).
 class SpringBone : public Behaviour {
   ENGINE_COMPONENT(SpringBone)
  public:
@@ -34,6 +35,14 @@ class SpringBone : public Behaviour {
   std::vector<Ref<SpringBoneCollider>> colliders;
 
   void Start() override;
+  // Driven bones skip their own late-update step: the owner calls Step at its place in its frame.
+  void SetDriven(bool driven) { driven_ = driven; }
+  bool driven() const { return driven_; }
+  // Prepare, then Advance by `dt`.
+  void Step(float dt) {
+    Prepare();
+    Advance(dt);
+  }
   // Finds the joints again when the root bones changed since the last call (or never ran).
   void Prepare();
   // One simulation step of `dt` seconds; does nothing before Prepare.
@@ -53,6 +62,7 @@ class SpringBone : public Behaviour {
   };
   void AddJoints(Transform& t);
 
+  bool driven_ = false;
   bool prepared_ = false;
   std::vector<Transform*> preparedRoots_;
   std::vector<Joint> joints_;

@@ -12,6 +12,7 @@ void Player::Step(float dt) {
   scene_.routines().ResumeFrame();
   scene_.onAnimatorUpdate().Publish(unit);
   scene_.onLateUpdate().Publish(unit);
+  scene_.onPreRender().Publish(unit);
   scene_.onRender().Publish(unit);
   scene_.routines().ResumeEndOfFrame();
   scene_.FlushDestroys();

@@ -96,6 +96,12 @@ void AvatarShapeShifter::SetMouthWeight(std::string_view, float) {}
 void AvatarShapeShifter::SetEmotion(EmotionType, EmotionSubType) {}
 void AvatarShapeShifter::SetGaze(bool) {}
 
+void AvatarShapeShifter::Step(float dt) {
+  if (AvatarHead* h = head.get(); h && h->proxy()) h->proxy()->Tick(dt);
+  if (AvatarEyes* e = eyes.get(); e && e->proxy()) e->proxy()->Tick(dt);
+  if (AvatarMouth* m = mouth.get(); m && m->proxy()) m->proxy()->Tick(dt);
+}
+
 void AvatarShapeShifter::ForceDynamics(int iterations, float time) {
   const auto bones = gameObject().GetComponentsInChildren<engine::SpringBone>(false);
   for (int i = 0; i < iterations; ++i) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/IFacialExpression.h"
+#include "common/IFrameStep.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/TypeInfo.h"
@@ -23,8 +24,9 @@ class AccessoryController;
 // On a parts avatar's model: the hub for every part with an IHeadParts component. It hands each part
 // to the avatar's head, eyes, mouth, clothes and hair in a fixed order, maps the part's blend-shape
 // indices onto the avatar's named addresses, refreshes blend shapes and materials around every part
-// update, and is the avatar's face.
-class AvatarShapeShifter : public engine::Behaviour, public IFacialExpression {
+// update, and is the avatar's face. Its frame step ticks the blend-shape proxies of the head, the
+// eyes and the mouth, in that order.
+class AvatarShapeShifter : public engine::Behaviour, public IFacialExpression, public IFrameStep {
   ENGINE_COMPONENT(AvatarShapeShifter)
  public:
   // The model root (this object when unset) and the face components, set in the template.
@@ -57,6 +59,8 @@ class AvatarShapeShifter : public engine::Behaviour, public IFacialExpression {
   void SetGaze(bool active) override;
   // `iterations` times: every active spring bone below this object prepares, then every one advances.
   void ForceDynamics(int iterations, float time) override;
+
+  void Step(float dt) override;
 
   // The bags of the head, the eyes and the mouth, in that order.
   std::vector<BlendShapeBag> GetBlendShapeBags() const;

@@ -10,12 +10,11 @@
 
 namespace avs {
 
-BlendShapeProxy::BlendShapeProxy(engine::Component& owner, std::vector<BlendShapeBag>* bags) : bags_(bags) {
-  engine::Ref<engine::Component> ref(&owner);
-  engine::Scene* scene = &owner.scene();
-  tick_ = scene->onUpdate().Subscribe([this, ref, scene](const engine::Unit&) {
-    if (engine::Component* c = ref.get(); c && c->isActiveAndEnabled()) Step(scene->time().deltaTime());
-  });
+BlendShapeProxy::BlendShapeProxy(engine::Component& owner, std::vector<BlendShapeBag>* bags)
+    : owner_(&owner), bags_(bags) {}
+
+void BlendShapeProxy::Tick(float dt) {
+  if (engine::Component* c = owner_.get(); c && c->isActiveAndEnabled()) Step(dt);
 }
 
 void BlendShapeProxy::SetValue(const BlendShapeAddress& address, float weight) {

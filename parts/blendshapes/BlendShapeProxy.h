@@ -4,7 +4,6 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/render/SkinnedMeshRenderer.h"
-#include "engine/rx/Subscription.h"
 #include "parts/blendshapes/BlendShapeAddress.h"
 #include "parts/blendshapes/BlendShapeBag.h"
 
@@ -19,8 +18,7 @@ namespace avs {
 // frame; the per-frame step allocates nothing. Broken tuples are logged at that resolution, once.
 class BlendShapeProxy {
  public:
-  // Ticks on `owner`'s frame updates while the owner is active and enabled. `bags` is the owner's
-  // list (read again at every resolution) and must outlive the proxy.
+  // `bags` is the owner's list (read again at every resolution) and must outlive the proxy.
   BlendShapeProxy(engine::Component& owner, std::vector<BlendShapeBag>* bags);
   BlendShapeProxy(const BlendShapeProxy&) = delete;
   BlendShapeProxy& operator=(const BlendShapeProxy&) = delete;
@@ -31,7 +29,10 @@ class BlendShapeProxy {
   void Apply() {}
   // The bags' tuples or renderers changed: resolve again before the next write.
   void MarkBagsChanged() { dirty_ = true; }
-  // One tick: approach and write.
+  // The frame's tick, at the blend-shape step of the avatar's frame: a Step while the owner is
+  // active and enabled.
+  void Tick(float dt);
+  // One step: approach and write.
   void Step(float dt);
   // Writes every present value now.
   void ApplyBlendShapeWeights();
@@ -58,11 +59,11 @@ class BlendShapeProxy {
   };
   void Resolve();
 
+  engine::Ref<engine::Component> owner_;
   std::vector<BlendShapeBag>* bags_;
   std::vector<Entry> entries_;
   std::vector<Binding> bindings_;
   bool dirty_ = true;
-  engine::Subscription tick_;
 };
 
 }  // namespace avs
