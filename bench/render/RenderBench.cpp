@@ -4,6 +4,8 @@
 // Prints the GL renderer in use. Allocation counters are per iteration, after warm-up.
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <unistd.h>
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -17,6 +19,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Png.h"
+#include "engine/render/RenderToPng.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/ShaderRegistry.h"
 #include "engine/render/SkinnedMeshRenderer.h"
@@ -223,6 +226,44 @@ void BM_EncodePng1024(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 BENCHMARK(BM_EncodePng1024)->Unit(benchmark::kMillisecond);
+
+// A whole picture as avatar-host's #render and captures take it: draw, read-back, PNG encoding and
+// the file write, at 1024 x 1024.
+void BM_Picture1024(benchmark::State& state) {
+  Avatar& a = TheAvatar();
+  if (!a.target) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  const std::string path = std::filesystem::temp_directory_path() / ("avs_bench_picture_" + std::to_string(::getpid()) + ".png");
+  std::string error;
+  for (auto _ : state)
+    if (!RenderToPng(a.player.scene(), path, 1024, 1024, &error)) state.SkipWithError(error.c_str());
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_Picture1024)->Unit(benchmark::kMillisecond);
+
+// The frame thread's share of a picture: draw, read-back and handing it to the writer thread (the
+// wait for the file is left out of the timing).
+void BM_PictureFrameThread1024(benchmark::State& state) {
+  Avatar& a = TheAvatar();
+  if (!a.target) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  const std::string path = std::filesystem::temp_directory_path() / ("avs_bench_picture_" + std::to_string(::getpid()) + ".png");
+  std::string error;
+  for (auto _ : state) {
+    auto job = RenderToPngAsync(a.player.scene(), path, 1024, 1024, &error);
+    if (!job) state.SkipWithError(error.c_str());
+    state.PauseTiming();
+    if (job) job->Wait();
+    state.ResumeTiming();
+  }
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_PictureFrameThread1024)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

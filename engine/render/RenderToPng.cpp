@@ -2,29 +2,55 @@
 
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
-#include "engine/render/Image.h"
-#include "engine/render/Png.h"
+#include "engine/render/PictureWriter.h"
 #include "engine/render/RenderTexture.h"
 
 namespace engine {
 
-bool RenderToPng(Scene& scene, const std::string& path, int width, int height, std::string* error) {
+namespace {
+
+// The target of the last picture, reused while pictures keep its size.
+std::shared_ptr<RenderTexture> TargetFor(int width, int height, std::string* error) {
+  static std::shared_ptr<RenderTexture> target;
+  if (!target || target->width() != width || target->height() != height) {
+    target.reset();  // free the old one first: GPU memory for two large targets may not be there
+    target = RenderTexture::Create(width, height, error);
+  }
+  return target;
+}
+
+}  // namespace
+
+bool RenderPicture(Scene& scene, int width, int height, Image& out, std::string* error) {
   if (!RenderTexture::ValidSize(width, height, error)) return false;
   Camera* camera = Camera::Main(scene);
   if (!camera) {
     if (error) *error = "no active camera in the scene";
     return false;
   }
-  auto target = RenderTexture::Create(width, height, error);
+  auto target = TargetFor(width, height, error);
   if (!target) return false;
-  // Drawn with the camera's own target swapped for ours, so screen-size queries made during the
-  // draw (and image effects) see the picture's size; the camera gets its target back either way.
   auto previous = camera->targetTexture;
   camera->targetTexture = target;
-  Image image;
-  const bool drawn = camera->Render(*target, error) && target->ReadPixels(image, error);
+  const bool drawn = camera->Render(*target, error) && target->ReadPixels(out, error);
   camera->targetTexture = previous;
-  return drawn && WritePng(path, image, error);
+  return drawn;
+}
+
+std::shared_ptr<PictureJob> RenderToPngAsync(Scene& scene, const std::string& path, int width, int height,
+                                             std::string* error) {
+  PictureWriter& writer = PictureWriter::Shared();
+  Image image = writer.TakeImage();
+  if (!RenderPicture(scene, width, height, image, error)) return nullptr;
+  return writer.Write(std::move(image), path);
+}
+
+bool RenderToPng(Scene& scene, const std::string& path, int width, int height, std::string* error) {
+  auto job = RenderToPngAsync(scene, path, width, height, error);
+  if (!job) return false;
+  job->Wait();
+  if (!job->ok() && error) *error = job->error();
+  return job->ok();
 }
 
 }  // namespace engine

@@ -1,15 +1,32 @@
 #pragma once
+#include <memory>
 #include <string>
+
+#include "engine/render/Image.h"
+#include "engine/render/PictureJob.h"
 
 namespace engine {
 
 class Scene;
 
-// Draws the scene's main camera (see Camera::Main) once into a WIDTH x HEIGHT off-screen target and
-// writes it as an 8-bit RGBA PNG at PATH, replacing any file (the avatar-host directive
-// "#render PATH WIDTH HEIGHT", and captures). Sizes must be 1..Settings::Current().captureMaxSize.
-// False with `error` filled when the size is refused, there is no camera, rendering is unavailable
-// (no EGL) or the file cannot be written; the scene is left as it was in every case.
+// Pictures of the scene's main camera (see Camera::Main): the avatar-host directive
+// "#render PATH WIDTH HEIGHT", and captures. Sizes must be 1..Settings::Current().captureMaxSize.
+// The off-screen target is kept and reused while the requested size stays the same. The camera is
+// drawn with its own target swapped for the picture's, so screen-size queries made during the draw
+// (and image effects) see the picture's size; it gets its target back in every case.
+
+// Draws one WIDTH x HEIGHT picture into `out` (rows top first). False with `error` filled when the
+// size is refused, there is no camera or rendering is unavailable (no EGL).
+bool RenderPicture(Scene& scene, int width, int height, Image& out, std::string* error);
+
+// Draws and reads back on the calling (frame) thread, then hands the PNG encoding and the atomic
+// file write to the PictureWriter's thread. Null with `error` filled when the picture could not
+// be drawn; otherwise the job reports whether the file was written.
+std::shared_ptr<PictureJob> RenderToPngAsync(Scene& scene, const std::string& path, int width, int height,
+                                             std::string* error);
+
+// The same, waiting for the file: false with `error` filled when anything above failed or the
+// file cannot be written (no file is left behind then).
 bool RenderToPng(Scene& scene, const std::string& path, int width, int height, std::string* error);
 
 }  // namespace engine

@@ -45,5 +45,45 @@ TEST_F(RenderDirectiveTest, WritesTheMainCameraPictureAtTheRequestedSize) {
   std::filesystem::remove_all(dir);
 }
 
+// Pictures queued from the frame thread are written in order by the writer thread; a job says
+// when its file is complete and why it failed, and the reused target follows size changes.
+TEST_F(RenderDirectiveTest, QueuedPicturesFinishInOrderWithTheirOutcome) {
+  AddMesh("Box", primitives::Box({1, 1, 1}), Colored("Standard", {1, 1, 1, 1}));
+  const auto dir = std::filesystem::temp_directory_path() / ("avs_render_async_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  struct Case {
+    std::string path;
+    int w, h;
+    bool ok;
+  } cases[] = {{(dir / "a.png").string(), 40, 40, true},
+               {(dir / "no" / "b.png").string(), 40, 40, false},
+               {(dir / "c.png").string(), 24, 56, true},
+               {(dir / "d.png").string(), 24, 56, true}};
+  std::vector<std::shared_ptr<PictureJob>> jobs;
+  std::string error;
+  for (const Case& c : cases) {
+    jobs.push_back(RenderToPngAsync(scene(), c.path, c.w, c.h, &error));
+    ASSERT_TRUE(jobs.back()) << error;
+  }
+  jobs.back()->Wait();
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    const Case& c = cases[i];
+    EXPECT_TRUE(jobs[i]->finished()) << c.path;  // finished in queue order
+    EXPECT_EQ(jobs[i]->ok(), c.ok) << c.path << ": " << jobs[i]->error();
+    EXPECT_EQ(std::filesystem::exists(c.path), c.ok) << c.path;
+    if (!c.ok) {
+      EXPECT_NE(jobs[i]->error().find("cannot write"), std::string::npos) << jobs[i]->error();
+      continue;
+    }
+    EXPECT_EQ(jobs[i]->bytes(), std::filesystem::file_size(c.path));
+    Image image;
+    ASSERT_TRUE(ReadPng(c.path, image, &error)) << error;
+    EXPECT_EQ(image.width, c.w);
+    EXPECT_EQ(image.height, c.h);
+    EXPECT_FALSE(IsBackground(image.At(c.w / 2, c.h / 2))) << c.path;
+  }
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace engine::test

@@ -1,0 +1,40 @@
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <string>
+
+#include "engine/render/Image.h"
+
+namespace engine {
+
+// One picture on its way to a file, encoded and written on the PictureWriter's thread. The frame
+// thread polls finished() (a routine waits for it) and then reads the outcome, so whatever answers
+// the request is sent from the frame thread once the file is complete.
+class PictureJob {
+ public:
+  const std::string& path() const { return path_; }
+  bool finished() const { return finished_.load(std::memory_order_acquire); }
+  // Blocks until finished.
+  void Wait();
+
+  // The outcome; read only once finished() is true.
+  bool ok() const { return ok_; }
+  const std::string& error() const { return error_; }
+  size_t bytes() const { return bytes_; }
+
+ private:
+  friend class PictureWriter;
+
+  std::string path_;
+  Image image_;
+  bool ok_ = false;
+  std::string error_;
+  size_t bytes_ = 0;
+  std::atomic<bool> finished_{false};
+  std::mutex mutex_;
+  std::condition_variable done_;
+};
+
+}  // namespace engine
