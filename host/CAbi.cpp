@@ -1,14 +1,11 @@
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "engine/core/Scene.h"
 #include "engine/core/Settings.h"
 #include "engine/log/Debug.h"
-#include "engine/log/LogText.h"
-#include "engine/messaging/CommandTable.h"
+#include "engine/net/WebClient.h"
+#include "host/PostQueue.h"
 #include "host/include/avatar_scene.h"
 #include "scene/SceneSetup.h"
 
@@ -30,17 +27,11 @@ class FunctionBridge final : public engine::HostBridge {
   void* user_;
 };
 
-struct PostedCall {
-  std::string object, method;
-  std::optional<std::string> argument;
-};
-
 }  // namespace
 
 struct avs_scene {
   engine::Player player;
-  std::mutex postedMutex;
-  std::vector<PostedCall> posted;
+  avs::PostQueue posted;
 };
 
 extern "C" {
@@ -63,30 +54,24 @@ void avs_scene_destroy(avs_scene* scene) { delete scene; }
 
 int avs_scene_call(avs_scene* scene, const char* object, const char* method, const char* argument) {
   if (!scene || !object || !method) return 0;
-  engine::GameObject* target = scene->player.scene().Find(object);
-  if (!target) {
-    engine::Debug::LogError("avs_scene_call: no active scene object named " + engine::LogText::Quoted(object));
-    return 0;
-  }
-  return engine::SendMessage(*target, method, argument ? std::optional<std::string_view>(argument) : std::nullopt);
+  return avs::CallHostCommand(scene->player.scene(), object, method, argument);
 }
 
 void avs_scene_post(avs_scene* scene, const char* object, const char* method, const char* argument) {
   if (!scene || !object || !method) return;
-  std::lock_guard<std::mutex> lock(scene->postedMutex);
-  scene->posted.push_back({object, method, argument ? std::optional<std::string>(argument) : std::nullopt});
+  scene->posted.Post(object, method, argument);
 }
 
 void avs_scene_step(avs_scene* scene, float dt) {
   if (!scene) return;
-  std::vector<PostedCall> calls;
-  {
-    std::lock_guard<std::mutex> lock(scene->postedMutex);
-    calls.swap(scene->posted);
-  }
-  for (const auto& c : calls)
-    avs_scene_call(scene, c.object.c_str(), c.method.c_str(), c.argument ? c.argument->c_str() : nullptr);
+  scene->posted.Drain(scene->player.scene());
   scene->player.Step(dt);
+}
+
+int avs_scene_wait_for_downloads(avs_scene* scene, double seconds) {
+  if (!scene || !engine::WebClient::Main().busy()) return 0;
+  engine::WebClient::Main().WaitForActivity(seconds);
+  return 1;
 }
 
 }  // extern "C"

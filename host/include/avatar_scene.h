@@ -27,6 +27,11 @@ void avs_scene_post(avs_scene* scene, const char* object, const char* method, co
 /* Runs one frame of dt seconds, after the posted commands. */
 void avs_scene_step(avs_scene* scene, float dt);
 
+/* While downloads are in flight, waits up to `seconds` of real time for network activity and
+   returns 1; returns 0 at once when none is in flight. A host that runs frames faster than real time
+   (tests, batch work) calls it before each step, so that waiting N frames also bounds real time. */
+int avs_scene_wait_for_downloads(avs_scene* scene, double seconds);
+
 #ifdef __cplusplus
 }
 #endif

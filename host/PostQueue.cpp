@@ -1,0 +1,61 @@
+#include "host/PostQueue.h"
+
+#include <optional>
+
+#include "engine/core/Scene.h"
+#include "engine/log/Debug.h"
+#include "engine/log/LogText.h"
+#include "engine/messaging/CommandTable.h"
+
+namespace avs {
+
+bool PostQueue::Post(std::string_view object, std::string_view method, const char* argument) {
+  return Post(object, method, argument ? std::string_view(argument) : std::string_view(), argument != nullptr);
+}
+
+bool PostQueue::Post(std::string_view object, std::string_view method, std::string_view argument, bool hasArgument) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (pendingCount_ >= capacity_) {
+    ++dropped_;
+    return false;
+  }
+  if (pendingCount_ == pending_.size()) pending_.emplace_back();
+  Entry& e = pending_[pendingCount_++];
+  e.object.assign(object);
+  e.method.assign(method);
+  e.argument.assign(argument);
+  e.hasArgument = hasArgument;
+  return true;
+}
+
+void PostQueue::Drain(engine::Scene& scene) {
+  size_t count;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // The two buffers trade places, so both keep their entries' capacity.
+    running_.swap(pending_);
+    if (pending_.size() < running_.size()) pending_.resize(running_.size());
+    count = pendingCount_;
+    pendingCount_ = 0;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const Entry& e = running_[i];
+    CallHostCommand(scene, e.object, e.method, e.hasArgument ? e.argument.c_str() : nullptr);
+  }
+}
+
+size_t PostQueue::dropped() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return dropped_;
+}
+
+bool CallHostCommand(engine::Scene& scene, std::string_view object, std::string_view method, const char* argument) {
+  engine::GameObject* target = scene.Find(object);
+  if (!target) {
+    engine::Debug::LogError("host call: no active scene object named " + engine::LogText::Quoted(object));
+    return false;
+  }
+  return engine::SendMessage(*target, method, argument ? std::optional<std::string_view>(argument) : std::nullopt);
+}
+
+}  // namespace avs
