@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -31,7 +32,7 @@ class FunctionBridge final : public engine::HostBridge {
 
 struct avs_scene {
   engine::Player player;
-  avs::PostQueue posted;
+  avs::PostQueue posted{static_cast<size_t>(std::max(1, engine::Settings::Current().maxPostedCalls))};
 };
 
 extern "C" {

@@ -26,6 +26,14 @@ struct Settings {
   // through others).
   int maxManifestBundles = 65536;
   int maxBundleDependencies = 1024;
+  // Host calls posted from other threads and not yet run, at most (more are dropped).
+  int maxPostedCalls = 4096;
+  // VMC protocol (OSC over UDP). The receiver listens when vmcInPort is not 0, on vmcInAddress; the
+  // sender sends to vmcOutTarget ("host:port") when it is not empty, at most vmcOutRate times a second.
+  int vmcInPort = 0;
+  std::string vmcInAddress = "127.0.0.1";
+  std::string vmcOutTarget;
+  double vmcOutRate = 60;
   // Secrets (defaults are the shipped values).
   std::string bundlePassword = "Rq4TnWb8sLkZ";
   std::string pvmPassword = "Hd2JvPa9xYcM";
