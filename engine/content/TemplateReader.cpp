@@ -10,6 +10,7 @@
 #include "engine/core/Settings.h"
 #include "engine/gltf/GlbReader.h"
 #include "engine/gltf/GltfImport.h"
+#include "engine/json/JsonNumber.h"
 #include "engine/json/JsonRecord.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
@@ -106,10 +107,7 @@ class Builder {
   static bool Numbers(const Json& v, size_t n, float* out) {
     if (!v.is_array() || v.size() != n) return false;
     for (size_t i = 0; i < n; ++i) {
-      if (!v[i].is_number()) return false;
-      double d = v[i].get<double>();
-      if (!std::isfinite(d)) return false;
-      out[i] = float(d);
+      if (!json::ToFloat(v[i], out[i])) return false;
     }
     return true;
   }

@@ -1,10 +1,17 @@
 #include "engine/core/Settings.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <optional>
+#include <type_traits>
 #include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/json/JsonNumber.h"
+#include "engine/json/JsonRecord.h"
 
 namespace engine {
 
@@ -15,17 +22,25 @@ Settings& Settings::Current() {
 
 namespace {
 
+// Numbers follow the rule of every outside record: finite, and integers within the field's type.
 template <class T>
 bool Take(const nlohmann::json& j, const char* key, T& field, std::string* error) {
   auto it = j.find(key);
   if (it == j.end()) return true;
-  try {
-    field = it->get<T>();
-    return true;
-  } catch (const nlohmann::json::exception&) {
-    if (error) *error = std::string("settings: wrong type for \"") + key + "\"";
-    return false;
+  bool ok = false;
+  if constexpr (std::is_same_v<T, std::string>) {
+    ok = it->is_string();
+    if (ok) field = it->get<std::string>();
+  } else if constexpr (std::is_integral_v<T>) {
+    long long value = 0;
+    ok = json::ToInt(*it, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), value);
+    if (ok) field = static_cast<T>(value);
+  } else {
+    ok = it->is_number() && std::isfinite(it->get<double>());
+    if (ok) field = it->get<double>();
   }
+  if (!ok && error) *error = std::string("settings: wrong type for \"") + key + "\"";
+  return ok;
 }
 
 }  // namespace
@@ -38,7 +53,9 @@ bool Settings::Load(const std::string& path, Settings& into, std::string* error)
   }
   std::stringstream text;
   text << in.rdbuf();
-  nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
+  std::string why;
+  std::optional<nlohmann::json> parsed = json::Parse(text.str(), &why);
+  const nlohmann::json j = parsed ? std::move(*parsed) : nlohmann::json();
   if (!j.is_object()) {
     if (error) *error = "settings: " + path + " is not a JSON object";
     return false;

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -49,6 +50,8 @@ struct FieldType {
   bool isEnum = false;
   void (*setInt)(void* field, long long value) = nullptr;
   long long (*getInt)(const void* field) = nullptr;
+  // Int: the range of the stored type (an enum's underlying type); values outside are refused.
+  long long minInt = 0, maxInt = 0;
 };
 
 struct FieldInfo {
@@ -120,6 +123,13 @@ const Object* OwnerOf(T* found, Object* target) {
   else return target;
 }
 
+template <class I>
+void SetIntRange(FieldType& t) {
+  static_assert(sizeof(I) < sizeof(long long) || std::is_signed_v<I>, "integer fields fit in long long");
+  t.minInt = static_cast<long long>(std::numeric_limits<I>::min());
+  t.maxInt = static_cast<long long>(std::numeric_limits<I>::max());
+}
+
 template <class T>
 FieldType MakeFieldType() {
   FieldType t{};
@@ -131,10 +141,12 @@ FieldType MakeFieldType() {
     t.isEnum = true;
     t.setInt = [](void* f, long long v) { *static_cast<T*>(f) = static_cast<T>(v); };
     t.getInt = [](const void* f) { return static_cast<long long>(*static_cast<const T*>(f)); };
+    SetIntRange<std::underlying_type_t<T>>(t);
   } else if constexpr (std::is_integral_v<T>) {
     t.kind = FieldKind::Int;
     t.setInt = [](void* f, long long v) { *static_cast<T*>(f) = static_cast<T>(v); };
     t.getInt = [](const void* f) { return static_cast<long long>(*static_cast<const T*>(f)); };
+    SetIntRange<T>(t);
   } else if constexpr (std::is_floating_point_v<T>) {
     static_assert(std::is_same_v<T, float>, "fields use float");
     t.kind = FieldKind::Float;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string_view>
 
+#include "engine/json/JsonNumber.h"
 #include "engine/text/Base64.h"
 
 namespace engine {
@@ -79,8 +80,7 @@ class Parser {
   void Number(const Json& o, const char* key, double& out, const std::string& path) {
     const Json* v = Member(o, key);
     if (!v) return;
-    if (v->is_number()) out = v->get<double>();
-    else Fail(path + "." + key + ": expected a number");
+    if (!json::ToFloatRange(*v, out)) Fail(path + "." + key + ": expected a number finite as a float");
   }
   void Bool(const Json& o, const char* key, bool& out, const std::string& path) {
     const Json* v = Member(o, key);
@@ -103,11 +103,10 @@ class Parser {
       return;
     }
     for (size_t i = 0; i < N; ++i) {
-      if (!(*v)[i].is_number()) {
-        Fail(path + "." + key + ": expected " + std::to_string(N) + " numbers");
+      if (!json::ToFloatRange((*v)[i], out[i])) {
+        Fail(path + "." + key + ": expected " + std::to_string(N) + " numbers finite as floats");
         return;
       }
-      out[i] = (*v)[i].get<double>();
     }
   }
   void NumberList(const Json& o, const char* key, std::vector<double>& out, const std::string& path) {
@@ -118,11 +117,12 @@ class Parser {
       return;
     }
     for (const Json& e : *v) {
-      if (!e.is_number()) {
-        Fail(path + "." + key + ": expected an array of numbers");
+      double d = 0;
+      if (!json::ToFloatRange(e, d)) {
+        Fail(path + "." + key + ": expected an array of numbers finite as floats");
         return;
       }
-      out.push_back(e.get<double>());
+      out.push_back(d);
     }
   }
   void IntList(const Json& o, const char* key, std::vector<int>& out, const std::string& path) {

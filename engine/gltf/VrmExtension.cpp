@@ -1,6 +1,7 @@
 #include "engine/gltf/VrmExtension.h"
 
 #include "engine/gltf/GltfFrame.h"
+#include "engine/json/JsonNumber.h"
 
 namespace engine {
 
@@ -17,7 +18,7 @@ void Get(const Json& o, const char* key, std::string& out) {
   if (const Json* v = At(o, key); v && v->is_string()) out = v->get<std::string>();
 }
 void Get(const Json& o, const char* key, double& out) {
-  if (const Json* v = At(o, key); v && v->is_number()) out = v->get<double>();
+  if (const Json* v = At(o, key)) json::ToFloatRange(*v, out);  // a value that is not a finite float is skipped
 }
 void Get(const Json& o, const char* key, bool& out) {
   if (const Json* v = At(o, key); v && v->is_boolean()) out = v->get<bool>();
@@ -118,7 +119,7 @@ VrmExtension VrmExtension::FromJson(const Json& vrm) {
         Get(e, "propertyName", value.propertyName);
         if (const Json* t = At(e, "targetValue"); t && t->is_array())
           for (const Json& n : *t)
-            if (n.is_number()) value.targetValue.push_back(n.get<double>());
+            if (double d = 0; json::ToFloatRange(n, d)) value.targetValue.push_back(d);
         group.materialValues.push_back(value);
       });
       x.blendShapeGroups.push_back(std::move(group));
@@ -157,13 +158,13 @@ VrmExtension VrmExtension::FromJson(const Json& vrm) {
     Get(m, "renderQueue", p.renderQueue);
     if (const Json* f = At(m, "floatProperties"); f && f->is_object())
       for (auto it = f->begin(); it != f->end(); ++it)
-        if (it->is_number()) p.floatProperties[it.key()] = it->get<double>();
+        if (double d = 0; json::ToFloatRange(*it, d)) p.floatProperties[it.key()] = d;
     if (const Json* v = At(m, "vectorProperties"); v && v->is_object())
       for (auto it = v->begin(); it != v->end(); ++it) {
         if (!it->is_array()) continue;
         glm::vec4 value(0);
         for (size_t i = 0; i < 4 && i < it->size(); ++i)
-          if ((*it)[i].is_number()) value[int(i)] = (*it)[i].get<float>();
+          json::ToFloat((*it)[i], value[int(i)]);
         p.vectorProperties[it.key()] = value;
       }
     if (const Json* t = At(m, "textureProperties"); t && t->is_object())

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Settings.h"
+#include "engine/json/JsonNumber.h"
 
 namespace engine::json {
 namespace {
@@ -14,13 +15,7 @@ bool Fail(std::string* error, const std::string& path, const char* expected) {
   return false;
 }
 
-bool ReadFloat(const nlohmann::json& v, float& out) {
-  if (!v.is_number()) return false;
-  const double d = v.get<double>();
-  if (!std::isfinite(d)) return false;
-  out = static_cast<float>(d);
-  return true;
-}
+bool ReadFloat(const nlohmann::json& v, float& out) { return ToFloat(v, out); }
 
 bool ReadFloats(const nlohmann::json& v, const char* const* keys, int n, float* out) {
   if (!v.is_object()) return false;
@@ -56,12 +51,18 @@ bool ReadValue(const FieldType& type, void* field, const nlohmann::json& v, cons
       if (!v.is_boolean()) return Fail(error, path, "true or false");
       *static_cast<bool*>(field) = v.get<bool>();
       return true;
-    case FieldKind::Int:
-      if (!v.is_number_integer()) return Fail(error, path, "an integer");
-      type.setInt(field, v.get<long long>());
+    case FieldKind::Int: {
+      long long value = 0;
+      if (!ToInt(v, type.minInt, type.maxInt, value)) {
+        const std::string range =
+            "an integer from " + std::to_string(type.minInt) + " to " + std::to_string(type.maxInt);
+        return Fail(error, path, range.c_str());
+      }
+      type.setInt(field, value);
       return true;
+    }
     case FieldKind::Float:
-      if (!ReadFloat(v, *static_cast<float*>(field))) return Fail(error, path, "a finite number");
+      if (!ReadFloat(v, *static_cast<float*>(field))) return Fail(error, path, "a finite number that fits a float");
       return true;
     case FieldKind::String:
       if (!v.is_string()) return Fail(error, path, "a text");

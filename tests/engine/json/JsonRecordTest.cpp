@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/TypeInfo.h"
@@ -87,4 +89,33 @@ TEST(JsonRecord, BadInputIsAnErrorAndLeavesTheRecordAlone) {
   std::string deep(200, '[');
   std::string error;
   EXPECT_FALSE(json::Parse(deep + std::string(200, ']'), &error));
+}
+
+TEST(JsonRecord, NumbersMustBeFiniteInTheirTypeAndIntegersInRange) {
+  struct Case {
+    const char* text;
+    const char* fragment;
+  } cases[] = {
+      {R"({"inner":{"scale":1e39}})", "inner.scale"},  // finite as a double, infinite as a float
+      {R"({"inner":{"scale":-1.7e308}})", "inner.scale"},
+      {R"({"offset":{"x":1,"y":4e38}})", "offset"},
+      {R"({"list":[{"scale":1},{"scale":3.5e38}]})", "list[1].scale"},
+      {R"({"count":1099511627776})", "count\": expected an integer from -2147483648 to 2147483647"},
+      {R"({"count":-2147483649})", "count"},
+      {R"({"count":18446744073709551615})", "count"},
+      {R"({"count":1.5})", "count"},
+      {R"({"count":1e20})", "count"},
+      {R"({"mode":1099511627776})", "mode"},
+  };
+  for (const auto& c : cases) {
+    Outer o;
+    std::string error;
+    EXPECT_FALSE(json::FromText(c.text, o, &error)) << c.text;
+    EXPECT_NE(error.find(c.fragment), std::string::npos) << c.text << " -> " << error;
+  }
+  Outer o;
+  std::string error;
+  ASSERT_TRUE(json::FromText(R"({"count":-2147483648,"inner":{"scale":3.4e38}})", o, &error)) << error;
+  EXPECT_EQ(o.count, -2147483648);
+  EXPECT_TRUE(std::isfinite(o.inner.scale));
 }
