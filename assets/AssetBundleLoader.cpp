@@ -14,6 +14,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
+#include "engine/text/Text.h"
 
 namespace avs {
 
@@ -79,7 +80,7 @@ engine::Routine AssetBundleLoader::InitializeRoutine(AssetLoaderInitializer init
     fail(manifest->error);
     co_return;
   }
-  auto load = manager_.LoadAsset(init.commonBundle, init.commonAsset, true);
+  auto load = manager_.LoadAsset(engine::text::ToLower(init.commonBundle), engine::text::ToLower(init.commonAsset), true);
   co_await engine::WaitUntil(Finished(load));
   if (generation != generation_) {
     if (init.onError) init.onError("superseded by a later InitAssetBundle");
@@ -116,7 +117,7 @@ engine::Routine AssetBundleLoader::LoadRoutine(std::string assetPath, std::strin
     onError(failure);
     co_return;
   }
-  auto op = manager_.LoadAsset(assetPath, name, kind == AssetKind::Template);
+  auto op = manager_.LoadAsset(engine::text::ToLower(assetPath), engine::text::ToLower(name), kind == AssetKind::Template);
   co_await engine::WaitUntil(Finished(op));
   if (op->asset) {
     onComplete(op->asset);
@@ -126,7 +127,7 @@ engine::Routine AssetBundleLoader::LoadRoutine(std::string assetPath, std::strin
   onError(failure);
 }
 
-void AssetBundleLoader::Unload(const std::string& assetPath) { manager_.Unload(assetPath); }
+void AssetBundleLoader::Unload(const std::string& assetPath) { manager_.Unload(engine::text::ToLower(assetPath)); }
 
 void AssetBundleLoader::UnloadAll() {
   manager_.Clear();

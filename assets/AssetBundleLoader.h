@@ -14,7 +14,8 @@ class Prefab;
 
 namespace avs {
 
-// The loader over the engine's asset-bundle manager. Its routines run on the scene of `owner` and
+// The loader over the engine's asset-bundle manager; bundle and asset names are handled in lower case
+// whatever case they arrive in. Its routines run on the scene of `owner` and
 // end with it.
 class AssetBundleLoader final : public IAssetLoader {
  public:

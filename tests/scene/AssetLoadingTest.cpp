@@ -60,6 +60,14 @@ TEST_F(AssetLoadingTest, ALoadIssuedBeforeInitialisationCompletesIsServedAfterIt
   EXPECT_EQ(WaitFor("LoadAvatarModel"), "Complete;AvatarSceneManager;LoadAvatarModel;" + kModel + ";Success");
 }
 
+TEST_F(AssetLoadingTest, BundleAndAssetNamesAreHandledInLowerCase) {
+  Publish();
+  const std::string init = baseUrl() + ",COMMON,avatarcommonasset.PREFAB";
+  EXPECT_EQ(Init(init), "Complete;AvatarSceneManager;InitAssetBundle;" + init + ";Success");
+  const std::string model = "Avatar_F_Model,AVATAR.prefab";
+  EXPECT_EQ(Load(model), "Complete;AvatarSceneManager;LoadAvatarModel;" + model + ";Success");
+}
+
 TEST_F(AssetLoadingTest, BadInitialisationArgumentsAndUrls) {
   Publish();
   struct Case {
