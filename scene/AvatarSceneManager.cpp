@@ -57,6 +57,9 @@ void AvatarSceneManager::Start() {
   bundleManager_ = std::make_unique<engine::AssetBundleManager>(engine::WebClient::Main());
   assetLoader_ = std::make_shared<AssetBundleLoader>(*this, *bundleManager_);
   lazy_ = std::make_unique<AvatarLazyAsset>();
+  // Lazy assets that arrive later reach the avatars already built, through the registry.
+  Own(lazy_->OnUpdate().Subscribe(
+      [this](const AvatarLazyAsset::Cache& cache) { avatar_->LazyBuild(scene(), cache.avatar()); }));
   quality_ = std::make_unique<QualityController>(scene().time());
   scene().EveryUpdate(*this, [this] { quality_->Step(); });
 

@@ -199,6 +199,22 @@ TEST_F(AssetLoadingTest, TheFirstAvatarShownLoadsTheAvatarActiveLazyAssetsOnce) 
   EXPECT_EQ(personaArrivals(), 2);
 }
 
+TEST_F(AssetLoadingTest, LazyAssetsArrivingLaterReachTheAvatarAlreadyBuilt) {
+  Publish();
+  ASSERT_EQ(Init(baseUrl()).rfind("Complete", 0), 0u);
+  ASSERT_EQ(Load(kModel).rfind("Complete", 0), 0u);
+  engine::Ref<Avatar> first(manager.avatar()->current());
+  ASSERT_TRUE(first);
+  // Showing it started the avatar-active loads; the persona asset arrives after it was built.
+  EXPECT_FALSE(first->current.isReadyPersonaLazy);
+  RunUntil([&] { return manager.lazy()->current().persona != nullptr; });
+  RunUntil([] { return false; }, 2);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(manager.avatar()->current(), first.get());
+  EXPECT_TRUE(first->current.isReadyPlayLazy);
+  EXPECT_TRUE(first->current.isReadyPersonaLazy);
+}
+
 TEST_F(AssetLoadingTest, ASecondLoadReplacesTheAvatarOnlyWhenItsModelArrives) {
   bundles.push_back(avs::testing::AvatarModelBundle("avatar_m_model"));
   Publish();
