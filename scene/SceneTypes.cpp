@@ -37,6 +37,11 @@
 #include "parts/hair/PartsHair.h"
 #include "parts/hair/PartsHairOrnament.h"
 #include "parts/face/PartsHead.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemRenderer.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
 #include "parts/PartsModelSetting.h"
 #include "parts/face/PartsMouth.h"
 #include "parts/face/PartsNose.h"
@@ -56,6 +61,11 @@ void SceneTypes::Register() {
   // Secondary motion.
   TypeRegistry::Register(engine::SpringBone::StaticType());
   TypeRegistry::Register(engine::SpringBoneCollider::StaticType());
+  // Physics and particles (gift and stage-effect templates).
+  for (const engine::TypeInfo* t :
+       {&engine::Rigidbody::StaticType(), &engine::SphereCollider::StaticType(), &engine::BoxCollider::StaticType(),
+        &engine::ParticleSystem::StaticType(), &engine::ParticleSystemRenderer::StaticType()})
+    TypeRegistry::Register(*t);
   // The avatar model's parts assembly.
   for (const engine::TypeInfo* t :
        {&PartsController::StaticType(), &RemovableBone::StaticType(), &AvatarShapeShifter::StaticType(),

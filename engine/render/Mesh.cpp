@@ -79,6 +79,7 @@ bool Mesh::Validate(std::string* error) const {
   const size_t n = positions.size();
   if (!normals.empty() && normals.size() != n) return fail("normal count differs from vertex count");
   if (!uvs.empty() && uvs.size() != n) return fail("UV count differs from vertex count");
+  if (!colors.empty() && colors.size() != n) return fail("colour count differs from vertex count");
   if (!boneWeights.empty() && boneWeights.size() != n) return fail("bone-weight count differs from vertex count");
   for (const auto& p : positions)
     if (!Finite(p)) return fail("a position is not finite");

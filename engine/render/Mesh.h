@@ -8,6 +8,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "engine/core/Asset.h"
 #include "engine/render/Bounds.h"
@@ -52,6 +53,7 @@ class Mesh : public Asset {
   std::vector<glm::vec3> positions;
   std::vector<glm::vec3> normals;  // empty: computed by RecalculateNormals on first use
   std::vector<glm::vec2> uvs;      // empty or one per vertex
+  std::vector<glm::vec4> colors;   // empty or one per vertex: RGBA multiplying the material colour
   std::vector<std::vector<uint32_t>> subMeshes;  // triangle lists
   std::vector<BoneWeight> boneWeights;           // empty (not skinned) or one per vertex
   std::vector<glm::mat4> bindPoses;              // per bone: world-to-bone at bind time (mesh space)

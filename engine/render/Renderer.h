@@ -11,6 +11,7 @@
 
 namespace engine {
 
+class Camera;
 class Mesh;
 
 // Base of the components that draw a mesh: scene-side data (what to draw, with which materials)
@@ -36,6 +37,9 @@ class Renderer : public Behaviour {
   virtual const Mesh* drawnMesh() const = 0;
   // World-space box around what is drawn, in its present pose.
   virtual Bounds worldBounds() const = 0;
+  // Called by the scene renderer just before it reads drawnMesh() for `camera` (for geometry that
+  // depends on the viewer, such as camera-facing particles).
+  virtual void OnWillRender(const Camera& camera) {}
 
  protected:
   Renderer();

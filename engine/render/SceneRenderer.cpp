@@ -117,6 +117,7 @@ bool SceneRenderer::DrawScene(const Camera& camera, RenderTexture& target, std::
   for (Renderer* r : RenderList<Renderer>::Items()) {
     ++order;
     if (&r->gameObject().scene() != here || !r->isActiveAndEnabled() || r->sharedMaterials.empty()) continue;
+    r->OnWillRender(camera);
     glm::mat4 model;
     const GpuDraw* geometry = Prepare(*r, model);
     if (!geometry || geometry->subMeshes.empty()) continue;

@@ -9,7 +9,8 @@ namespace engine {
 
 // Drives one live scene. Step(dt) runs a frame in this fixed order:
 //   clocks advance -> frame-start hooks (network polling) -> Start of new components ->
-//   physics step -> updates -> routines waiting for this frame -> animators -> late updates ->
+//   physics step (PhysicsWorld: fixed steps, then collision-enter events) -> updates ->
+//   routines waiting for this frame -> animators -> late updates ->
 //   pre-render (camera rigs) -> render -> end-of-frame routines -> deferred destroys.
 // An avatar's own steps inside the update and late-update stages are listed in avatar/Avatar.cpp.
 // Host calls arrive between frames, on the same thread.

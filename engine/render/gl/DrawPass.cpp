@@ -115,6 +115,7 @@ bool DrawPass(const std::vector<DrawItem>& items, const FrameConstants& frame, c
   }
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
+  glVertexAttrib4f(3, 1, 1, 1, 1);  // the vertex colour of meshes without colours
   for (const DrawItem& item : items) {
     DrawItemPass(item, frame, 0);
     const ResolvedMaterial& m = *item.material;

@@ -16,6 +16,7 @@ const char* kSceneVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
+layout(location = 3) in vec4 aColor;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat4 uView;
@@ -29,7 +30,9 @@ uniform sampler2D uOutlineWidthTex;
 out vec3 vWorldPos;
 out vec3 vNormal;
 out vec2 vUV;
+out vec4 vColor;
 void main() {
+  vColor = aColor;
   vec4 world = uModel * vec4(aPosition, 1.0);
   vec3 n = normalize(uNormalMatrix * aNormal);
   vUV = aUV * uMainST.xy + uMainST.zw;
@@ -62,6 +65,7 @@ precision highp float;
 in vec3 vWorldPos;
 in vec3 vNormal;
 in vec2 vUV;
+in vec4 vColor;
 uniform vec4 uColor;
 uniform vec4 uShadeColor;
 uniform vec4 uRimColor;
@@ -88,7 +92,7 @@ uniform sampler2D uRimTex;
 out vec4 fragColor;
 void main() {
   vec4 mainTex = texture(uMainTex, vUV);
-  vec4 base = uColor * mainTex;
+  vec4 base = uColor * mainTex * vColor;
   float alpha = base.a;
 #if ALPHA_TEST
   if (alpha < uCutoff) discard;

@@ -11,7 +11,7 @@ namespace engine {
 GpuMesh::~GpuMesh() {
   if (!GlContext::Exists()) return;
   if (draw.vao) glDeleteVertexArrays(1, &draw.vao);
-  const GLuint buffers[] = {positions, normals, uvs, indices};
+  const GLuint buffers[] = {positions, normals, uvs, indices, colors};
   for (GLuint b : buffers)
     if (b) glDeleteBuffers(1, &b);
 }
@@ -30,6 +30,13 @@ void BindVertexArray(unsigned vao, unsigned positionBuffer, unsigned normalBuffe
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
   } else {
     glDisableVertexAttribArray(2);
+  }
+  if (gpu.hasColors) {
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.colors);
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+  } else {
+    glDisableVertexAttribArray(3);
   }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indices);
   glBindVertexArray(0);
@@ -66,6 +73,12 @@ bool GpuMesh::Update(const Mesh& mesh) {
   if (hasUVs) {
     glBindBuffer(GL_ARRAY_BUFFER, uvs);
     glBufferData(GL_ARRAY_BUFFER, n * sizeof(float) * 2, mesh.uvs.data(), GL_STATIC_DRAW);
+  }
+  hasColors = !mesh.colors.empty();
+  if (hasColors) {
+    if (!colors) glGenBuffers(1, &colors);
+    glBindBuffer(GL_ARRAY_BUFFER, colors);
+    glBufferData(GL_ARRAY_BUFFER, n * sizeof(float) * 4, mesh.colors.data(), GL_DYNAMIC_DRAW);
   }
   size_t total = 0;
   for (const auto& s : mesh.subMeshes) total += s.size();

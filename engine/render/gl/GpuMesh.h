@@ -32,15 +32,16 @@ class GpuMesh {
   bool Update(const Mesh& mesh);
 
   GpuDraw draw;
-  unsigned positions = 0, normals = 0, uvs = 0, indices = 0;
+  unsigned positions = 0, normals = 0, uvs = 0, indices = 0, colors = 0;
   bool hasUVs = false;
+  bool hasColors = false;  // without them the vertex colour is white
   bool valid = false;
   uint64_t version = 0;
   bool warned = false;
 };
 
 // Binds the shared UV and index buffers of `gpu` plus the given position and normal buffers into
-// `vao` (attribute 0 positions, 1 normals, 2 UVs).
+// `vao` (attribute 0 positions, 1 normals, 2 UVs, 3 colours).
 void BindVertexArray(unsigned vao, unsigned positions, unsigned normals, const GpuMesh& gpu);
 
 }  // namespace engine
