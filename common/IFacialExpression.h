@@ -1,7 +1,9 @@
 #pragma once
 #include <string_view>
 
+#include "common/AnimationCommand.h"
 #include "common/EmotionType.h"
+#include "common/FacialEvent.h"
 
 namespace avs {
 
@@ -13,6 +15,11 @@ class IFacialExpression {
   virtual void SetBlink(float left, float right) = 0;
   virtual void SetMouthWeight(std::string_view key, float value) = 0;
   virtual void SetEmotion(EmotionType emotion, EmotionSubType sub) = 0;
+  // A motion's own eye and mouth shapes; they show only while its facial event stops blinking or
+  // lip sync.
+  virtual void SetExtra(const AnimationCommand& command) = 0;
+  // A motion's facial event starts or ends.
+  virtual void SetFacialEvent(const FacialEvent& event) = 0;
   virtual void SetGaze(bool active) = 0;
   // Advances the avatar's secondary motion by hand: `iterations` steps of `time` seconds.
   virtual void ForceDynamics(int iterations, float time) = 0;

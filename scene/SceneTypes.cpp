@@ -7,6 +7,7 @@
 #include "engine/content/DataAssetRegistry.h"
 #include "engine/core/TypeInfo.h"
 #include "engine/springbone/SpringBone.h"
+#include "motion/FaceTrackerStatus.h"
 #include "engine/springbone/SpringBoneCollider.h"
 #include "parts/accessories/AccessoryAvatarSelector.h"
 #include "parts/accessories/AccessoryCap.h"
@@ -88,6 +89,7 @@ void SceneTypes::Register() {
     TypeRegistry::Register(*t);
   // Data assets.
   engine::DataAssetRegistry::Register<BlendShapeAddressBook>();
+  engine::DataAssetRegistry::Register<FaceTrackerStatus>();
   engine::DataAssetRegistry::Register<BoneScaleVariant>();
   engine::DataAssetRegistry::Register<ColorProxyBook>();
 }

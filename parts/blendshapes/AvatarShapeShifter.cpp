@@ -89,12 +89,29 @@ void AvatarShapeShifter::SetColor(PartsType partsType, const ColorProxy& color) 
   if (built_) palette->SetColor(partsType, color);
 }
 
-// Blinks, mouth shapes, emotions and gaze belong to the eyes and mouth motion; the parts assembly
-// only keeps the face's shape.
-void AvatarShapeShifter::SetBlink(float, float) {}
-void AvatarShapeShifter::SetMouthWeight(std::string_view, float) {}
-void AvatarShapeShifter::SetEmotion(EmotionType, EmotionSubType) {}
-void AvatarShapeShifter::SetGaze(bool) {}
+// The face: blinks and gaze go to the eyes, mouth values to the mouth, emotions and a motion's
+// facial commands and events to both, the eyes first.
+void AvatarShapeShifter::SetBlink(float left, float right) {
+  if (AvatarEyes* e = eyes.get()) e->SetBlink(left, right);
+}
+void AvatarShapeShifter::SetMouthWeight(std::string_view key, float value) {
+  if (AvatarMouth* m = mouth.get()) m->SetMouthWeight(key, value);
+}
+void AvatarShapeShifter::SetEmotion(EmotionType emotion, EmotionSubType sub) {
+  if (AvatarEyes* e = eyes.get()) e->SetEmotion(emotion, sub);
+  if (AvatarMouth* m = mouth.get()) m->SetEmotion(emotion, sub);
+}
+void AvatarShapeShifter::SetExtra(const AnimationCommand& command) {
+  if (AvatarEyes* e = eyes.get()) e->SetExtra(command);
+  if (AvatarMouth* m = mouth.get()) m->SetExtra(command);
+}
+void AvatarShapeShifter::SetFacialEvent(const FacialEvent& event) {
+  if (AvatarEyes* e = eyes.get()) e->SetFacialEvent(event);
+  if (AvatarMouth* m = mouth.get()) m->SetFacialEvent(event);
+}
+void AvatarShapeShifter::SetGaze(bool active) {
+  if (AvatarEyes* e = eyes.get()) e->SetGaze(active);
+}
 
 void AvatarShapeShifter::Step(float dt) {
   if (AvatarHead* h = head.get(); h && h->proxy()) h->proxy()->Tick(dt);

@@ -56,6 +56,8 @@ class AvatarShapeShifter : public engine::Behaviour, public IFacialExpression, p
   void SetBlink(float left, float right) override;
   void SetMouthWeight(std::string_view key, float value) override;
   void SetEmotion(EmotionType emotion, EmotionSubType sub) override;
+  void SetExtra(const AnimationCommand& command) override;
+  void SetFacialEvent(const FacialEvent& event) override;
   void SetGaze(bool active) override;
   // `iterations` times: every active spring bone below this object prepares, then every one advances.
   void ForceDynamics(int iterations, float time) override;

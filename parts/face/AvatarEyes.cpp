@@ -1,6 +1,11 @@
 #include "parts/face/AvatarEyes.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Camera.h"
 #include "parts/blendshapes/AvatarShapeShifter.h"
 #include "parts/face/PartsBrows.h"
 #include "parts/face/PartsEyes.h"
@@ -34,6 +39,7 @@ const TypeInfo& AvatarEyes::StaticType() {
   static const TypeInfo t = TypeBuilder<AvatarEyes>("AvatarEyes")
                                 .Base<engine::Behaviour>()
                                 .Field("preset", &AvatarEyes::preset)
+                                .Field("gazer", &AvatarEyes::gazer)
                                 .Field("blows", &AvatarEyes::blows)
                                 .Build();
   return t;
@@ -41,7 +47,94 @@ const TypeInfo& AvatarEyes::StaticType() {
 
 void AvatarEyes::Build(engine::GameObject& root) {
   root_ = &root;
+  useExtra_ = false;
+  canBlink_ = true;
   proxy_ = std::make_unique<BlendShapeProxy>(*this, &preset.blendShapeTargets);
+}
+
+namespace {
+
+float Weight(float v, float fallback) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : fallback; }
+
+const char* EmotionTarget(EmotionType e) {
+  switch (e) {
+    case EmotionType::Happy: return "Happy";
+    case EmotionType::Sad: return "Sad";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+void AvatarEyes::SetBlink(float left, float right) {
+  stationary.left = Weight(left, stationary.left);
+  stationary.right = Weight(right, stationary.right);
+  if (canBlink_) {
+    extra.left = stationary.left;
+    extra.right = stationary.right;
+  }
+  Apply(false);
+}
+
+void AvatarEyes::SetEmotion(EmotionType emotion, EmotionSubType sub) {
+  if (sub != EmotionSubType::All && sub != EmotionSubType::Eye) return;
+  stationary.emotion = emotion;
+  if (canBlink_) extra.emotion = emotion;
+  Apply(false);
+}
+
+void AvatarEyes::SetExtra(const AnimationCommand& command) {
+  if (!command.valid || canBlink_ || command.useBlendShape) return;
+  extra.emotion = command.eyeEmotion;
+  extra.left = Weight(command.leftEyeOpen, extra.left);
+  extra.right = Weight(command.rightEyeOpen, extra.right);
+  Apply(true);
+}
+
+void AvatarEyes::SetFacialEvent(const FacialEvent& event) {
+  if (event.type == FacialEventType::Start) {
+    canBlink_ = !event.forceStopBlink;
+    gazer.ForceGaze = event.forceGaze;
+    useExtra_ = true;
+    extra.emotion = stationary.emotion;
+    extra.left = stationary.left;
+    extra.right = stationary.right;
+    Apply(true);
+  } else if (event.type == FacialEventType::End) {
+    canBlink_ = !event.forceStopBlink;
+    gazer.ForceGaze = event.forceGaze;
+    useExtra_ = false;
+    stationary.left = stationary.right = 0;
+    Apply(true);
+  }
+}
+
+void AvatarEyes::UpdateGaze(float dt) {
+  const engine::Camera* camera = engine::Camera::Main(scene());
+  if (camera) {
+    const glm::vec3 p = camera->transform().position();
+    gazer.UpdateGaze(dt, &p);
+  } else {
+    gazer.UpdateGaze(dt, nullptr);
+  }
+}
+
+void AvatarEyes::Apply(bool force) {
+  if (!canBlink_ && !force) return;
+  if (!proxy_) return;
+  State& s = currentState();
+  if (s.emotion == EmotionType::Happy) s.left = s.right = 0;
+  if (preset.emotions) {
+    const BlendShapeAddress* shown = nullptr;
+    const std::string_view target = EmotionTarget(s.emotion);
+    for (const auto& a : preset.emotions->addresses)
+      if (!shown && a.target == target) shown = &a;
+    for (const auto& a : preset.emotions->addresses) proxy_->SetValue(a, &a == shown ? 1.0f : 0.0f);
+  }
+  if (preset.blinks)
+    for (const auto& a : preset.blinks->addresses)
+      proxy_->SetValue(a, a.target == "Left" ? s.left : a.target == "Right" ? s.right : 0.0f);
+  proxy_->Apply();
 }
 
 namespace {
@@ -67,9 +160,9 @@ void AvatarEyes::Replace(const IHeadParts& parts) {
     TakeTuples(eyes->blendShapeTargets, preset.blendShapeTargets);
     if (proxy_) proxy_->MarkBagsChanged();
   } else if (const auto* brows = dynamic_cast<const PartsBrows*>(&parts)) {
-    stationary.browTex = brows->texture;
+    stationary.browTex = extra.browTex = brows->texture;
   } else if (const auto* hair = dynamic_cast<const PartsHair*>(&parts)) {
-    stationary.blowLayer = hair->blowLayer;
+    stationary.blowLayer = extra.blowLayer = hair->blowLayer;
   }
 }
 
@@ -80,20 +173,10 @@ void AvatarEyes::UpdateBlendShapeTargets(const std::vector<BlendShapeBag>& bags)
     proxy_->MarkBagsChanged();
 }
 
-void AvatarEyes::ApplyBlendShape() {
-  if (!proxy_) return;
-  // The present state again: every emotion shape off but the present one, the blinks as they are.
-  static const char* const kEmotionTargets[] = {"", "Happy", "Sad"};
-  const int e = stationary.emotion >= 0 && stationary.emotion < 3 ? stationary.emotion : 0;
-  if (preset.emotions)
-    for (const auto& a : preset.emotions->addresses) proxy_->SetValue(a, a.target == kEmotionTargets[e] && e != 0 ? 1.0f : 0.0f);
-  if (preset.blinks)
-    for (const auto& a : preset.blinks->addresses)
-      proxy_->SetValue(a, a.target == "Left" ? stationary.left : a.target == "Right" ? stationary.right : 0.0f);
-  proxy_->Apply();
+void AvatarEyes::Reflesh() {
+  gazer.Reflesh();
+  ApplyBrow();
 }
-
-void AvatarEyes::Reflesh() { ApplyBrow(); }
 
 void AvatarEyes::ApplyBrow() {
   for (const Blow& blow : blows) {
@@ -101,8 +184,8 @@ void AvatarEyes::ApplyBrow() {
     if (!r) continue;
     for (const auto& m : r->sharedMaterials) {
       if (!m || !m->shader() || m->shader()->name != blow.shaderName) continue;
-      if (stationary.browTex) m->SetTexture("_MainTex", stationary.browTex);
-      m->SetFloat("_ZBlowLayer", static_cast<float>(stationary.blowLayer));
+      if (current().browTex) m->SetTexture("_MainTex", current().browTex);
+      m->SetFloat("_ZBlowLayer", static_cast<float>(current().blowLayer));
     }
   }
 }

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "common/AnimationCommand.h"
+#include "common/EmotionType.h"
+#include "common/FacialEvent.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/TypeInfo.h"
@@ -11,13 +14,19 @@
 #include "parts/blendshapes/BlendShapeAddressBook.h"
 #include "parts/blendshapes/BlendShapeBag.h"
 #include "parts/blendshapes/BlendShapeProxy.h"
+#include "parts/face/EyesGazer.h"
 #include "parts/face/IHeadParts.h"
 
 namespace avs {
 
 // The eyes of a parts avatar, on its model: the eye meshes the eyes parts bring, the index tables of
-// the eye shapes (emotions and blinks), and the brow texture and drawing layer. This is the side the
-// parts assembly drives; blinking, gaze and the facial events build on it.
+// the eye shapes (emotions and blinks), the brow texture and drawing layer, blinking and the gaze.
+//
+// Two states: `stationary`, fed by the host, the blinker and emotions, and `extra`, which a motion's
+// facial event plays. While an event has stopped blinking (CanBlink false) only the motion's own
+// commands move the eyes; host values still update `stationary` and show after the event's end.
+// The happy eye shape always opens the eyes (blink values kept at 0). Weights reach the meshes
+// through the proxy, which the avatar's update list steps.
 class AvatarEyes : public engine::Behaviour {
   ENGINE_COMPONENT(AvatarEyes)
  public:
@@ -38,28 +47,47 @@ class AvatarEyes : public engine::Behaviour {
     std::string shaderName;
   };
   struct State {
-    int emotion = 0;
+    EmotionType emotion = EmotionType::Normal;
     float left = 0, right = 0;
     std::shared_ptr<engine::Texture2D> browTex;
     BlowLayer blowLayer = BlowLayer::Default;
   };
 
   Preset preset;
+  EyesGazer gazer;
   std::vector<Blow> blows;
   State stationary;
+  State extra;
 
   void Build(engine::GameObject& root);
+  bool CanBlink() const { return canBlink_; }
+  const State& current() const { return useExtra_ ? extra : stationary; }
+
+  // Blink weights, 0 open .. 1 closed (clamped; non-finite values are ignored).
+  void SetBlink(float left, float right);
+  void SetEmotion(EmotionType emotion, EmotionSubType sub);
+  void SetExtra(const AnimationCommand& command);
+  void SetFacialEvent(const FacialEvent& event);
+  void SetGaze(bool active) { gazer.IsGazing = active; }
+  // One frame of the gaze, towards the scene's main camera.
+  void UpdateGaze(float dt);
+
   void Replace(const IHeadParts& parts);
   void UpdateBlendShapeTargets(const std::vector<BlendShapeBag>& bags);
-  void ApplyBlendShape();
+  void ApplyBlendShape() { Apply(true); }
   void Reflesh();
   // Writes the brow texture and layer into the brow materials.
   void ApplyBrow();
   BlendShapeProxy* proxy() const { return proxy_.get(); }
 
  private:
+  void Apply(bool force);
+  State& currentState() { return useExtra_ ? extra : stationary; }
+
   engine::Ref<engine::GameObject> root_;
   std::unique_ptr<BlendShapeProxy> proxy_;
+  bool canBlink_ = true;
+  bool useExtra_ = false;
 };
 
 }  // namespace avs

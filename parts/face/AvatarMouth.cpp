@@ -1,5 +1,8 @@
 #include "parts/face/AvatarMouth.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/GameObject.h"
 #include "parts/blendshapes/AvatarShapeShifter.h"
 #include "parts/face/PartsEyes.h"
@@ -33,6 +36,8 @@ void AvatarMouth::Build(engine::GameObject& root) {
   root_ = &root;
   proxy_ = std::make_unique<BlendShapeProxy>(*this, &preset.blendShapeTargets);
   overrideMaterials.clear();
+  useExtra_ = false;
+  canLipSync_ = true;
 }
 
 void AvatarMouth::Replace(const IHeadParts& parts) {
@@ -60,13 +65,79 @@ void AvatarMouth::UpdateBlendShapeTargets(const std::vector<BlendShapeBag>& bags
     proxy_->MarkBagsChanged();
 }
 
-void AvatarMouth::ApplyBlendShape() {
+namespace {
+
+const char* EmotionTarget(EmotionType e) {
+  switch (e) {
+    case EmotionType::Happy: return "Happy";
+    case EmotionType::Sad: return "Sad";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+void AvatarMouth::SetMouthWeight(std::string_view key, float value) {
+  if (!std::isfinite(value)) return;
+  // Assigning into the kept strings reuses their buffers: vowel keys never allocate.
+  stationary.mouthKey.assign(key);
+  stationary.open = std::clamp(value, 0.0f, 1.0f);
+  if (canLipSync_) {
+    extra.mouthKey.assign(key);
+    extra.open = stationary.open;
+  }
+  Apply(false);
+}
+
+void AvatarMouth::SetEmotion(EmotionType emotion, EmotionSubType sub) {
+  if (sub != EmotionSubType::All && sub != EmotionSubType::Mouth) return;
+  stationary.emotion = emotion;
+  stationary.mouthKey.assign("x");
+  stationary.open = 0;
+  if (canLipSync_) extra = stationary;
+  Apply(false);
+}
+
+void AvatarMouth::SetExtra(const AnimationCommand& command) {
+  if (!command.valid || canLipSync_ || command.useBlendShape) return;
+  extra.emotion = command.mouthEmotion;
+  extra.mouthKey = command.mouthKey;
+  if (std::isfinite(command.mouthOpen)) extra.open = std::clamp(command.mouthOpen, 0.0f, 1.0f);
+  Apply(true);
+}
+
+void AvatarMouth::SetFacialEvent(const FacialEvent& event) {
+  if (event.type == FacialEventType::Start) {
+    canLipSync_ = !event.forceStopLipSync;
+    useExtra_ = true;
+    extra = stationary;
+    Apply(true);
+  } else if (event.type == FacialEventType::End) {
+    canLipSync_ = !event.forceStopLipSync;
+    useExtra_ = false;
+    stationary.mouthKey.assign("x");
+    stationary.open = 0;
+    Apply(true);
+  }
+}
+
+void AvatarMouth::Apply(bool force) {
+  if (!canLipSync_ && !force) return;
   if (!proxy_) return;
-  // A closed mouth with the normal expression: every emotion and vowel shape off.
-  if (preset.emotions)
-    for (const auto& a : preset.emotions->addresses) proxy_->SetValue(a, a.target.empty() ? 1.0f : 0.0f);
-  if (preset.opens)
-    for (const auto& a : preset.opens->addresses) proxy_->SetValue(a, 0.0f);
+  const State& s = current();
+  if (preset.emotions) {
+    const BlendShapeAddress* shown = nullptr;
+    const std::string_view target = EmotionTarget(s.emotion);
+    for (const auto& a : preset.emotions->addresses)
+      if (!shown && a.target == target) shown = &a;
+    for (const auto& a : preset.emotions->addresses) proxy_->SetValue(a, &a == shown ? 1 - s.open : 0.0f);
+  }
+  if (preset.opens) {
+    const BlendShapeAddress* shown = nullptr;
+    for (const auto& a : preset.opens->addresses)
+      if (!shown && a.target == s.mouthKey) shown = &a;
+    for (const auto& a : preset.opens->addresses) proxy_->SetValue(a, &a == shown ? s.open : 0.0f);
+  }
   proxy_->Apply();
 }
 

@@ -63,11 +63,47 @@ Json ColorBook(const char* primary, std::initializer_list<const char*> codes, co
   return {{"type", "ColorProxyBook"}, {"fields", {{"primaryPropertyName", primary}, {"proxies", proxies}}}};
 }
 
+// Noise sources for one sway: per source the frequency (1/s) and the swing per axis (the noise
+// runs about -0.5 .. 0.5, so a scale of 10 swings about 5 either way).
+Json Sway(std::initializer_list<std::pair<glm::vec3, glm::vec3>> sources) {
+  Json perlins = Json::array();
+  for (const auto& [freq, scale] : sources)
+    perlins.push_back({{"freq", Vec(freq.x, freq.y, freq.z)}, {"scale", Vec(scale.x, scale.y, scale.z)}, {"seed", Vec(0, 0, 0)}});
+  return {{"perlins", perlins}, {"scale", 1}};
+}
+
+// The face tracker: the defaults of a new record, with the head anchor unturned (the sample
+// skeleton's bones carry no rotation) and a sway for each mimic mode. Singaro (karaoke) sways wider
+// and faster.
+Json FaceTracker() {
+  using glm::vec3;
+  const Json still = Sway({});
+  Json mimics = Json::array();
+  mimics.push_back({{"mode", 0}, {"weight", 0.85f}, {"position", still}, {"angles", still}});
+  mimics.push_back({{"mode", 1},
+                    {"weight", 0.85f},
+                    {"position", Sway({{vec3(0.23f, 0.17f, 0.19f), vec3(0.04f, 0.015f, 0.03f)}})},
+                    {"angles", Sway({{vec3(0.31f, 0.27f, 0.21f), vec3(14, 22, 10)},
+                                     {vec3(0.9f, 0.7f, 0.8f), vec3(3, 4, 2)}})}});
+  mimics.push_back({{"mode", 2},
+                    {"weight", 0.85f},
+                    {"position", Sway({{vec3(0.6f, 0.5f, 0.4f), vec3(0.06f, 0.03f, 0.04f)}})},
+                    {"angles", Sway({{vec3(0.8f, 0.6f, 0.7f), vec3(24, 30, 26)}})}});
+  return {{"type", "FaceTrackerStatus"},
+          {"fields",
+           {{"headAnchorAngles", Vec(0, 0, 0)},
+            {"weightMaxTime", 7},
+            {"spineToSolver", 1.25f},
+            {"defaultMimicMode", 0},
+            {"mimics", mimics}}}};
+}
+
 }  // namespace
 
 void CommonAssetContent::Add(CatalogueContent& content) {
   const std::string bundle = "common";
   content.AddData(bundle, "bonescalevariant.json", BoneScales());
+  content.AddData(bundle, "facetrackerstatus.json", FaceTracker());
   content.AddData(bundle, "haircolorbook.json",
                   ColorBook("_HairBlendColor", {"#604b3c", "#1e1a1a", "#cca666", "#993f26", "#73738c", "#d98ca6", "#f2e6d9",
                                                 "#3c5a96"}));
@@ -79,6 +115,7 @@ void CommonAssetContent::Add(CatalogueContent& content) {
   auto& common = root.AddComponent<AvatarCommonAsset>();
   common.assetBundleSettings = FrameworkSettings{1, 0, 0};
   common.boneScales = Named("bonescalevariant.json");
+  common.faceTrackerStatus = Named("facetrackerstatus.json");
   common.hairColorBook = Named("haircolorbook.json");
   common.skinColorBook = Named("skincolorbook.json");
   for (const char* name : {"Avatar/Skin", "Avatar/Hair", "Avatar/HairBlow Transparent", "Avatar/Costume", "Avatar/Eye",

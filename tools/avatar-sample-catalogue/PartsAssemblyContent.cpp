@@ -170,6 +170,15 @@ void PartsAssemblyContent::AvatarModel(CatalogueContent& content, const std::str
   eyes.preset.emotions = eyeEmotions;
   eyes.preset.blinks = eyeBlinks;
   eyes.blows = {{Skin(root, "mesh_brow"), "Avatar/HairBlow Transparent"}};
+  // The gaze: the iris texture slides towards the camera, seen from between the eyes.
+  if (GameObject* headBone = Find(root, "head")) {
+    GameObject& eyePoint = m.scene().CreateGameObject("eye_point", &headBone->transform());
+    eyePoint.transform().setLocalPosition(vec3(0, 0.07f, 0.08f) * s);
+    eyes.gazer.eyePoint = &eyePoint.transform();
+  }
+  eyes.gazer.eyeBalls = {Skin(root, "mesh_BlendShapeEye")};
+  eyes.gazer.scaler = {0.004f, 0.004f};
+  eyes.gazer.speed = 8;
 
   auto& mouth = root.AddComponent<AvatarMouth>();
   mouth.preset.meshReplaceTargets = {Find(root, "mesh_mouth")};
