@@ -26,6 +26,8 @@ bool IKController::SetTrackerTarget(const FaceTracker::Track& track) { return tr
 bool IKController::running() const { return tracker_ && isActiveAndEnabled() && tracker_->activeOrMimicEnabled(); }
 
 void IKController::UpdateTarget() {
+  if (!tracker_) return;
+  if (engine::FullBodyIK* solver = tracker_->solver()) solver->FixTransforms();
   if (!running()) return;
   tracker_->UpdateTarget(scene().time().deltaTime());
   if (tracker_->actualMimicEnabled())

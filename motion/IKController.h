@@ -30,7 +30,8 @@ class IKController : public engine::Behaviour {
   // After the body scale changed: nothing to do, the base point follows the head every frame.
   void OnBoneScaleUpdate() {}
 
-  // Update stage: the target eases and the weights move; then, while tracking is not live and a
+  // Update stage: the chain returns to its rest pose if last frame's solve moved it (the animator
+  // then poses it); the target eases and the weights move; then, while tracking is not live and a
   // mimic mode is set, the sway sets the next target.
   void UpdateTarget();
   // After the animator: the head's animated position becomes the target's base.

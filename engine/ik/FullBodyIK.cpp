@@ -92,6 +92,9 @@ bool FullBodyIK::SetBones(Transform& hips, Transform& head) {
     bones_.push_back(b);
   }
   animated_.assign(bones_.size(), glm::quat(1, 0, 0, 0));
+  rest_.clear();
+  for (const SpineBone& b : bones_) rest_.push_back(b.transform->localRotation());
+  solved_ = false;
   return true;
 }
 
@@ -110,6 +113,7 @@ void FullBodyIK::Solve() {
   if (!Finite(targetPosition) || !Finite(targetRotation)) return;
 
   for (size_t i = 0; i < bones_.size(); ++i) animated_[i] = bones_[i].transform->localRotation();
+  solved_ = true;
   const glm::vec3 headPosition = head->position();
   const glm::quat headRotation = head->rotation();
   const size_t spineCount = bones_.size() - 1;
@@ -142,6 +146,13 @@ void FullBodyIK::Solve() {
   // 3. The head takes the blended rotation.
   head->setRotation(wanted);
   Limit(*head, animated_[spineCount], bones_[spineCount].maxAngle);
+}
+
+void FullBodyIK::FixTransforms() {
+  if (!solved_) return;
+  solved_ = false;
+  for (size_t i = 0; i < bones_.size() && i < rest_.size(); ++i)
+    if (Transform* t = bones_[i].transform.get()) t->setLocalRotation(rest_[i]);
 }
 
 }  // namespace engine

@@ -70,11 +70,17 @@ class FullBodyIK : public Behaviour {
   const std::vector<SpineBone>& bones() const { return bones_; }
 
   void Solve();
+  // Puts the chain back in the pose it had when its bones were set, if a solve has changed it
+  // since. Called at the start of a frame (before the animator), so that a bone the animation does
+  // not key never keeps last frame's correction, and a solver switched off leaves the rest pose.
+  void FixTransforms();
 
  private:
   Ref<Transform> hips_, head_;
   std::vector<SpineBone> bones_;
   std::vector<glm::quat> animated_;  // local rotations the animation left, per bone
+  std::vector<glm::quat> rest_;      // local rotations when the bones were set
+  bool solved_ = false;
 };
 
 }  // namespace engine
