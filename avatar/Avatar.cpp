@@ -51,6 +51,21 @@ bool Avatar::Build(const AvatarCommonAsset& common) {
   skinColorBook_ = std::dynamic_pointer_cast<const ColorProxyBook>(common.skinColorBook);
   if (AccessoryController* a = accessory.get()) a->Build(gameObject());
   springBones_.Collect(gameObject());
+  if (!ik_) {
+    IKController& ik = gameObject().AddComponent<IKController>();
+    ik.Build(isPlimo, std::dynamic_pointer_cast<const FaceTrackerStatus>(common.faceTrackerStatus));
+    ik_ = &ik;
+    AvatarAutoBlink& blink = gameObject().AddComponent<AvatarAutoBlink>();
+    autoBlink_ = &blink;
+    // The blinker's values show only while tracking is not live (the host's eye values then rule).
+    blinkSub_ = blink.OnUpdateBlink().Subscribe([this](const AvatarAutoBlink::Blink& b) {
+      if (trackerLive()) return;
+      if (IFacialExpression* f = face()) f->SetBlink(b.left, b.right);
+    });
+  }
+  frame.tracking = engine::Ref<IFrameStep>(ik_.get(), &ik_->trackingStep());
+  frame.eyes = engine::Ref<IFrameStep>(this, &eyesStep_);
+  frame.ik = engine::Ref<IFrameStep>(ik_.get(), &ik_->ikStep());
   frame.springBones = engine::Ref<IFrameStep>(this, &springBones_);
   if (partsReady_) frame.blendShapes = engine::Ref<IFrameStep>(shapeShifter.get());
   scene().EveryUpdate(*this, [this] { Update(scene().time().deltaTime()); });
@@ -165,14 +180,34 @@ void Avatar::SetEmotion(EmotionType emotion, EmotionSubType sub) {
 void Avatar::SetMouthFigure(std::string_view key, float value) {
   if (IFacialExpression* f = face()) f->SetMouthWeight(key, value);
 }
-// The host's eye values reach the face only while the face tracker is actually active; an avatar
-// without a tracker blinks on its own and drops them.
-void Avatar::SetEyeFigure(float, float) {}
+// The host's eye values reach the face only while the face tracker is actually live; otherwise the
+// avatar blinks on its own and drops them.
+void Avatar::SetEyeFigure(float left, float right) {
+  if (!trackerLive()) return;
+  if (IFacialExpression* f = face()) f->SetBlink(left, right);
+}
+bool Avatar::trackerLive() const {
+  const IKController* ik = ik_.get();
+  return ik && ik->tracker() && ik->tracker()->actualActive();
+}
+void Avatar::EyesStep::Step(float dt) {
+  if (AvatarAutoBlink* b = avatar->autoBlink_.get()) b->Step(dt);
+  if (!avatar->canTakeParts()) return;
+  if (AvatarEyes* eyes = avatar->shapeShifter->eyes.get()) eyes->UpdateGaze(dt);
+}
 void Avatar::SetGaze(bool active) {
   if (IFacialExpression* f = face()) f->SetGaze(active);
 }
-void Avatar::SetTrackerActive(bool) {}
-void Avatar::SetMimic(MimicMode) {}
+void Avatar::SetTrackerActive(bool active) {
+  if (IKController* ik = ik_.get()) ik->SetTrackerActive(active);
+}
+bool Avatar::SetTrackerTarget(const FaceTracker::Track& track) {
+  IKController* ik = ik_.get();
+  return ik && ik->SetTrackerTarget(track);
+}
+void Avatar::SetMimic(MimicMode mode) {
+  if (IKController* ik = ik_.get()) ik->SetMimic(mode);
+}
 void Avatar::SetMotionTrigger(std::string_view) {}
 void Avatar::SetPersona(std::string_view) {}
 void Avatar::SetBoneScale(std::string_view preset) {

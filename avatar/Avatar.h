@@ -10,6 +10,9 @@
 #include "common/AvatarStatus.h"
 #include "common/IFacialExpression.h"
 #include "common/IFrameStep.h"
+#include "motion/AvatarAutoBlink.h"
+#include "motion/FaceTracker.h"
+#include "motion/IKController.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/TypeInfo.h"
@@ -117,6 +120,14 @@ class Avatar : public engine::Behaviour {
   void SetEyeFigure(float left, float right);
   void SetGaze(bool active);
   void SetTrackerActive(bool active);
+  // A head pose from the host (the track text, or a live stream such as a face tracker's).
+  // False when the tracker refused it (numbers not finite) or the avatar has none.
+  bool SetTrackerTarget(const FaceTracker::Track& track);
+  // Whether face tracking is live (tracking on and a host value within the tracker's live time):
+  // the host's eye values reach the face only then, the automatic blinker's only otherwise.
+  bool trackerLive() const;
+  IKController* ik() const { return ik_.get(); }
+  AvatarAutoBlink* autoBlink() const { return autoBlink_.get(); }
   void SetMimic(MimicMode mode);
   void SetMotionTrigger(std::string_view trigger);
   void SetPersona(std::string_view name);
@@ -137,6 +148,16 @@ class Avatar : public engine::Behaviour {
   std::shared_ptr<const ColorProxyBook> hairColorBook_;
   std::shared_ptr<const ColorProxyBook> skinColorBook_;
   Worker worker_;
+  // The eyes' slot: the automatic blinker, then the gaze of a parts avatar's eyes.
+  struct EyesStep final : IFrameStep {
+    Avatar* avatar;
+    explicit EyesStep(Avatar* a) : avatar(a) {}
+    void Step(float dt) override;
+  };
+  EyesStep eyesStep_{this};
+  engine::Ref<IKController> ik_;
+  engine::Ref<AvatarAutoBlink> autoBlink_;
+  engine::Subscription blinkSub_;
   AvatarSpringBones springBones_;
   engine::Subject<bool> subNofityActive;
   engine::Subject<engine::GameObject*> subNofityDiscard;

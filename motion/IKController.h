@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "common/IFrameStep.h"
 #include "common/MimicMode.h"
 #include "engine/core/Component.h"
 #include "motion/FaceTracker.h"
@@ -39,8 +40,28 @@ class IKController : public engine::Behaviour {
   // Late update: the solver bends the spine.
   void Solve();
 
+  // The two slots this controller fills in the avatar's frame: the tracking target (UpdateTarget)
+  // and IK (UpdateBasePoint, then Solve).
+  IFrameStep& trackingStep() { return trackingStep_; }
+  IFrameStep& ikStep() { return ikStep_; }
+
  private:
+  struct TrackingStep final : IFrameStep {
+    IKController* owner;
+    explicit TrackingStep(IKController* o) : owner(o) {}
+    void Step(float) override { owner->UpdateTarget(); }
+  };
+  struct IKStep final : IFrameStep {
+    IKController* owner;
+    explicit IKStep(IKController* o) : owner(o) {}
+    void Step(float) override {
+      owner->UpdateBasePoint();
+      owner->Solve();
+    }
+  };
   bool running() const;
+  TrackingStep trackingStep_{this};
+  IKStep ikStep_{this};
   std::unique_ptr<FaceTracker> tracker_;
 };
 

@@ -39,6 +39,8 @@ const engine::CommandTable& AvatarSceneManager::Commands() {
           .Add("SetPlay", &M::SetPlay, "Stand, Game_Single, Game_Double, PhotoBooth or Singaro")
           .Add("SetGaze", &M::SetGaze, "true or other")
           .Add("SetTrackerActive", &M::SetTrackerActive, "true or other")
+          .Add("SetTrackerTarget", &M::SetTrackerTarget,
+               "head pose: pos:x,y,z;ang:x,y,z (degrees), or trans: sixteen numbers; mirror:true reflects what came before")
           .Add("SetAvatarActive", &M::SetAvatarActive, "true shows the current avatar, other hides it")
           .Add("SetMimic", &M::SetMimic, "None, Default or Singaro")
           .Add("SetMouthFigure", &M::SetMouthFigure, "mouth key,number")

@@ -82,6 +82,7 @@ class AvatarSceneManager : public engine::Behaviour {
   bool SetPlay(std::string_view command, std::string& error);
   bool SetGaze(std::string_view command, std::string& error);
   bool SetTrackerActive(std::string_view command, std::string& error);
+  bool SetTrackerTarget(std::string_view command, std::string& error);
   bool SetAvatarActive(std::string_view command, std::string& error);
   bool SetMimic(std::string_view command, std::string& error);
   bool KeySetter(std::string_view, std::string&) { return true; }

@@ -1,8 +1,9 @@
 // The scene manager's setters: each parses its argument and hands the value to the current avatar.
+#include "common/Utility.h"
 #include "engine/log/Debug.h"
 #include "engine/text/Text.h"
+#include "motion/FaceTracker.h"
 #include "scene/AvatarSceneManager.h"
-#include "common/Utility.h"
 
 namespace avs {
 
@@ -87,6 +88,13 @@ bool AvatarSceneManager::SetGaze(std::string_view command, std::string&) {
 
 bool AvatarSceneManager::SetTrackerActive(std::string_view command, std::string&) {
   if (Avatar* avatar = CurrentAvatarFor("SetTrackerActive")) avatar->SetTrackerActive(command == "true");
+  return true;
+}
+
+bool AvatarSceneManager::SetTrackerTarget(std::string_view command, std::string& error) {
+  const auto track = FaceTracker::ParseTrack(command, &error);
+  if (!track) return false;  // the previous target stays
+  if (Avatar* avatar = CurrentAvatarFor("SetTrackerTarget")) avatar->SetTrackerTarget(*track);
   return true;
 }
 
