@@ -7,6 +7,7 @@
 #include "engine/log/Debug.h"
 #include "engine/log/LogText.h"
 #include "engine/messaging/CommandTable.h"
+#include "engine/render/PictureWriter.h"
 #include "engine/text/Text.h"
 
 namespace avs {
@@ -44,6 +45,9 @@ void ScriptRunner::StepFrame() {
     nextFrameAt_ += frameTime;
   }
   player_.Step(frameTime);
+  // In virtual time, pictures queued this frame are on disk before the next one, so scripts see
+  // their callbacks after the same number of frames on every run.
+  if (!realtime) engine::PictureWriter::Shared().WaitIdle();
 }
 
 bool ScriptRunner::Run(std::istream& in) {

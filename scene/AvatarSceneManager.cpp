@@ -45,7 +45,8 @@ const engine::CommandTable& AvatarSceneManager::Commands() {
           .Add("SetMimic", &M::SetMimic, "None, Default or Singaro")
           .Add("SetMouthFigure", &M::SetMouthFigure, "mouth key,number")
           .Add("SetEyeFigure", &M::SetEyeFigure, "left[,right]")
-          .Add("SetMotionTrigger", &M::SetMotionTrigger, "trigger text");
+          .Add("SetMotionTrigger", &M::SetMotionTrigger, "trigger text")
+          .Add("CaptureScreenshot", &M::CaptureScreenshot, "avatar,width,height,path[,key]");
   return table;
 }
 
@@ -56,6 +57,7 @@ void AvatarSceneManager::Start() {
   BuildUpdater();
   SubscribeLiveInput();
   avatar_ = std::make_unique<AvatarManager>();
+  captureCtrl_ = std::make_unique<ScreenCaptureController>(*this);
   bundleManager_ = std::make_unique<engine::AssetBundleManager>(engine::WebClient::Main());
   assetLoader_ = std::make_shared<AssetBundleLoader>(*this, *bundleManager_);
   lazy_ = std::make_unique<AvatarLazyAsset>();

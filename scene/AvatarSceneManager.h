@@ -6,6 +6,7 @@
 #include "assets/AvatarLazyAsset.h"
 #include "assets/IAssetLoader.h"
 #include "assets/PrefabAssetLoader.h"
+#include "capture/ScreenCaptureController.h"
 #include "engine/time/Routine.h"
 #include "avatar/AvatarManager.h"
 #include "engine/core/Component.h"
@@ -91,6 +92,9 @@ class AvatarSceneManager : public engine::Behaviour {
   bool SetEyeFigure(std::string_view command, std::string& error);
   void SetMotionTrigger(std::string_view command);
 
+  // Camera, lighting and capture.
+  void CaptureScreenshot(std::string_view command);
+
   // Takes in a newly loaded common asset.
   void InitCommon(AvatarCommonAsset& common);
   // Drops the common asset and everything built from it.
@@ -125,6 +129,7 @@ class AvatarSceneManager : public engine::Behaviour {
   int buildOnInitLoadCount() const { return buildOnInitLoadCount_; }
   AvatarCommonOption* option() const { return option_.get(); }
   QualityController* quality() const { return quality_.get(); }
+  ScreenCaptureController* captureCtrl() const { return captureCtrl_.get(); }
   const State& state() const { return state_; }
 
   static const engine::CommandTable& Commands();
@@ -153,6 +158,7 @@ class AvatarSceneManager : public engine::Behaviour {
   int buildOnInitLoadCount_ = 0;
   std::unique_ptr<AvatarCommonOption> option_;
   std::unique_ptr<QualityController> quality_;
+  std::unique_ptr<ScreenCaptureController> captureCtrl_;
   std::unique_ptr<SceneToNative> toNative_;
   engine::Ref<AvatarMessageHandler> message_;
   engine::Ref<AvatarUpdateController> updater_;

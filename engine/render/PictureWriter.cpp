@@ -46,10 +46,16 @@ std::shared_ptr<PictureJob> PictureWriter::Write(Image image, std::string path) 
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(job);
+    ++busy_;
     if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
   }
   wake_.notify_one();
   return job;
+}
+
+void PictureWriter::WaitIdle() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return busy_ == 0; });
 }
 
 void PictureWriter::Run() {
@@ -82,6 +88,11 @@ void PictureWriter::Run() {
       job->finished_.store(true, std::memory_order_release);
     }
     job->done_.notify_all();
+    {
+      std::lock_guard lock(mutex_);
+      --busy_;
+    }
+    idle_.notify_all();
   }
 }
 

@@ -30,12 +30,18 @@ class PictureWriter {
   Image TakeImage();
   // Queues `image` to be written as a PNG at `path`, replacing any file there.
   std::shared_ptr<PictureJob> Write(Image image, std::string path);
+  // Blocks until every queued picture is written. Runs driven by virtual time (tests, the desktop
+  // host without --realtime) call it after each frame, so a picture is always complete a fixed
+  // number of frames after it was queued.
+  void WaitIdle();
 
  private:
   void Run();
 
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable idle_;
+  int busy_ = 0;  // queued or being written
   std::deque<std::shared_ptr<PictureJob>> queue_;
   std::vector<Image> spare_;
   bool stopping_ = false;

@@ -1,0 +1,38 @@
+// The scene manager's camera, lighting and capture commands.
+#include "engine/core/GameObject.h"
+#include "engine/log/Debug.h"
+#include "engine/log/LogText.h"
+#include "motion/AvatarFacePoint.h"
+#include "scene/AvatarSceneManager.h"
+
+namespace avs {
+
+void AvatarSceneManager::CaptureScreenshot(std::string_view command) {
+  std::string error;
+  auto request = ScreenCaptureController::Command::Parse(command, &error);
+  if (!request) {
+    engine::Debug::LogError("CaptureScreenshot: " + error + ": " + engine::LogText::Quoted(command));
+    return;
+  }
+  engine::Ref<AvatarSceneManager> self(this);
+  const int exclusive = request->avatar;
+  auto onBegin = [self, exclusive]() -> ScreenCaptureController::Focus {
+    if (!self) return {};
+    self->avatar_->ShowExclusive(exclusive);
+    // The current avatar's face; without a current avatar (or its face point) the face measures 0.
+    const Avatar* current = self->avatar_->current();
+    const AvatarFacePoint* face = current ? current->gameObject().GetComponentInChildren<AvatarFacePoint>() : nullptr;
+    if (!face || !face->target) return {};
+    return {face->target, face->status.headScale};
+  };
+  auto onComplete = [self](const ScreenCaptureController::Result& result) {
+    if (!self) return;
+    self->avatar_->RevertExclusive();
+    const std::string text = result.ToString();
+    if (result.isError) self->Send(self->Error("CaptureScreenshot", "Capture", text));
+    else self->Send(CbResult::Complete(self->gameObject().name(), "CaptureScreenshot", "Capture", text));
+  };
+  captureCtrl_->Capture(std::move(*request), false, std::move(onBegin), std::move(onComplete));
+}
+
+}  // namespace avs
