@@ -10,12 +10,13 @@
 #include "engine/bundles/BundleName.h"
 #include "engine/bundles/BundleWriter.h"
 #include "engine/core/Settings.h"
+#include "engine/json/JsonParse.h"
 #include "engine/crypto/Digest.h"
 
 namespace engine {
 namespace {
 
-using nlohmann::json;
+using Json = nlohmann::json;
 
 bool Fail(std::string* error, std::string text) {
   if (error) *error = "manifest: " + std::move(text);
@@ -118,28 +119,21 @@ std::vector<std::string> BundleManifest::Problems() const {
 }
 
 std::string BundleManifest::ToJson() const {
-  json list = json::array();
+  Json list = Json::array();
   for (const Bundle& b : bundles) {
-    json dependencies = json::array();
+    Json dependencies = Json::array();
     for (const std::string& d : b.dependencies) dependencies.push_back(d);
     list.push_back({{"name", b.name}, {"hash", b.hash}, {"size", b.size}, {"dependencies", dependencies}});
   }
-  json root = {{"format", Format}, {"platform", platform}, {"bundles", list}};
+  Json root = {{"format", Format}, {"platform", platform}, {"bundles", list}};
   return root.dump(2) + "\n";
 }
 
 bool BundleManifest::FromJson(std::string_view text, BundleManifest& out, std::string* error) {
   const Settings& settings = Settings::Current();
-  if (int64_t(text.size()) > settings.maxJsonBytes)
-    return Fail(error, "text of " + std::to_string(text.size()) + " bytes exceeds the JSON limit");
-  bool tooDeep = false;
-  json::parser_callback_t limit = [&](int depth, json::parse_event_t, json&) {
-    if (depth > settings.maxJsonDepth) tooDeep = true;
-    return !tooDeep;
-  };
-  json root = json::parse(text.begin(), text.end(), limit, false);
-  if (tooDeep) return Fail(error, "nesting deeper than " + std::to_string(settings.maxJsonDepth));
-  if (root.is_discarded()) return Fail(error, "not valid JSON");
+  auto parsed = engine::json::Parse(text);
+  if (!parsed) return Fail(error, parsed.error());
+  const Json& root = *parsed;
   if (!root.is_object()) return Fail(error, "not a JSON object");
   auto format = root.find("format");
   if (format == root.end() || !format->is_number_integer() || format->get<int64_t>() != Format)
@@ -155,7 +149,7 @@ bool BundleManifest::FromJson(std::string_view text, BundleManifest& out, std::s
     return Fail(error, "lists more than " + std::to_string(settings.maxManifestBundles) + " bundles");
   std::set<std::string> seen;
   for (size_t i = 0; i < list->size(); ++i) {
-    const json& item = (*list)[i];
+    const Json& item = (*list)[i];
     std::string where = "bundle " + std::to_string(i);
     if (!item.is_object()) return Fail(error, where + " is not an object");
     Bundle bundle;
@@ -178,7 +172,7 @@ bool BundleManifest::FromJson(std::string_view text, BundleManifest& out, std::s
       if (deps->size() > size_t(std::max(0, settings.maxBundleDependencies)))
         return Fail(error, where + " has more than " + std::to_string(settings.maxBundleDependencies) + " dependencies");
       std::set<std::string> unique;
-      for (const json& d : *deps) {
+      for (const Json& d : *deps) {
         if (!d.is_string() || !BundleName::IsValid(d.get_ref<const std::string&>()))
           return Fail(error, where + " has an invalid dependency name");
         if (!unique.insert(d.get<std::string>()).second)

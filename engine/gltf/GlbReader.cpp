@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/json/JsonNumber.h"
+#include "engine/json/JsonParse.h"
 #include "engine/text/Base64.h"
 
 namespace engine {
@@ -19,26 +20,6 @@ constexpr uint32_t kChunkBin = 0x004E4942;   // "BIN\0"
 
 uint32_t ReadU32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-// Deepest nesting of arrays and objects in a JSON text; stops counting once past `limit`.
-int JsonDepth(std::string_view text, int limit) {
-  int depth = 0, deepest = 0;
-  bool inString = false, escaped = false;
-  for (char c : text) {
-    if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
-      continue;
-    }
-    if (c == '"') inString = true;
-    else if (c == '[' || c == '{') {
-      if (++depth > deepest) deepest = depth;
-      if (deepest > limit) return deepest;
-    } else if (c == ']' || c == '}') --depth;
-  }
-  return deepest;
 }
 
 // Reads the JSON of a document into records, remembering the first error with its JSON path.
@@ -716,12 +697,12 @@ std::optional<GltfDocument> GlbReader::Read(std::span<const uint8_t> bytes, cons
     at += chunkLength;
   }
   if (!hasJson) return fail("no JSON chunk");
-  if (jsonChunk.size() > options.maxJsonBytes) return fail("JSON chunk exceeds the size limit");
-
   std::string_view text(reinterpret_cast<const char*>(jsonChunk.data()), jsonChunk.size());
-  if (JsonDepth(text, options.maxJsonDepth) > options.maxJsonDepth) return fail("JSON nesting exceeds the depth limit");
-  Json root = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  if (root.is_discarded()) return fail("JSON chunk is not valid JSON");
+  const engine::json::Limits limits{static_cast<int64_t>(std::min<uint64_t>(options.maxJsonBytes, INT64_MAX)),
+                                    options.maxJsonDepth};
+  auto parsed = engine::json::Parse(text, limits);
+  if (!parsed) return fail("JSON chunk: " + parsed.error());
+  const Json& root = *parsed;
   if (!root.is_object()) return fail("JSON chunk is not an object");
 
   GltfDocument document;

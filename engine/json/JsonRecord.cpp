@@ -8,8 +8,6 @@
 namespace engine::json {
 namespace {
 
-struct DepthExceeded {};
-
 bool Fail(std::string* error, const std::string& path, const char* expected) {
   if (error) *error = "field \"" + path + "\": expected " + expected;
   return false;
@@ -170,27 +168,9 @@ nlohmann::json WriteValue(const FieldType& type, const void* field, const RefWri
 }  // namespace
 
 std::optional<nlohmann::json> Parse(std::string_view text, std::string* error) {
-  const Settings& settings = Settings::Current();
-  if (static_cast<int64_t>(text.size()) > settings.maxJsonBytes) {
-    if (error) *error = "JSON text is larger than the limit";
-    return std::nullopt;
-  }
-  const int maxDepth = settings.maxJsonDepth;
-  try {
-    auto value = nlohmann::json::parse(
-        text.begin(), text.end(),
-        [maxDepth](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-          if (depth > maxDepth) throw DepthExceeded{};
-          return true;
-        },
-        true);
-    return value;
-  } catch (const DepthExceeded&) {
-    if (error) *error = "JSON text is nested too deeply";
-  } catch (const nlohmann::json::exception& e) {
-    if (error) *error = std::string("text is not JSON: ") + e.what();
-  }
-  return std::nullopt;
+  auto value = Parse(text, Limits::FromSettings());
+  if (!Report(value, error)) return std::nullopt;
+  return std::move(*value);
 }
 
 bool Read(const TypeInfo& type, void* object, const nlohmann::json& value, std::string* error,

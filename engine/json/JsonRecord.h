@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/TypeInfo.h"
+#include "engine/json/JsonParse.h"
 
 // Plain records to and from JSON through the reflection: keys are the field names; missing keys
 // keep the value a new record has; unknown keys are ignored; a missing nested record stays
@@ -30,7 +31,7 @@ class RefWriter {
   virtual nlohmann::json WriteAsset(const Asset* asset) const = 0;
 };
 
-// Parses JSON text within the settings' size and depth limits. Null with `error` set otherwise.
+// Parse (JsonParse.h) within the settings' limits, for callers on the error-text convention.
 std::optional<nlohmann::json> Parse(std::string_view text, std::string* error);
 
 // Reads `value` (a JSON object) into `object`. Without a resolver, reference fields are skipped.

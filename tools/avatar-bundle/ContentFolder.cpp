@@ -9,6 +9,7 @@
 #include "engine/bundles/BundleFormat.h"
 #include "engine/bundles/BundleName.h"
 #include "engine/log/Debug.h"
+#include "engine/json/JsonParse.h"
 #include "engine/text/Text.h"
 
 namespace avs {
@@ -33,7 +34,9 @@ bool Hidden(const fs::path& path) { return path.filename().string().starts_with(
 bool ReadDescription(const fs::path& path, BundleSource& out, std::string* error) {
   std::vector<uint8_t> bytes;
   if (!ReadBytes(path, bytes)) return Fail(error, "cannot read " + path.string());
-  nlohmann::json j = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  auto parsed = engine::json::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (!parsed) return Fail(error, path.string() + ": " + parsed.error());
+  const nlohmann::json& j = *parsed;
   if (!j.is_object()) return Fail(error, path.string() + ": not a JSON object");
   for (auto it = j.begin(); it != j.end(); ++it)
     if (it.key() != "dependencies") return Fail(error, path.string() + ": unknown key \"" + it.key() + "\"");
