@@ -46,7 +46,8 @@ const engine::CommandTable& AvatarSceneManager::Commands() {
           .Add("SetMouthFigure", &M::SetMouthFigure, "mouth key,number")
           .Add("SetEyeFigure", &M::SetEyeFigure, "left[,right]")
           .Add("SetMotionTrigger", &M::SetMotionTrigger, "trigger text")
-          .Add("CaptureScreenshot", &M::CaptureScreenshot, "avatar,width,height,path[,key]");
+          .Add("CaptureScreenshot", &M::CaptureScreenshot, "avatar,width,height,path[,key]")
+          .Add("SetBackground", &M::SetBackground, "background colour,none|cutout,radius,mask colour");
   return table;
 }
 

@@ -24,10 +24,14 @@
 
 namespace engine {
 class AssetBundleManager;
+class Camera;
 class Prefab;
 }
 
 namespace avs {
+
+class CircleOut;
+class PostEffectManager;
 
 // The hub of the avatar scene: creates the scene's controllers when its object starts, receives the
 // host's commands by name, and reports every result on one callback stream.
@@ -94,6 +98,7 @@ class AvatarSceneManager : public engine::Behaviour {
 
   // Camera, lighting and capture.
   void CaptureScreenshot(std::string_view command);
+  void SetBackground(std::string_view command);
 
   // Takes in a newly loaded common asset.
   void InitCommon(AvatarCommonAsset& common);
@@ -130,6 +135,10 @@ class AvatarSceneManager : public engine::Behaviour {
   AvatarCommonOption* option() const { return option_.get(); }
   QualityController* quality() const { return quality_.get(); }
   ScreenCaptureController* captureCtrl() const { return captureCtrl_.get(); }
+  // The main camera and its picture effects (null when the scene has no main camera).
+  engine::Camera* mainCamera() const;
+  PostEffectManager* postEffect() const;
+  CircleOut* circleOut() const;
   const State& state() const { return state_; }
 
   static const engine::CommandTable& Commands();

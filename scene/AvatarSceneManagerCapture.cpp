@@ -1,11 +1,38 @@
-// The scene manager's camera, lighting and capture commands.
+// The scene manager's camera, background and capture commands.
 #include "engine/core/GameObject.h"
 #include "engine/log/Debug.h"
 #include "engine/log/LogText.h"
 #include "motion/AvatarFacePoint.h"
+#include "engine/render/Camera.h"
 #include "scene/AvatarSceneManager.h"
+#include "view/CircleOut.h"
+#include "view/PostEffectManager.h"
 
 namespace avs {
+
+engine::Camera* AvatarSceneManager::mainCamera() const { return engine::Camera::Main(scene()); }
+
+PostEffectManager* AvatarSceneManager::postEffect() const {
+  engine::Camera* camera = mainCamera();
+  return camera ? camera->gameObject().GetComponent<PostEffectManager>() : nullptr;
+}
+
+CircleOut* AvatarSceneManager::circleOut() const {
+  engine::Camera* camera = mainCamera();
+  return camera ? camera->gameObject().GetComponent<CircleOut>() : nullptr;
+}
+
+void AvatarSceneManager::SetBackground(std::string_view command) {
+  engine::Camera* camera = mainCamera();
+  CircleOut* circle = circleOut();
+  std::string error;
+  if (!camera || !circle) {
+    engine::Debug::LogError("SetBackground: the scene has no main camera with a cut-out");
+    return;
+  }
+  if (!circle->Parse(command, *camera, &error))
+    engine::Debug::LogError("SetBackground: " + error + ": " + engine::LogText::Quoted(command));
+}
 
 void AvatarSceneManager::CaptureScreenshot(std::string_view command) {
   std::string error;

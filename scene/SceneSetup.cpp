@@ -8,6 +8,8 @@
 #include "scene/AvatarMessageHandler.h"
 #include "scene/AvatarSceneManager.h"
 #include "scene/SceneTypes.h"
+#include "view/CircleOut.h"
+#include "view/PostEffectManager.h"
 
 namespace avs {
 
@@ -22,6 +24,9 @@ AvatarSceneManager& SceneSetup::Build(engine::Player& player, std::shared_ptr<en
   // In front of the origin, where avatars stand turned towards -z, looking at them.
   camera.transform().setLocalPosition({0, 1.1f, -2.6f});
   camera.transform().setLocalEulerAngles({4, 0, 0});
+  // The camera's picture effects, in this order: the post effect, then the cut-out over it.
+  camera.AddComponent<PostEffectManager>();
+  camera.AddComponent<CircleOut>();
   engine::GameObject& light = scene.CreateGameObject(kLightName);
   light.AddComponent<engine::Light>();
   light.transform().setLocalEulerAngles({30, 20, 0});  // shines along +z, onto the avatars' fronts
