@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/text/Text.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/log/Debug.h"
@@ -107,7 +108,7 @@ TEST(FaceTracker, TrackTextParsesClampsMirrorsAndIgnoresUnknownKeys) {
   const glm::mat4 m = glm::mat4_cast(engine::QuatFromEuler({10, 20, 0}));
   std::string text = "trans:";
   for (int col = 0; col < 4; ++col)
-    for (int row = 0; row < 4; ++row) text += std::to_string(m[col][row]) + (col == 3 && row == 3 ? "" : ",");
+    for (int row = 0; row < 4; ++row) text += engine::text::FormatFloat(m[col][row]) + (col == 3 && row == 3 ? "" : ",");
   auto turned = FaceTracker::ParseTrack(text);
   ASSERT_TRUE(turned);
   EXPECT_NEAR(engine::WrapAngle180(turned->ang.x), 10, 1e-3f);

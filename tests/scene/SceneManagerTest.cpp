@@ -1,3 +1,4 @@
+#include "engine/text/Text.h"
 #include "tests/support/SceneFixture.h"
 
 #include "common/Log.h"
@@ -28,7 +29,7 @@ TEST_F(SceneFixture, FpsReadsZeroBeforeHalfASecondAndAboutSixtyAfter) {
   ASSERT_EQ(lines().size(), 2u);
   EXPECT_EQ(lines()[0], "Info;AvatarSceneManager;Fps;Fps;0");
   const std::string msg = lines()[1].substr(lines()[1].rfind(';') + 1);
-  EXPECT_NEAR(std::stod(msg), 60.0, 0.01);
+  EXPECT_NEAR(engine::text::ParseDouble(msg).value_or(0), 60.0, 0.01);  // independent of the locale
 }
 
 TEST_F(SceneFixture, OptionStringSwitchesTheLogLevel) {
