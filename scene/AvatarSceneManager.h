@@ -148,6 +148,7 @@ class AvatarSceneManager : public engine::Behaviour {
   void SubscribeLiveInput();
   void BuildUpdater();
   engine::Routine PartsRoutine(std::vector<std::shared_ptr<struct PartsLoad>> parts, std::weak_ptr<AvatarManager::Slot> slot,
+                               engine::Ref<Avatar> issuedFor,
                                AvatarUpdateController::OnComplete onComplete, AvatarUpdateController::OnError onError);
   // The current avatar, or null with a log line naming `command`.
   Avatar* CurrentAvatarFor(std::string_view command) const;

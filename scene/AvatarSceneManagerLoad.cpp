@@ -170,12 +170,15 @@ void AvatarSceneManager::UpdateParts(const AvatarUpdateCommand& c, AvatarUpdateC
   std::vector<std::shared_ptr<PartsLoad>> parts;
   for (const auto& p : *c.parts)
     parts.push_back(std::make_shared<PartsLoad>(PartsLoad{PartsAssetData(p.header, p.bundle, p.prefab, p.option, p.order), {}}));
-  scene().StartRoutine(*this, PartsRoutine(std::move(parts), avatar_->SlotHandle(c.slot), std::move(onComplete),
-                                           std::move(onError)));
+  // The update belongs to the avatar in the slot now, not to whatever the slot holds when the parts arrive.
+  AvatarManager::Slot* slot = (*avatar_)[c.slot];
+  engine::Ref<Avatar> issuedFor(slot ? slot->avatar() : nullptr);
+  scene().StartRoutine(*this, PartsRoutine(std::move(parts), avatar_->SlotHandle(c.slot), issuedFor,
+                                           std::move(onComplete), std::move(onError)));
 }
 
 engine::Routine AvatarSceneManager::PartsRoutine(std::vector<std::shared_ptr<PartsLoad>> parts,
-                                                 std::weak_ptr<AvatarManager::Slot> slot,
+                                                 std::weak_ptr<AvatarManager::Slot> slot, engine::Ref<Avatar> issuedFor,
                                                  AvatarUpdateController::OnComplete onComplete,
                                                  AvatarUpdateController::OnError onError) {
   for (const auto& part : parts) {
@@ -206,6 +209,10 @@ engine::Routine AvatarSceneManager::PartsRoutine(std::vector<std::shared_ptr<Par
   Avatar* avatar = s ? s->avatar() : nullptr;
   if (!avatar) {
     onError("avatar slot is empty");
+    co_return;
+  }
+  if (avatar != issuedFor.get()) {
+    onError("the avatar was replaced before its parts arrived");
     co_return;
   }
   for (const auto& part : parts) avatar_->SetParts(*avatar, *part->prefab, part->data.options);

@@ -215,6 +215,32 @@ TEST_F(AssetLoadingTest, LazyAssetsArrivingLaterReachTheAvatarAlreadyBuilt) {
   EXPECT_TRUE(first->current.isReadyPersonaLazy);
 }
 
+TEST_F(AssetLoadingTest, PartsArrivingAfterTheirAvatarWasReplacedAreNotAppliedToTheNewOne) {
+  bundles.push_back(avs::testing::AvatarModelBundle("avatar_m_model"));
+  Publish();
+  ASSERT_EQ(Init(baseUrl()).rfind("Complete", 0), 0u);
+  ASSERT_EQ(Load("avatar_m_model,Avatar.prefab").rfind("Complete", 0), 0u);
+  const size_t maleChildren = manager.avatar()->current()->transform().children().size();
+  ASSERT_EQ(Load(kModel).rfind("Complete", 0), 0u);
+  engine::Ref<Avatar> female(manager.avatar()->current());
+  // The hair for the female avatar is served late; the male model replaces her meanwhile.
+  SetFault("hair_f_0001", Fault::Hold);
+  const size_t from = lines().size();
+  const std::string hair = "Hair,hair_f_0001,hair_f_0001.prefab";
+  Call("UpdateAllParts", hair);
+  Call("LoadAvatarModel", "avatar_m_model,Avatar.prefab");
+  RunUntil([] { return false; }, 3);
+  Release("hair_f_0001");
+  ASSERT_EQ(WaitFor("LoadAvatarModel", from).rfind("Complete", 0), 0u);
+  const std::string answer = WaitFor("UpdateAllParts", from);
+  EXPECT_EQ(answer.rfind("Error;AvatarSceneManager;UpdateAllParts;" + hair + ";", 0), 0u) << answer;
+  RunUntil([] { return false; }, 3);
+  Avatar* male = manager.avatar()->current();
+  ASSERT_NE(male, nullptr);
+  EXPECT_NE(male, female.get());
+  EXPECT_EQ(male->transform().children().size(), maleChildren);  // no hair added
+}
+
 TEST_F(AssetLoadingTest, ASecondLoadReplacesTheAvatarOnlyWhenItsModelArrives) {
   bundles.push_back(avs::testing::AvatarModelBundle("avatar_m_model"));
   Publish();

@@ -102,6 +102,10 @@ CatalogueFixture::CatalogueFixture() : saved_(engine::Settings::Current()) {
       ++counts_[file];
       fault = faults_.count(file) ? faults_[file] : Fault::None;
     }
+    while (fault == Fault::Hold && server_.Sleep(0.005)) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      fault = faults_.count(file) ? faults_[file] : Fault::None;
+    }
     std::ifstream in(folder / file, std::ios::binary);
     if (!in || fault == Fault::NotFound) {
       res.status = 404;

@@ -16,7 +16,8 @@
 
 namespace avs::testing {
 
-enum class Fault { None, NotFound, ServerError, DropMidBody, Stall, Truncate };
+// Hold: the file is answered only once the test calls Release.
+enum class Fault { None, NotFound, ServerError, DropMidBody, Stall, Truncate, Hold };
 
 class CatalogueFixture : public SceneFixture {
  protected:
@@ -39,6 +40,8 @@ class CatalogueFixture : public SceneFixture {
   std::string WaitFor(const std::string& method, size_t from = 0, int maxFrames = 900);
 
   void SetFault(const std::string& file, Fault fault);
+  // Lets held answers of `file` go out.
+  void Release(const std::string& file) { SetFault(file, Fault::None); }
   int Requests(const std::string& file);
   void ResetCounts();
 
