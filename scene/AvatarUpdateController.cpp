@@ -1,8 +1,11 @@
 #include "scene/AvatarUpdateController.h"
 
+#include <algorithm>
+
 #include "assets/HeadAssetUtility.h"
 #include "assets/LoaderUtility.h"
 #include "assets/OrderableLoaderManager.h"
+#include "engine/core/Settings.h"
 #include "engine/log/Debug.h"
 #include "engine/text/Text.h"
 
@@ -43,6 +46,20 @@ std::optional<AvatarUpdateCommand> AvatarUpdateController::ParseCommand(std::str
     }
     // A parts segment: it replaces the list built so far, whose tickets will never be used.
     c.ReleasePartTickets();
+    c.parts.reset();
+    // Bounded before any element takes a loader ticket: each element is a load and an application.
+    const size_t most = size_t(std::max(0, engine::Settings::Current().maxPartElements));
+    const size_t elements = size_t(std::count_if(pieces.begin(), pieces.end(), [](const std::string& piece) {
+      return std::count(piece.begin(), piece.end(), ',') >= 2;
+    }));
+    if (elements > most) {
+      c.ReleaseTickets();
+      const std::string why =
+          "the description has " + std::to_string(elements) + " part elements, more than " + std::to_string(most);
+      if (error) *error = why;
+      engine::Debug::LogError("AvatarUpdateController: " + why);
+      return std::nullopt;
+    }
     std::vector<AvatarUpdateCommand::Parts> parts;
     for (const auto& piece : pieces) {
       const auto fields = Split(piece, ',');

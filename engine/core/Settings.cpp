@@ -72,6 +72,7 @@ bool Settings::Load(const std::string& path, Settings& into, std::string* error)
             Take(j, "maxJsonDepth", s.maxJsonDepth, error) &&
             Take(j, "maxManifestBundles", s.maxManifestBundles, error) &&
             Take(j, "maxBundleDependencies", s.maxBundleDependencies, error) &&
+            Take(j, "maxPartElements", s.maxPartElements, error) &&
             Take(j, "maxPostedCalls", s.maxPostedCalls, error) && Take(j, "vmcInPort", s.vmcInPort, error) &&
             Take(j, "vmcInAddress", s.vmcInAddress, error) && Take(j, "vmcOutTarget", s.vmcOutTarget, error) &&
             Take(j, "vmcOutRate", s.vmcOutRate, error) &&

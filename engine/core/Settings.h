@@ -26,6 +26,8 @@ struct Settings {
   // through others).
   int maxManifestBundles = 65536;
   int maxBundleDependencies = 1024;
+  // Most part elements one avatar description may list.
+  int maxPartElements = 64;
   // Host calls posted from other threads and not yet run, at most (more are dropped).
   int maxPostedCalls = 4096;
   // VMC protocol (OSC over UDP). The receiver listens when vmcInPort is not 0, on vmcInAddress; the

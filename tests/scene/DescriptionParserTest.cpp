@@ -117,6 +117,30 @@ TEST_F(DescriptionParserTest, ReplacedAndFailedParsesGiveTheirTicketsBack) {
   EXPECT_EQ(tickets.reservedCount(), before);
 }
 
+TEST_F(DescriptionParserTest, PartElementsAreBoundedBeforeAnyTakesATicket) {
+  auto elements = [](size_t n) {
+    std::string text;
+    for (size_t i = 0; i < n; ++i) text += std::string(i ? ":" : "") + "Hair,hair_f_0001,hair_f_0001.prefab";
+    return text;
+  };
+  auto& tickets = OrderableLoaderManager::Instance();
+  const size_t before = tickets.reservedCount();
+  AvatarUpdateCommand accepted = Parse(elements(64));
+  EXPECT_EQ(accepted.parts->size(), 64u);
+  EXPECT_EQ(tickets.reservedCount(), before + 64);
+  for (size_t n : {65, 200000}) {
+    for (Type type : {Type::UpdateParts, Type::LoadAvatar}) {
+      std::string error;
+      const std::string text = type == Type::LoadAvatar ? "avatar_f_model,Avatar.prefab;" + elements(n) : elements(n);
+      EXPECT_FALSE(controller.ParseCommand(text, type, 0, &error)) << n;
+      EXPECT_EQ(error, "the description has " + std::to_string(n) + " part elements, more than 64");
+    }
+  }
+  EXPECT_EQ(tickets.reservedCount(), before + 64);  // refused descriptions took no tickets
+  accepted.ReleaseTickets();
+  EXPECT_EQ(tickets.reservedCount(), before);
+}
+
 TEST_F(DescriptionParserTest, ExecutionRunsSettersThenPartsAndStopsAtAFailingSetter) {
   std::vector<std::string> results;
   auto run = [&](const std::string& text) {
