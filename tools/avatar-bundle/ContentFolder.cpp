@@ -8,8 +8,9 @@
 
 #include "engine/bundles/BundleFormat.h"
 #include "engine/bundles/BundleName.h"
-#include "engine/log/Debug.h"
 #include "engine/json/JsonParse.h"
+#include "engine/log/Debug.h"
+#include "engine/log/LogText.h"
 #include "engine/text/Text.h"
 
 namespace avs {
@@ -31,6 +32,18 @@ bool ReadBytes(const fs::path& path, std::vector<uint8_t>& out) {
 
 bool Hidden(const fs::path& path) { return path.filename().string().starts_with("."); }
 
+// A symbolic link is packed only when what it names stays inside `root`: content never reaches
+// past the folder it is packed from.
+bool LinkStaysInside(const fs::path& link, const fs::path& root) {
+  std::error_code ec;
+  const fs::path target = fs::canonical(link, ec);
+  if (ec) return false;
+  const fs::path base = fs::canonical(root, ec);
+  if (ec) return false;
+  const fs::path relative = target.lexically_relative(base);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
 bool ReadDescription(const fs::path& path, BundleSource& out, std::string* error) {
   std::vector<uint8_t> bytes;
   if (!ReadBytes(path, bytes)) return Fail(error, "cannot read " + path.string());
@@ -44,7 +57,8 @@ bool ReadDescription(const fs::path& path, BundleSource& out, std::string* error
     if (!deps->is_array()) return Fail(error, path.string() + ": \"dependencies\" is not a list");
     for (const auto& d : *deps) {
       if (!d.is_string() || !engine::BundleName::IsValid(d.get_ref<const std::string&>()))
-        return Fail(error, path.string() + ": invalid dependency name " + d.dump());
+        return Fail(error, path.string() + ": invalid dependency name " +
+                               (d.is_string() ? engine::LogText::Quoted(d.get_ref<const std::string&>()) : "(not a text)"));
       out.dependencies.push_back(d.get<std::string>());
     }
   }
@@ -61,6 +75,8 @@ bool ContentFolder::List(const fs::path& root, std::vector<fs::path>& bundles, s
   if (!fs::is_directory(root, ec)) return Fail(error, "not a folder: " + root.string());
   for (const auto& item : fs::directory_iterator(root, ec)) {
     if (Hidden(item.path())) continue;
+    if (item.is_symlink() && !LinkStaysInside(item.path(), root))
+      return Fail(error, "symbolic link leaves the content folder: " + item.path().string());
     if (!item.is_directory()) {
       engine::Debug::LogWarning("avatar-bundle: ignoring " + item.path().string() + " (not a bundle folder)");
       continue;
@@ -89,6 +105,8 @@ bool ContentFolder::Read(const fs::path& folder, BundleSource& out, std::string*
       if (it->is_directory()) it.disable_recursion_pending();
       continue;
     }
+    if (it->is_symlink() && !LinkStaysInside(path, folder))
+      return Fail(error, "symbolic link leaves the bundle folder: " + path.string());
     if (!it->is_regular_file()) continue;
     fs::path relative = path.lexically_relative(folder);
     if (relative == DescriptionFile) {

@@ -180,6 +180,14 @@ TEST_F(BundleToolTest, CheckFindsBrokenCatalogues) {
   EXPECT_NE(CheckErrors(1).find("no manifest bundle"), std::string::npos);
 }
 
+TEST_F(BundleToolTest, PackTakesLinksThatStayInsideTheBundle) {
+  fs::create_symlink(Path("src/hair_f_0001/hair_f_0001.prefab"), Path("src/hair_f_0001/alias.prefab"));
+  ASSERT_EQ(Pack(), 0);
+  std::string out;
+  ASSERT_EQ(Run({"list", Path("out/Android/hair_f_0001").string()}, &out), 0);
+  EXPECT_NE(out.find("alias.prefab"), std::string::npos) << out;
+}
+
 TEST_F(BundleToolTest, PackRefusesBadContent) {
   struct Case {
     const char* what;
@@ -193,6 +201,16 @@ TEST_F(BundleToolTest, PackRefusesBadContent) {
       {"unknown description key", [&] { Write("src/common/bundle.json", R"({"dependancies": []})"); }, "unknown key"},
       {"bad folder name", [&] { Write("src/Hair_F_0002/a.prefab", "x"); }, "not a valid bundle name"},
       {"entry names colliding", [&] { Write("src/common/avatarcommonasset.PREFAB", "x"); }, "names ignore case"},
+      {"deeply nested description",
+       [&] { Write("src/common/bundle.json", "{\"dependencies\": [" + std::string(100000, '[') + "]}"); },
+       "nested too deeply"},
+      {"file link leaving the folder", [&] { fs::create_symlink("/etc/hostname", Path("src/common/host.txt")); },
+       "symbolic link leaves the bundle folder"},
+      {"file link to another bundle's folder",
+       [&] { fs::create_symlink(Path("src/vrm_a_0001/vrm_a_0001.prefab"), Path("src/common/copy.prefab")); },
+       "symbolic link leaves the bundle folder"},
+      {"bundle folder link leaving the content",
+       [&] { fs::create_directory_symlink("/etc", Path("src/etc")); }, "symbolic link leaves the content folder"},
   };
   for (const Case& c : cases) {
     SetUp();
