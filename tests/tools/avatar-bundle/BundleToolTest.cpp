@@ -203,7 +203,7 @@ TEST_F(BundleToolTest, PackRefusesBadContent) {
       {"entry names colliding", [&] { Write("src/common/avatarcommonasset.PREFAB", "x"); }, "names ignore case"},
       {"deeply nested description",
        [&] { Write("src/common/bundle.json", "{\"dependencies\": [" + std::string(100000, '[') + "]}"); },
-       "nested too deeply"},
+       "exceeds the depth limit"},
       {"file link leaving the folder", [&] { fs::create_symlink("/etc/hostname", Path("src/common/host.txt")); },
        "symbolic link leaves the bundle folder"},
       {"file link to another bundle's folder",
