@@ -10,6 +10,7 @@
 #include "engine/core/Scene.h"
 #include "engine/log/Debug.h"
 #include "engine/math/Euler.h"
+#include "engine/text/Text.h"
 #include "engine/time/Player.h"
 #include "motion/IKController.h"
 
