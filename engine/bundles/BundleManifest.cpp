@@ -10,8 +10,8 @@
 #include "engine/bundles/BundleName.h"
 #include "engine/bundles/BundleWriter.h"
 #include "engine/core/Settings.h"
-#include "engine/json/JsonParse.h"
 #include "engine/crypto/Digest.h"
+#include "engine/json/JsonParse.h"
 
 namespace engine {
 namespace {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "engine/math/Color.h"
 #include "engine/text/Text.h"
 
@@ -9,6 +11,12 @@ TEST(Text, SplitKeepsEmptyFields) {
   EXPECT_EQ(text::Split("a,,b", ',').size(), 3u);
   EXPECT_EQ(text::Split("", ',').size(), 1u);
   EXPECT_EQ(text::Split("a;", ';').back(), "");
+}
+
+// The test programs switch to a comma-decimal locale (TestMain); without it the locale cases below
+// would prove nothing.
+TEST(Text, RunsUnderACommaDecimalLocale) {
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",") << "the de_DE.UTF-8 locale is missing: run scripts/setup";
 }
 
 TEST(Text, NumbersParseOnlyWhenFiniteWhateverTheLocale) {
