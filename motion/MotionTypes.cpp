@@ -8,6 +8,15 @@
 #include "motion/AvatarEffectController.h"
 #include "motion/AvatarFacePoint.h"
 #include "motion/FacePointTransform.h"
+#include "motion/AvatarMotionController.h"
+#include "motion/MotionBehaviours.h"
+#include "motion/MotionTriggerProxy.h"
+#include "motion/Raffle.h"
+#include "motion/AvatarAnimatorController.h"
+#include "common/AnimationClipOverrider.h"
+#include "motion/AvatarPlayController.h"
+#include "motion/HandController.h"
+#include "motion/TriggerableGadget.h"
 
 namespace avs {
 
@@ -18,6 +27,18 @@ void MotionTypes::Register() {
   engine::DataAssetRegistry::Register<engine::AnimatorController>();
   for (const engine::TypeInfo* t :
        {&AvatarFacePoint::StaticType(), &FacePointTransform::StaticType(), &AvatarEffectController::StaticType()})
+    TypeRegistry::Register(*t);
+  TypeRegistry::Register(AvatarMotionController::StaticType());
+  engine::DataAssetRegistry::Register<MotionTriggerProxy>();
+  engine::DataAssetRegistry::Register<Raffle>();
+  MotionBehaviours::Register();
+  TypeRegistry::Register(AvatarAnimatorController::StaticType());
+  TypeRegistry::Register(AnimationClipOverrider::StaticType());
+  engine::DataAssetRegistry::Register<AnimationClipOverrideProxyBook>();
+  engine::DataAssetRegistry::Register<AvatarPlayVariant>();
+  engine::DataAssetRegistry::Register<AvatarPersonaVariant>();
+  for (const engine::TypeInfo* t : {&AvatarPlayController::StaticType(), &HandController::StaticType(),
+                                    &Smartphone::StaticType(), &Microphone::StaticType(), &TriggerableGadget::StaticType()})
     TypeRegistry::Register(*t);
 }
 

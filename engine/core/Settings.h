@@ -36,6 +36,8 @@ struct Settings {
   std::string vmcInAddress = "127.0.0.1";
   std::string vmcOutTarget;
   double vmcOutRate = 60;
+  // Most actions an animated gadget keeps waiting while it is inactive (the oldest go first).
+  int maxGadgetActions = 64;
   // Secrets (defaults are the shipped values).
   std::string bundlePassword = "Rq4TnWb8sLkZ";
   std::string pvmPassword = "Hd2JvPa9xYcM";

@@ -1,0 +1,150 @@
+#include "motion/MotionBehaviours.h"
+
+#include "engine/anim/Animator.h"
+#include "engine/anim/StateMachineBehaviourRegistry.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/json/JsonRecord.h"
+#include "motion/AvatarMotionController.h"
+
+namespace avs {
+
+using engine::TypeBuilder;
+
+namespace {
+
+AvatarMotionController* MotionOf(engine::Animator& animator) {
+  return animator.gameObject().GetComponent<AvatarMotionController>();
+}
+
+bool InRange(FacialEventType t) { return int(t) >= 0 && int(t) <= 2; }
+bool InRange(FacialForceGaze g) { return int(g) >= 0 && int(g) <= 2; }
+
+template <class T>
+void RegisterOne(bool (*check)(const T&, std::string&) = nullptr) {
+  engine::StateMachineBehaviourRegistry::Register(
+      T::StaticType().name,
+      [check](const nlohmann::json& fields, std::string& error) -> std::unique_ptr<engine::StateMachineBehaviour> {
+        auto made = std::make_unique<T>();
+        if (!engine::json::Read(T::StaticType(), made.get(), fields, &error)) return nullptr;
+        if (check && !check(*made, error)) return nullptr;
+        return made;
+      });
+}
+
+}  // namespace
+
+const engine::TypeInfo& Raffle::StaticType() {
+  static const engine::TypeInfo t = TypeBuilder<Raffle>("Raffle").Field("weights", &Raffle::weights).Build();
+  return t;
+}
+
+int Raffle::Get(float u) const {
+  if (weights.empty()) return 0;
+  float sum = 0;
+  for (float w : weights) sum += w;
+  const float r = u * sum;
+  float running = 0;
+  for (size_t i = 0; i < weights.size(); ++i) {
+    running += weights[i];
+    if (running > r) return int(i);
+  }
+  return int(weights.size() - 1);
+}
+
+const engine::TypeInfo& AutoFacialMotion::StaticType() {
+  static const engine::TypeInfo t = TypeBuilder<AutoFacialMotion>("AutoFacialMotion")
+                                        .Field("typeOnEnter", &AutoFacialMotion::typeOnEnter)
+                                        .Field("forceStopBlinkOnEnter", &AutoFacialMotion::forceStopBlinkOnEnter)
+                                        .Field("forceStopLipSyncOnEnter", &AutoFacialMotion::forceStopLipSyncOnEnter)
+                                        .Field("forceGazeOnEnter", &AutoFacialMotion::forceGazeOnEnter)
+                                        .Field("typeOnExit", &AutoFacialMotion::typeOnExit)
+                                        .Field("forceStopBlinkOnExit", &AutoFacialMotion::forceStopBlinkOnExit)
+                                        .Field("forceStopLipSyncOnExit", &AutoFacialMotion::forceStopLipSyncOnExit)
+                                        .Field("forceGazeOnExit", &AutoFacialMotion::forceGazeOnExit)
+                                        .Build();
+  return t;
+}
+
+void AutoFacialMotion::OnStateEnter(engine::Animator& animator, const engine::AnimatorStateInfo&, int) {
+  if (auto* m = MotionOf(animator)) m->InvokeFacialEvent({typeOnEnter, forceStopBlinkOnEnter, forceStopLipSyncOnEnter, forceGazeOnEnter});
+}
+
+void AutoFacialMotion::OnStateExit(engine::Animator& animator, const engine::AnimatorStateInfo&, int) {
+  if (auto* m = MotionOf(animator)) m->InvokeFacialEvent({typeOnExit, forceStopBlinkOnExit, forceStopLipSyncOnExit, forceGazeOnExit});
+}
+
+const engine::TypeInfo& TimeElapsedMotion::StaticType() {
+  static const engine::TypeInfo t = TypeBuilder<TimeElapsedMotion>("TimeElapsedMotion")
+                                        .Field("target", &TimeElapsedMotion::target)
+                                        .Field("output", &TimeElapsedMotion::output)
+                                        .Field("minTime", &TimeElapsedMotion::minTime)
+                                        .Field("maxTime", &TimeElapsedMotion::maxTime)
+                                        .Build();
+  return t;
+}
+
+void TimeElapsedMotion::OnStateEnter(engine::Animator& animator, const engine::AnimatorStateInfo&, int) {
+  elapsed = 0;
+  nextTime = minTime + animator.scene().random().value() * (maxTime - minTime);
+  animator.SetInteger(target, 0);
+}
+
+void TimeElapsedMotion::OnStateUpdate(engine::Animator& animator, const engine::AnimatorStateInfo&, int) {
+  elapsed += animator.deltaTime();
+  if (elapsed > nextTime) {
+    animator.SetInteger(target, output);
+    nextTime = 1000;  // once per entry
+  }
+}
+
+void TimeElapsedMotion::OnStateExit(engine::Animator&, const engine::AnimatorStateInfo&, int) {
+  elapsed = 0;
+  nextTime = 1000;
+}
+
+const engine::TypeInfo& LoggingMotion::StaticType() {
+  static const engine::TypeInfo t = TypeBuilder<LoggingMotion>("LoggingMotion").Field("code", &LoggingMotion::code).Build();
+  return t;
+}
+
+void LoggingMotion::OnStateEnter(engine::Animator& animator, const engine::AnimatorStateInfo&, int) {
+  if (auto* m = MotionOf(animator)) m->InvokeLogEvent({animator.gameObject().name(), code});
+}
+
+const engine::TypeInfo& RandomMotion::StaticType() {
+  static const engine::TypeInfo t = TypeBuilder<RandomMotion>("RandomMotion").Field("raffle", &RandomMotion::raffle).Build();
+  return t;
+}
+
+void RandomMotion::OnStateEnter(engine::Animator& animator, const engine::AnimatorStateInfo&, int) {
+  animator.SetInteger("random", raffle.Get(animator.scene().random().value()));
+}
+
+const engine::TypeInfo& SpecialMotionController::StaticType() {
+  static const engine::TypeInfo t =
+      TypeBuilder<SpecialMotionController>("SpecialMotionController").Field("trigger", &SpecialMotionController::trigger).Build();
+  return t;
+}
+
+void SpecialMotionController::OnStateExit(engine::Animator& animator, const engine::AnimatorStateInfo&, int) {
+  if (auto* m = MotionOf(animator)) m->MotionExit(Trigger::Parse(trigger));
+}
+
+void MotionBehaviours::Register() {
+  RegisterOne<AutoFacialMotion>(+[](const AutoFacialMotion& b, std::string& error) {
+    if (InRange(b.typeOnEnter) && InRange(b.typeOnExit) && InRange(b.forceGazeOnEnter) && InRange(b.forceGazeOnExit)) return true;
+    error = "a facial event type or gaze outside 0-2";
+    return false;
+  });
+  RegisterOne<TimeElapsedMotion>(+[](const TimeElapsedMotion& b, std::string& error) {
+    if (b.minTime >= 0 && b.maxTime >= b.minTime) return true;
+    error = "minTime must be at least 0 and maxTime at least minTime";
+    return false;
+  });
+  RegisterOne<LoggingMotion>();
+  RegisterOne<RandomMotion>();
+  RegisterOne<SpecialMotionController>();
+}
+
+}  // namespace avs
