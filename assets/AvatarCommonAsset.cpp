@@ -26,6 +26,7 @@ const engine::TypeInfo& AvatarCommonAsset::StaticType() {
                                         .Field("hairColorBook", &A::hairColorBook)
                                         .Field("skinColorBook", &A::skinColorBook)
                                         .Field("motionTriggerProxy", &A::motionTriggerProxy)
+                                        .Field("animatorController", &A::animatorController)
                                         .Field("faceTrackerStatus", &A::faceTrackerStatus)
                                         .Field("lights", &A::lights)
                                         .Field("vrmAssetCatalog", &A::vrmAssetCatalog)

@@ -5,6 +5,7 @@
 
 #include "assets/AvatarLazyAsset.h"
 #include "engine/core/Component.h"
+#include "engine/anim/AnimatorController.h"
 #include "engine/core/TypeInfo.h"
 #include "common/FrameworkSettings.h"
 
@@ -33,6 +34,8 @@ class AvatarCommonAsset : public engine::Behaviour {
   std::shared_ptr<engine::DataAsset> hairColorBook;
   std::shared_ptr<engine::DataAsset> skinColorBook;
   std::shared_ptr<engine::DataAsset> motionTriggerProxy;
+  // The controller an avatar's animator starts with, until the play assets choose one.
+  std::shared_ptr<engine::AnimatorController> animatorController;
   std::shared_ptr<engine::DataAsset> faceTrackerStatus;
   std::shared_ptr<engine::DataAsset> lights;
   std::shared_ptr<engine::DataAsset> vrmAssetCatalog;

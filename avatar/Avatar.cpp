@@ -50,6 +50,7 @@ bool Avatar::Build(const AvatarCommonAsset& common) {
   hairColorBook_ = std::dynamic_pointer_cast<const ColorProxyBook>(common.hairColorBook);
   skinColorBook_ = std::dynamic_pointer_cast<const ColorProxyBook>(common.skinColorBook);
   if (AccessoryController* a = accessory.get()) a->Build(gameObject());
+  BuildMotion(common);
   springBones_.Collect(gameObject());
   if (!ik_) {
     IKController& ik = gameObject().AddComponent<IKController>();
@@ -104,6 +105,9 @@ void Avatar::LateUpdate(float dt) {
   Run(frame.animator, dt);
   // IK corrects the animated pose toward the tracking target; it must start from the animator's pose.
   Run(frame.ik, dt);
+  // A placement point mode moves the root so that its point (face, body, a hand) stays where it was
+  // put, reading the final pose; spring bones then follow the moved root.
+  Run(frame.placement, dt);
   // Spring bones read the body's final pose (after IK); earlier, hair and clothes would trail a frame.
   Run(frame.springBones, dt);
   // Blend-shape proxies write every face weight set this frame (eyes, mouth, emotion), last.
@@ -117,21 +121,40 @@ void Avatar::ForceDynamics(int iterations, float time) {
 }
 
 void Avatar::LazyBuild(const AvatarLazyAsset::Avatar& lazy) {
-  if (!current.isReadyPlayLazy && lazy.hasPlayCache()) current.isReadyPlayLazy = true;
-  if (!current.isReadyPersonaLazy && lazy.hasPersonaCache()) current.isReadyPersonaLazy = true;
+  // Each variant is taken once: the play assets choose the controllers, the persona assets
+  // replace clips in them.
+  auto play = std::dynamic_pointer_cast<const AvatarPlayVariant>(lazy.play);
+  auto persona = std::dynamic_pointer_cast<const AvatarPersonaVariant>(lazy.persona);
+  if (!current.isReadyPlayLazy && lazy.hasPlayCache()) {
+    current.isReadyPlayLazy = true;
+    if (AvatarAnimatorController* a = animatorController_.get(); a && play) a->LazyBuildPlay(*play);
+    if (AvatarPlayController* p = play_.get(); p && play) p->LazyBuild(play);
+  }
+  if (!current.isReadyPersonaLazy && lazy.hasPersonaCache()) {
+    current.isReadyPersonaLazy = true;
+    if (AvatarAnimatorController* a = animatorController_.get(); a && persona) a->LazyBuildPersona(*persona);
+  }
 }
 
 void Avatar::Init() {
-  engine::Transform& t = transform();
-  t.setLocalPosition(glm::vec3(0));
-  t.setLocalRotation(engine::QuatFromEuler({0, 180, 0}));
-  t.setLocalScale(glm::vec3(1));
+  // At the origin, turned to face the camera, scale 1.
+  placement_.SetMode(AvatarTransform::Mode::Default);
+  placement_.SetPositionAndRotation(glm::vec3(0), engine::QuatFromEuler({0, 180, 0}));
+  placement_.SetScale(glm::vec3(1));
+  if (AvatarPlayController* p = play_.get()) p->SetPlay(p->Current().play);
   ForceDynamics(1, 1);  // one settling step of the secondary motion
 }
 
 void Avatar::Reset() { status = Status{}; }
 
-void Avatar::SetStatus(const Status& s) { status = s; }
+void Avatar::SetStatus(const Status& s) {
+  status = s;
+  if (AvatarPlayController* p = play_.get()) p->SetStatus(status.play);
+  if (AvatarAnimatorController* a = animatorController_.get()) a->SetStatus(status.anim);
+  if (HandController* h = hands_.get()) h->SetStatus(status.hand);
+  if (AvatarFacePoint* f = facePoint_.get()) f->SetStatus(status.face);
+  if (built_) placement_.Apply();
+}
 
 void Avatar::OnPreUpdateParts(engine::GameObject& model) {
   if (!partsReady_) return;
@@ -150,10 +173,12 @@ void Avatar::OnUpdateParts(engine::GameObject& model) {
   shifter.OnUpdateParts(model, accessory.get());
   accessory->OnUpdateParts(model, engine::Ref<const int>(this, &current.avatar));
   springBones_.Collect(gameObject());  // the part brought or took spring bones
+  UpdateClothesOverrider(model);
 }
 
 void Avatar::OnDiscard() {
   if (AccessoryController* a = accessory.get()) a->OnDiscard();
+  if (HandController* h = hands_.get()) h->OnDiscard();
   subNofityDiscard.Publish(&gameObject());
 }
 
@@ -171,10 +196,9 @@ void Avatar::SetActive(bool active) {
   subNofityActive.Publish(active);
 }
 
-void Avatar::SetPlay(Play) {}
-void Avatar::SetGender(Gender) {}
 void Avatar::SetEmotion(EmotionType emotion, EmotionSubType sub) {
   if (current.isPlayingFacialEvent) return;  // dropped while a facial event plays
+  if (AvatarPlayController* p = play_.get()) p->UpdateEmotion(emotion, sub);
   if (IFacialExpression* f = face()) f->SetEmotion(emotion, sub);
 }
 void Avatar::SetMouthFigure(std::string_view key, float value) {
@@ -208,10 +232,9 @@ bool Avatar::SetTrackerTarget(const FaceTracker::Track& track) {
 void Avatar::SetMimic(MimicMode mode) {
   if (IKController* ik = ik_.get()) ik->SetMimic(mode);
 }
-void Avatar::SetMotionTrigger(std::string_view) {}
-void Avatar::SetPersona(std::string_view) {}
 void Avatar::SetBoneScale(std::string_view preset) {
   if (boneScale_) boneScale_->SetBoneScale(preset);
+  placement_.Apply();  // the body points moved
 }
 void Avatar::SetBustScale(std::string_view key) {
   if (!partsReady_) return engine::Debug::LogError("Avatar: SetBustScale needs a parts avatar; ignored");

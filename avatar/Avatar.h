@@ -28,6 +28,15 @@
 #include "parts/materials/ColorProxyBook.h"
 #include "parts/PartsController.h"
 #include "common/Worker.h"
+#include "engine/anim/Animator.h"
+#include "motion/AvatarAnimatorController.h"
+#include "motion/AvatarEffectController.h"
+#include "motion/AvatarFacePoint.h"
+#include "motion/AvatarMotionController.h"
+#include "motion/AvatarPlayController.h"
+#include "motion/AvatarTransform.h"
+#include "motion/GadgetController.h"
+#include "motion/HandController.h"
 
 namespace avs {
 
@@ -74,6 +83,7 @@ class Avatar : public engine::Behaviour {
     // LateUpdate:
     engine::Ref<IFrameStep> animator;     // animator stage: state machine and pose
     engine::Ref<IFrameStep> ik;           // full-body IK toward the tracking target
+    engine::Ref<IFrameStep> placement;    // placement point modes: the root follows the final pose
     engine::Ref<IFrameStep> springBones;  // secondary motion (the avatar's own list by default)
     engine::Ref<IFrameStep> blendShapes;  // blend-shape proxies (a parts avatar's shape shifter by default)
   };
@@ -137,6 +147,30 @@ class Avatar : public engine::Behaviour {
   void SetHairColor(const engine::Color& color);
   void SetSkinColor(const engine::Color& color);
 
+  // Places the avatar (the photo booth): mode, then position and rotation, then scale.
+  void SetTransform(AvatarTransform::Mode mode, const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale);
+  // A one-off motion of the photo booth: its clip replaces the placeholder, the trigger is announced.
+  void InvokeTriggerAdhoc(const AdhocTrigger& at);
+  // A gift effect that touched the avatar: dropped by the cool-down filter, or passed to the
+  // motions and gadgets. True when it was accepted.
+  bool InvokeEffect(std::string_view trigger, float skipOut);
+  // The camera view changed (the gadgets follow it).
+  void SetView(int view);
+
+  // The motion and placement controllers (null until Build).
+  engine::Animator* animator() const { return animator_.get(); }
+  AvatarAnimatorController* animatorController() const { return animatorController_.get(); }
+  AvatarMotionController* motion() const { return motion_.get(); }
+  AvatarPlayController* play() const { return play_.get(); }
+  HandController* hands() const { return hands_.get(); }
+  AvatarFacePoint* facePoint() const { return facePoint_.get(); }
+  AvatarEffectController* effects() const { return effects_.get(); }
+  AvatarTransform& placement() { return placement_; }
+  GadgetController& gadgets() { return gadgets_; }
+
+  // Every motion trigger published (after the gadgets heard it); every motion log entry.
+  engine::Subject<Trigger>& OnPlayTrigger() { return subPlayTrigger; }
+  engine::Subject<MotionLog>& OnMotionLog() { return subMotionLog; }
   engine::Subject<bool>& OnNofityActive() { return subNofityActive; }
   engine::Subject<engine::GameObject*>& OnNofityDiscard() { return subNofityDiscard; }
   Worker& worker() { return worker_; }
@@ -159,6 +193,30 @@ class Avatar : public engine::Behaviour {
   engine::Ref<AvatarAutoBlink> autoBlink_;
   engine::Subscription blinkSub_;
   AvatarSpringBones springBones_;
+  // Motion, play, props and placement (AvatarMotion.cpp).
+  void BuildMotion(const AvatarCommonAsset& common);
+  void UpdateClothesOverrider(engine::GameObject& model);
+  struct PlacementStep : IFrameStep {
+    AvatarTransform* placement = nullptr;
+    void Step(float) override {
+      if (placement) placement->Update();
+    }
+  };
+  engine::Ref<engine::Animator> animator_;
+  engine::Ref<AvatarAnimatorController> animatorController_;
+  engine::Ref<AvatarMotionController> motion_;
+  engine::Ref<AvatarPlayController> play_;
+  engine::Ref<HandController> hands_;
+  engine::Ref<AvatarFacePoint> facePoint_;
+  engine::Ref<AvatarEffectController> effects_;
+  engine::Ref<AnimationClipOverrider> clothesOverrider_;
+  std::vector<AnimationClipOverridePair> topsPairs_, bottomsPairs_;
+  AvatarTransform placement_;
+  PlacementStep placementStep_;
+  GadgetController gadgets_;
+  int view_ = 0;
+  engine::Subject<Trigger> subPlayTrigger;
+  engine::Subject<MotionLog> subMotionLog;
   engine::Subject<bool> subNofityActive;
   engine::Subject<engine::GameObject*> subNofityDiscard;
 };

@@ -8,6 +8,7 @@
 
 #include "common/AnimationClipOverrider.h"
 #include "common/AvatarStatus.h"
+#include "common/IFrameStep.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/anim/AnimatorOverrideController.h"
@@ -25,7 +26,7 @@ namespace avs {
 // Chooses what the avatar's animator plays: every base controller of the play assets wrapped in an
 // override controller, switched by play mode and gender, with clips replaced by the persona, the
 // worn clothes (which win) and the photo booth's pose, without restarting the playing state.
-class AvatarAnimatorController : public engine::Behaviour {
+class AvatarAnimatorController : public engine::Behaviour, public IFrameStep {
   ENGINE_COMPONENT(AvatarAnimatorController)
  public:
   using Status = AvatarStatus::AnimStatus;
@@ -67,6 +68,10 @@ class AvatarAnimatorController : public engine::Behaviour {
   void SetReplacedMotionAdhoc(const AdhocTrigger& at) { ReplaceClip(at.key, at.clip); }
   void Apply();
   void ReplaceClip(std::string_view cname, std::shared_ptr<const engine::AnimationClip> clip);
+  // The avatar's animator stage: the state machine advances and writes the pose.
+  void Step(float dt) override {
+    if (engine::Animator* a = animator.get()) a->Update(dt);
+  }
 
   // The override controller about to be set; the controller that was replaced.
   engine::Subject<const engine::RuntimeAnimatorController*>& OnControllerUpdateBefore() { return subBefore; }

@@ -50,16 +50,25 @@ class SampleCatalogueTest : public ::testing::Test {
       return nullptr;
     }
     engine::TemplateReader::Options options;
-    options.lookup = [bundle](std::string_view kind, std::string_view name, std::string& why) -> std::shared_ptr<engine::Asset> {
-      const std::vector<uint8_t>* data = Entry(bundle, std::string(name));
-      if (kind != "data" || !data) {
-        why = "no " + std::string(kind) + " " + std::string(name) + " in " + bundle;
-        return nullptr;
-      }
-      return engine::DataAssetReader::Read(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()),
-                                           std::string(name), {}, &why);
-    };
+    options.lookup = LookupFrom(bundle);
     return engine::TemplateReader::Read(*bytes, asset, options, error);
+  }
+
+  // Data assets and templates of a bundle, then of the common bundle (every bundle that refers to another's data
+  // depends on it), references inside them resolved the same way.
+  static engine::AssetLookup LookupFrom(const std::string& bundle) {
+    return [bundle](std::string_view kind, std::string_view name, std::string& why) -> std::shared_ptr<engine::Asset> {
+      for (const std::string& place : {bundle, std::string("common")}) {
+        const std::vector<uint8_t>* data = Entry(place, std::string(name));
+        if (!data) continue;
+        if (kind == "prefab") return Load(place, std::string(name), &why);
+        if (kind != "data") break;
+        return engine::DataAssetReader::Read(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()),
+                                             std::string(name), LookupFrom(place), &why);
+      }
+      why = "no " + std::string(kind) + " " + std::string(name) + " in " + bundle;
+      return nullptr;
+    };
   }
 
   static fs::path TempDir(const std::string& name) {
@@ -119,7 +128,7 @@ TEST_F(SampleCatalogueTest, EveryTemplateAndDataEntryLoadsAndInstantiates) {
         ++templates;
       } else if (name.ends_with(".json")) {
         auto asset = engine::DataAssetReader::Read(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                                                   name, {}, &error);
+                                                   name, LookupFrom(b.name), &error);
         ASSERT_TRUE(asset) << b.name << "/" << name << ": " << error;
         ++data;
       }

@@ -5,6 +5,7 @@
 #include "tools/avatar-sample-catalogue/ClothesContent.h"
 #include "tools/avatar-sample-catalogue/FacePartsContent.h"
 #include "tools/avatar-sample-catalogue/HairContent.h"
+#include "tools/avatar-sample-catalogue/MotionContent.h"
 #include "tools/avatar-sample-catalogue/PartModel.h"
 #include "tools/avatar-sample-catalogue/PartsAssemblyContent.h"
 
@@ -70,6 +71,7 @@ void AvatarModelContent::Build(PartModel& m, char gender) {
   }
   m.scene().CreateGameObject("none_c_0001_01", &m.root().transform());
   m.root().AddComponent<Avatar>().isPlimo = true;
+  MotionContent::AvatarModel(m);
 }
 
 void AvatarModelContent::Add(CatalogueContent& content) {

@@ -1,5 +1,7 @@
 #include "tools/avatar-sample-catalogue/ClothesContent.h"
 
+#include "tools/avatar-sample-catalogue/MotionContent.h"
+
 #include "tools/avatar-sample-catalogue/CatalogueNaming.h"
 #include "tools/avatar-sample-catalogue/MaterialKit.h"
 #include "tools/avatar-sample-catalogue/Palette.h"
@@ -236,6 +238,7 @@ void ClothesContent::Add(CatalogueContent& content) {
         PartModel m(part.rootName(v), sk);
         AddGarment(m, type, part.gender, part.number, v);
         PartsAssemblyContent::Part(m, type, part, v);
+        MotionContent::Garment(content, m, type, part, v == part.variations.front());
         content.AddTemplate(part.bundle(), part.asset(v), m.root());
       }
 }

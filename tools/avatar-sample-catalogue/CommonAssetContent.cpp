@@ -2,6 +2,9 @@
 
 #include "assets/AvatarCommonAsset.h"
 #include "engine/content/DataAsset.h"
+#include "engine/content/Prefab.h"
+#include "motion/MotionTriggerProxy.h"
+#include "tools/avatar-sample-catalogue/MotionContent.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/render/ShaderRegistry.h"
@@ -118,6 +121,18 @@ void CommonAssetContent::Add(CatalogueContent& content) {
   common.faceTrackerStatus = Named("facetrackerstatus.json");
   common.hairColorBook = Named("haircolorbook.json");
   common.skinColorBook = Named("skincolorbook.json");
+  common.motionTriggerProxy = Named("motiontriggerproxy.json");
+  common.animatorController = std::make_shared<engine::AnimatorController>();
+  common.animatorController->name = MotionContent::InitialController();
+  for (auto [field, name] : {std::pair{&common.smartphone, "smartphone.prefab"}, std::pair{&common.microphone, "microphone.prefab"}}) {
+    *field = std::make_shared<engine::Prefab>();
+    (*field)->name = name;
+  }
+  // The play and persona assets load once the common asset is there.
+  common.lazy = {{"motion_play", "avatarplayvariant.json", AvatarLazyAsset::ComponentType::AvatarPlayVariant,
+                  AvatarLazyAsset::LoadType::OnCommonLoad},
+                 {"motion_persona", "avatarpersonavariant.json", AvatarLazyAsset::ComponentType::AvatarPersonaVariant,
+                  AvatarLazyAsset::LoadType::OnCommonLoad}};
   for (const char* name : {"Avatar/Skin", "Avatar/Hair", "Avatar/HairBlow Transparent", "Avatar/Costume", "Avatar/Eye",
                            "Avatar/lens Transparent", "VRM/MToon", "VRM/UnlitTransparent"})
     if (auto shader = engine::ShaderRegistry::Find(name)) common.shaders.push_back(shader);

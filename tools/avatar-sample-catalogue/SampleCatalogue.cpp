@@ -14,6 +14,7 @@
 #include "tools/avatar-sample-catalogue/CommonAssetContent.h"
 #include "tools/avatar-sample-catalogue/FacePartsContent.h"
 #include "tools/avatar-sample-catalogue/HairContent.h"
+#include "tools/avatar-sample-catalogue/MotionContent.h"
 #include "tools/avatar-sample-catalogue/ProtectedContent.h"
 
 namespace avs {
@@ -45,6 +46,7 @@ bool SampleCatalogue::Build(std::vector<BundleSource>& bundles, std::string* err
   HairContent::Add(content);
   ClothesContent::Add(content);
   AccessoryContent::Add(content);
+  MotionContent::Add(content);
   ProtectedContent::Add(content);
   if (!content.ok()) return Fail(error, content.error());
   bundles = content.Take();
