@@ -155,7 +155,7 @@ void AvatarAnimatorControllerUtility::ReplaceClip(engine::Animator& animator, st
   if (!over) return;
   over->SetOverride(cname, std::move(clip));
   // The states keep their times across the swap; an active animator shows the new pose now.
-  if (animator.gameObject().activeInHierarchy()) animator.Update(0);
+  animator.Update(0);  // does nothing while the animator is inactive
 }
 
 }  // namespace avs

@@ -431,7 +431,7 @@ static StatePlay ResolvePlay(const Animator::Bound& b, const Animator::Bound::St
 }
 
 void Animator::Update(float dt) {
-  if (updating_ || !std::isfinite(dt) || dt < 0) return;
+  if (updating_ || !std::isfinite(dt) || dt < 0 || !isActiveAndEnabled()) return;
   updating_ = true;
   deltaTime_ = dt;
   EnsureBound();

@@ -43,8 +43,9 @@ class Animator : public Behaviour {
 
   void Awake() override;
   void DriveByOwner() { drivenByOwner_ = true; }
-  // Advances by `dt` seconds (0 re-evaluates the pose); ignored for a negative or non-finite step
-  // and while an update is already running.
+  // Advances by `dt` seconds (0 re-evaluates the pose); ignored for a negative or non-finite step,
+  // while an update is already running, and while the animator is disabled or its object inactive
+  // (the pose stays as it was).
   void Update(float dt);
   // Resolves the curves again on the next update (after the skeleton changed).
   void Rebind() { bindDirty_ = true; }

@@ -47,6 +47,7 @@ class AvatarFaceTest : public avs::testing::SampleAvatarFixture {
   // The blinker off and the eyes open, so that pictures change only where the test acts.
   void HoldEyesOpen() {
     avatar().autoBlink()->setEnabled(false);
+    avatar().animator()->setEnabled(false);  // the idle's breathing would move the whole body
     Call("SetTrackerActive", "true");
     Call("SetTrackerTarget", "ang:0,0,0");
     Call("SetEyeSync", "0");

@@ -90,7 +90,7 @@ TEST_F(CaptureScreenshotTest, WritesThePictureAndAnswersWithTheTwelveEntries) {
   EXPECT_EQ(e["path"], path);
   EXPECT_EQ(e["key"], "");
   EXPECT_EQ(e["isError"], "False");
-  EXPECT_EQ(e["size"], "0");  // no face point: measured as 0
+  EXPECT_GT(std::stoi(e["size"]), 0);  // the face, measured from the face point
   engine::Image image;
   std::string error;
   ASSERT_TRUE(engine::ReadPng(path, image, &error)) << error;

@@ -162,6 +162,11 @@ void SampleAvatarFixture::SetUp() {
   Serve(catalogue);
   Call("InitAssetBundle", baseUrl());
   ASSERT_EQ(WaitFor("InitAssetBundle").rfind("Complete", 0), 0u);
+  // The play and persona assets first, so that the avatar moves by its controller from the start.
+  size_t lazy = lines().size();
+  ASSERT_NE(WaitFor("LoadLazy", lazy), "");
+  while (lines()[lazy].find(";LoadLazy;") == std::string::npos) ++lazy;
+  ASSERT_NE(WaitFor("LoadLazy", lazy + 1), "");
   Call("LoadAvatarModel", kExampleAvatar);
   ASSERT_EQ(WaitFor("LoadAvatarModel").rfind("Complete", 0), 0u);
 }
