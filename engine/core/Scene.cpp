@@ -142,6 +142,7 @@ void Scene::DeleteTree(GameObject& object) {
   if (t.parent_) std::erase(t.parent_->children_, &t);
   else std::erase(roots_, &object);
   t.parent_ = nullptr;
+  t.InvalidateSubtree();
   std::unordered_set<GameObject*> set(doomed.begin(), doomed.end());
   std::vector<std::unique_ptr<GameObject>> freed;
   for (auto& owned : objects_)
@@ -214,9 +215,9 @@ void Scene::CopyTree(const GameObject& source, Transform* parent, InstantiateMap
   copy.active_ = source.activeSelf();
   const Transform& st = source.transform();
   Transform& ct = copy.transform();
-  ct.localPosition_ = st.localPosition_;
-  ct.localRotation_ = st.localRotation_;
-  ct.localScale_ = st.localScale_;
+  ct.setLocalPosition(st.localPosition_);
+  ct.setLocalRotation(st.localRotation_);
+  ct.setLocalScale(st.localScale_);
   map.copies[&source] = &copy;
   map.copies[&st] = &ct;
   for (size_t i = 1; i < source.components().size(); ++i) {

@@ -11,30 +11,49 @@
 namespace engine {
 
 glm::vec3 Transform::localEulerAngles() const { return EulerFromQuat(localRotation_); }
-void Transform::setLocalEulerAngles(const glm::vec3& degrees) { localRotation_ = QuatFromEuler(degrees); }
+void Transform::setLocalEulerAngles(const glm::vec3& degrees) { setLocalRotation(QuatFromEuler(degrees)); }
 
 glm::mat4 Transform::localMatrix() const {
   glm::mat4 m = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_);
   return glm::scale(m, localScale_);
 }
 
-glm::mat4 Transform::localToWorldMatrix() const {
-  return parent_ ? parent_->localToWorldMatrix() * localMatrix() : localMatrix();
+void Transform::Refresh() const {
+  // Recomputes the dirty ancestors first (their own parents before them), then this one.
+  if (parent_ && parent_->dirty_) parent_->Refresh();
+  if (parent_) {
+    const World& p = parent_->world_;
+    world_.matrix = p.matrix * localMatrix();
+    world_.rotation = p.rotation * localRotation_;
+    world_.scale = p.scale * localScale_;
+  } else {
+    world_.matrix = localMatrix();
+    world_.rotation = localRotation_;
+    world_.scale = localScale_;
+  }
+  dirty_ = false;
 }
-glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 
+void Transform::InvalidateSubtree() {
+  dirty_ = true;
+  for (Transform* child : children_) child->Invalidate();
+}
+
+// From the parent's matrix rather than this one's last column: the same sums, in the same order,
+// as before the cache (glm adds a matrix product's terms in another order).
 glm::vec3 Transform::position() const {
   return parent_ ? glm::vec3(parent_->localToWorldMatrix() * glm::vec4(localPosition_, 1)) : localPosition_;
 }
-glm::quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
-glm::vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+
+glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+
 glm::vec3 Transform::eulerAngles() const { return EulerFromQuat(rotation()); }
 
 void Transform::setPosition(const glm::vec3& world) {
-  localPosition_ = parent_ ? glm::vec3(parent_->worldToLocalMatrix() * glm::vec4(world, 1)) : world;
+  setLocalPosition(parent_ ? glm::vec3(parent_->worldToLocalMatrix() * glm::vec4(world, 1)) : world);
 }
 void Transform::setRotation(const glm::quat& world) {
-  localRotation_ = parent_ ? glm::inverse(parent_->rotation()) * world : world;
+  setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * world : world);
 }
 void Transform::setEulerAngles(const glm::vec3& degrees) { setRotation(QuatFromEuler(degrees)); }
 
@@ -42,7 +61,6 @@ glm::vec3 Transform::TransformPoint(const glm::vec3& p) const { return glm::vec3
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
   return glm::vec3(worldToLocalMatrix() * glm::vec4(p, 1));
 }
-glm::vec3 Transform::TransformDirection(const glm::vec3& d) const { return rotation() * d; }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent == parent_ || parent == this) return;
@@ -56,13 +74,14 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
   else scene.roots_.push_back(&gameObject());
+  InvalidateSubtree();
   if (worldPositionStays) {
     setPosition(worldPosition);
     setRotation(worldRotation);
     const glm::vec3 parentScale = parent_ ? parent_->lossyScale() : glm::vec3(1);
-    localScale_ = glm::vec3(parentScale.x ? worldScale.x / parentScale.x : worldScale.x,
+    setLocalScale(glm::vec3(parentScale.x ? worldScale.x / parentScale.x : worldScale.x,
                             parentScale.y ? worldScale.y / parentScale.y : worldScale.y,
-                            parentScale.z ? worldScale.z / parentScale.z : worldScale.z);
+                            parentScale.z ? worldScale.z / parentScale.z : worldScale.z));
   }
 }
 
