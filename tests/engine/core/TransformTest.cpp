@@ -16,6 +16,10 @@ glm::mat4 FromRoot(const Transform& t) {
   return t.parent() ? FromRoot(*t.parent()) * local : local;
 }
 
+glm::vec3 PositionFromRoot(const Transform& t) {
+  return t.parent() ? glm::vec3(FromRoot(*t.parent()) * glm::vec4(t.localPosition(), 1)) : t.localPosition();
+}
+
 glm::quat RotationFromRoot(const Transform& t) {
   return t.parent() ? RotationFromRoot(*t.parent()) * t.localRotation() : t.localRotation();
 }
@@ -61,7 +65,7 @@ TEST(Transform, CachedWorldValuesFollowEveryChangeAboveThem) {
       for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) ASSERT_EQ(got[i][j], want[i][j]) << step.what << ": " << t->gameObject().name();
       ASSERT_EQ(t->rotation(), RotationFromRoot(*t)) << step.what << ": " << t->gameObject().name();
-      ASSERT_EQ(t->position(), glm::vec3(want[3])) << step.what;
+      ASSERT_EQ(t->position(), PositionFromRoot(*t)) << step.what;
     }
     readAll();
   }
