@@ -13,17 +13,32 @@ namespace engine {
 glm::vec3 Transform::localEulerAngles() const { return EulerFromQuat(localRotation_); }
 void Transform::setLocalEulerAngles(const glm::vec3& degrees) { setLocalRotation(QuatFromEuler(degrees)); }
 
+// translate(p) * rotate(q) * scale(s), built directly: the terms the products would add are zeros.
 glm::mat4 Transform::localMatrix() const {
-  glm::mat4 m = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_);
-  return glm::scale(m, localScale_);
+  const glm::mat3 r = glm::mat3_cast(localRotation_);
+  return glm::mat4(glm::vec4(r[0], 0) * localScale_.x, glm::vec4(r[1], 0) * localScale_.y,
+                   glm::vec4(r[2], 0) * localScale_.z, glm::vec4(localPosition_, 1));
 }
+
+namespace {
+
+// parent * local for matrices whose last row is 0 0 0 1 (every transform's): the same sums, in the
+// same order, as the full product, less the terms that add zeros.
+glm::mat4 AffineProduct(const glm::mat4& p, const glm::mat4& l) {
+  glm::mat4 out;
+  for (int i = 0; i < 3; ++i) out[i] = p[0] * l[i][0] + p[1] * l[i][1] + p[2] * l[i][2];
+  out[3] = p[0] * l[3][0] + p[1] * l[3][1] + p[2] * l[3][2] + p[3];
+  return out;
+}
+
+}  // namespace
 
 void Transform::Refresh() const {
   // Recomputes the dirty ancestors first (their own parents before them), then this one.
   if (parent_ && parent_->dirty_) parent_->Refresh();
   if (parent_) {
     const World& p = parent_->world_;
-    world_.matrix = p.matrix * localMatrix();
+    world_.matrix = AffineProduct(p.matrix, localMatrix());
     world_.rotation = p.rotation * localRotation_;
     world_.scale = p.scale * localScale_;
   } else {

@@ -54,11 +54,17 @@ class SpringBone : public Behaviour {
  private:
   struct Joint {
     Ref<Transform> transform;
+    size_t depth = 0;  // in the scene's hierarchy
     glm::quat initialLocalRotation{1, 0, 0, 0};
-    glm::vec3 boneAxis{0, 1, 0};  // local direction to the tail
+    glm::vec3 restAxis{0, 1, 0};  // the direction to the tail at rest, in the parent's frame
     float length = 0;
     glm::vec3 currentTail{0};
     glm::vec3 prevTail{0};
+  };
+  // A collider sphere in world space, its radius grown by the hit radius.
+  struct Sphere {
+    glm::vec3 centre;
+    float radius;
   };
   void AddJoints(Transform& t);
 
@@ -66,6 +72,7 @@ class SpringBone : public Behaviour {
   bool prepared_ = false;
   std::vector<Transform*> preparedRoots_;
   std::vector<Joint> joints_;
+  std::vector<Sphere> spheres_;
 };
 
 }  // namespace engine
