@@ -1,4 +1,6 @@
-// Fuzz target: the manifest reader (JSON text and the manifest bundle) and dependency walks.
+// Fuzz target: the manifest reader (JSON text and the manifest bundle) and dependency walks, at
+// sizes up to a real catalogue's (scripts/fuzz lets inputs grow to several megabytes here).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,8 +12,12 @@
 namespace {
 
 void Walk(const engine::BundleManifest& manifest) {
+  // A few bundles spread over the list and the last one: a long chain's walk is long enough.
   std::vector<std::string> order;
-  for (const auto& bundle : manifest.bundles) manifest.GetAllDependencies(bundle.name, order, nullptr);
+  const size_t n = manifest.bundles.size();
+  for (size_t i = 0; i < n; i += std::max<size_t>(1, n / 16))
+    manifest.GetAllDependencies(manifest.bundles[i].name, order, nullptr);
+  if (n > 0) manifest.GetAllDependencies(manifest.bundles.back().name, order, nullptr);
   manifest.Problems();
   // What was read writes and reads back the same.
   engine::BundleManifest again;

@@ -1,5 +1,7 @@
 // Host text: every input is a series of avatar-host lines (commands with arguments, requests,
-// live input) run against one scene. Nothing may crash or hang.
+// live input, #frames and #wait) run against one scene that loads the sample catalogue for real,
+// from a file:// base. Nothing may crash or hang.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +15,19 @@
 #include "scene/SceneSetup.h"
 
 namespace {
+
+const std::string kCatalogue = "file://" AVS_FUZZ_CATALOGUE;
+
+// The number at the end of a directive ("#frames 12"), 0 without one.
+int FrameCount(const std::string& line) {
+  const size_t space = line.find_last_of(' ');
+  int n = 0;
+  for (size_t i = space == std::string::npos ? line.size() : space + 1; i < line.size(); ++i) {
+    if (line[i] < '0' || line[i] > '9') return 0;
+    n = std::min(n * 10 + (line[i] - '0'), 1000);
+  }
+  return n;
+}
 
 struct World {
   std::ostringstream out;
@@ -31,18 +46,25 @@ struct World {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static World world;
+  // Never destroyed: its scene outlives the engine's own statics at exit.
+  static World& world = *new World;
   std::string text(reinterpret_cast<const char*>(data), size);
   std::istringstream in(text);
   std::string line;
   int lines = 0;
   while (std::getline(in, line) && lines++ < 64) {
-    // Bound the frames a line may ask for, so that every input finishes quickly.
-    if (line.rfind("#frames", 0) == 0 || line.rfind("#wait", 0) == 0 || line.rfind("#render", 0) == 0) continue;
-    // Catalogue URLs stay local: whatever the input names, nothing leaves this machine.
+    // Frames are bounded so that every input finishes quickly; nothing is written to disk.
+    if (line.rfind("#render", 0) == 0 || line.rfind("#record", 0) == 0) continue;
+    if (line.rfind("#frames", 0) == 0) line = "#frames " + std::to_string(std::min(FrameCount(line), 20));
+    if (line.rfind("#wait ", 0) == 0) {  // "#wait METHOD [FRAMES]", at most 60 frames
+      const size_t end = line.find(' ', 6);
+      const int frames = end == std::string::npos ? 60 : std::min(FrameCount(line), 60);
+      line = line.substr(0, end) + " " + std::to_string(frames);
+    }
+    // Catalogue URLs stay local: whatever the input names, the sample catalogue is what loads.
     if (line.find("InitAssetBundle") != std::string::npos) {
       const size_t comma = line.find(',');
-      line = "InitAssetBundle file:///nonexistent-avs-fuzz/Android" + (comma == std::string::npos ? "" : line.substr(comma));
+      line = "InitAssetBundle " + kCatalogue + (comma == std::string::npos ? "" : line.substr(comma));
     }
     world.runner->RunLine(line);
   }

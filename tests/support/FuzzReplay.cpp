@@ -1,5 +1,6 @@
 // Replay driver for fuzz targets when libFuzzer is not linked: runs every file of the corpus folders
-// given on the command line, then a bounded number of deterministic mutations of each.
+// given on the command line, then a bounded number of deterministic mutations of each seed. Inputs
+// a fuzzing run found interesting (a "found" subfolder, see scripts/fuzz) are replayed as they are.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -34,12 +35,21 @@ void Mutate(std::vector<uint8_t>& data, std::mt19937& random) {
 
 int main(int argc, char** argv) {
   std::vector<std::vector<uint8_t>> corpus;
+  size_t found = 0;
   for (int i = 1; i < argc; ++i) {
     std::filesystem::path root(argv[i]);
     if (std::filesystem::is_regular_file(root)) corpus.push_back(ReadFile(root));
     if (!std::filesystem::is_directory(root)) continue;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-      if (entry.is_regular_file()) corpus.push_back(ReadFile(entry.path()));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      if (!entry.is_regular_file()) continue;
+      if (entry.path().parent_path().filename() == "found") {
+        const std::vector<uint8_t> input = ReadFile(entry.path());
+        LLVMFuzzerTestOneInput(input.data(), input.size());
+        ++found;
+      } else {
+        corpus.push_back(ReadFile(entry.path()));
+      }
+    }
   }
   if (corpus.empty()) corpus.emplace_back();
   std::mt19937 random(12345);
@@ -53,6 +63,6 @@ int main(int argc, char** argv) {
       if (round % 50 == 49) data = seed;
     }
   }
-  std::printf("fuzz replay: %zu inputs, %zu mutations\n", corpus.size(), runs);
+  std::printf("fuzz replay: %zu seeds, %zu mutations, %zu found inputs\n", corpus.size(), runs, found);
   return 0;
 }
