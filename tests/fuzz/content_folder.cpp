@@ -62,9 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!Safe(root, relative)) continue;
     const fs::path path = root / relative;
     fs::create_directories(path.parent_path(), ec);
-    if (kind == 'd') fs::create_directories(path, ec);
-    else if (kind == 'l') fs::create_symlink(std::string(bytes), path, ec);
-    else std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    if (kind == 'd')
+      fs::create_directories(path, ec);
+    else if (kind == 'l')
+      fs::create_symlink(std::string(bytes), path, ec);
+    else
+      std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
   }
   std::vector<fs::path> bundles;
   std::string error;

@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // "other.json" stands for an entry of the same bundle; anything else is missing.
   auto other = std::make_shared<engine::DataAsset>();
   other->name = "other.json";
-  engine::AssetLookup lookup = [&](std::string_view kind, std::string_view name, std::string& error)
-      -> std::shared_ptr<engine::Asset> {
+  engine::AssetLookup lookup = [&](std::string_view kind, std::string_view name,
+                                   std::string& error) -> std::shared_ptr<engine::Asset> {
     if (kind == "data" && name == "other.json") return other;
     error = "no entry \"" + std::string(name) + "\"";
     return nullptr;

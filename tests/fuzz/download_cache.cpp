@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t sizeEnd = in.find('\n');
     if (sizeEnd == std::string_view::npos) break;
     size_t length = 0;
-    for (char c : in.substr(0, sizeEnd)) length = (c >= '0' && c <= '9') ? std::min<size_t>(length * 10 + size_t(c - '0'), 1 << 16) : length;
+    for (char c : in.substr(0, sizeEnd))
+      length = (c >= '0' && c <= '9') ? std::min<size_t>(length * 10 + size_t(c - '0'), 1 << 16) : length;
     in.remove_prefix(sizeEnd + 1);
     length = std::min(length, in.size());
     const fs::path path = folder / name;
@@ -43,8 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       in.remove_prefix(length);
       continue;
     }
-    if (length % 7 == 3) fs::create_directories(path, ec);  // a folder where a file is expected
-    else std::ofstream(path, std::ios::binary).write(in.data(), std::streamsize(length));
+    if (length % 7 == 3)
+      fs::create_directories(path, ec);  // a folder where a file is expected
+    else
+      std::ofstream(path, std::ios::binary).write(in.data(), std::streamsize(length));
     in.remove_prefix(length);
   }
   std::string note;

@@ -29,8 +29,8 @@ std::shared_ptr<const engine::AssetBundle> CommonBundle() {
 
 // Looks in `bundles` in order; a template named from a template is read without further templates.
 engine::AssetLookup LookupIn(std::vector<std::shared_ptr<const engine::AssetBundle>> bundles, bool templates) {
-  return [bundles, templates](std::string_view kind, std::string_view name, std::string& error)
-             -> std::shared_ptr<engine::Asset> {
+  return [bundles, templates](std::string_view kind, std::string_view name,
+                              std::string& error) -> std::shared_ptr<engine::Asset> {
     for (const auto& bundle : bundles) {
       if (!bundle) continue;
       if (kind == "data") {
@@ -53,7 +53,8 @@ engine::AssetLookup LookupIn(std::vector<std::shared_ptr<const engine::AssetBund
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = (avs::SceneTypes::Register(), engine::Debug::SetSink([](engine::LogType, std::string_view) {}), true);
+  static const bool registered =
+      (avs::SceneTypes::Register(), engine::Debug::SetSink([](engine::LogType, std::string_view) {}), true);
   static const std::shared_ptr<const engine::AssetBundle> common = CommonBundle();
   (void)registered;
   auto bundle = engine::AssetBundle::Open("fuzz", std::vector<uint8_t>(data, data + size), nullptr);
