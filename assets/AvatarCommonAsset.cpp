@@ -36,6 +36,7 @@ const engine::TypeInfo& AvatarCommonAsset::StaticType() {
                                         .Field("lazy", &A::lazy)
                                         .Field("shaders", &A::shaders)
                                         .Field("defaultShader", &A::defaultShader)
+                                        .Field("physics", &A::physics)
                                         .Build();
   return t;
 }

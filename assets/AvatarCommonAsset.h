@@ -7,6 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/core/TypeInfo.h"
+#include "engine/physics/PhysicsMaterial.h"
 #include "common/FrameworkSettings.h"
 
 namespace engine {
@@ -45,6 +46,8 @@ class AvatarCommonAsset : public engine::Behaviour {
   std::vector<AvatarLazyAsset::Loader> lazy;
   std::vector<std::shared_ptr<engine::Shader>> shaders;
   DefaultShader defaultShader;
+  // The surface of every avatar's head collider (what gift drops bounce off).
+  engine::PhysicsMaterial physics;
 
   void Initialize() {}
   // The entry of `shaders` with exactly that name, else the engine's shader of that name, else the

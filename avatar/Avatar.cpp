@@ -230,6 +230,7 @@ bool Avatar::SetTrackerTarget(const FaceTracker::Track& track) {
   return ik && ik->SetTrackerTarget(track);
 }
 void Avatar::SetMimic(MimicMode mode) {
+  mimic_ = mode;
   if (IKController* ik = ik_.get()) ik->SetMimic(mode);
 }
 void Avatar::SetBoneScale(std::string_view preset) {

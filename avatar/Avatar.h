@@ -139,6 +139,8 @@ class Avatar : public engine::Behaviour {
   IKController* ik() const { return ik_.get(); }
   AvatarAutoBlink* autoBlink() const { return autoBlink_.get(); }
   void SetMimic(MimicMode mode);
+  // The idle-motion mode last set.
+  MimicMode mimic() const { return mimic_; }
   void SetMotionTrigger(std::string_view trigger);
   void SetPersona(std::string_view name);
   void SetBoneScale(std::string_view preset);
@@ -156,6 +158,8 @@ class Avatar : public engine::Behaviour {
   bool InvokeEffect(std::string_view trigger, float skipOut);
   // The camera view changed (the gadgets follow it).
   void SetView(int view);
+  // The karaoke tempo: the motions' speed (1 is normal).
+  void SetBeat(float speed);
 
   // The motion and placement controllers (null until Build).
   engine::Animator* animator() const { return animator_.get(); }
@@ -170,6 +174,8 @@ class Avatar : public engine::Behaviour {
 
   // Every motion trigger published (after the gadgets heard it); every motion log entry.
   engine::Subject<Trigger>& OnPlayTrigger() { return subPlayTrigger; }
+  // Every gift effect the avatar accepted (after the cool-down filter).
+  engine::Subject<AvatarEffect>& OnEffect() { return subEffect; }
   engine::Subject<MotionLog>& OnMotionLog() { return subMotionLog; }
   engine::Subject<bool>& OnNofityActive() { return subNofityActive; }
   engine::Subject<engine::GameObject*>& OnNofityDiscard() { return subNofityDiscard; }
@@ -178,6 +184,7 @@ class Avatar : public engine::Behaviour {
  private:
   bool built_ = false;
   bool partsReady_ = false;
+  MimicMode mimic_ = MimicMode::None;
   std::unique_ptr<BoneScaleController> boneScale_;
   std::shared_ptr<const ColorProxyBook> hairColorBook_;
   std::shared_ptr<const ColorProxyBook> skinColorBook_;
@@ -216,6 +223,7 @@ class Avatar : public engine::Behaviour {
   GadgetController gadgets_;
   int view_ = 0;
   engine::Subject<Trigger> subPlayTrigger;
+  engine::Subject<AvatarEffect> subEffect;
   engine::Subject<MotionLog> subMotionLog;
   engine::Subject<bool> subNofityActive;
   engine::Subject<engine::GameObject*> subNofityDiscard;

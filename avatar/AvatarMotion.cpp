@@ -47,7 +47,7 @@ void Avatar::BuildMotion(const AvatarCommonAsset& common) {
   facePoint_->Build(bones);
   hands_->Build(isPlimo, bones, common.smartphone.get(), common.microphone.get(), common.defaultShader.Get(isPlimo));
   placement_.Build({&transform(), facePoint_->target, facePoint_->body(), facePoint_->leftHand(), facePoint_->rightHand()});
-  effects_->Build(bones);
+  effects_->Build(bones, common.physics);
   placementStep_.placement = &placement_;
   frame.animator = engine::Ref<IFrameStep>(animatorController_.get());
   frame.placement = engine::Ref<IFrameStep>(this, &placementStep_);
@@ -56,6 +56,11 @@ void Avatar::BuildMotion(const AvatarCommonAsset& common) {
   auto me = [self]() -> Avatar* { return self.get(); };
   Own(placement_.OnUpdateTransform().Subscribe([me](engine::Transform* const&) {
     if (Avatar* a = me(); a && a->facePoint_) a->facePoint_->UpdateBasePoint();
+  }));
+  // A gift effect that touched the avatar: through the cool-down filter to the motions and gadgets,
+  // then on to the scene.
+  Own(effects_->OnEffect().Subscribe([me](const AvatarEffect& e) {
+    if (Avatar* a = me(); a && a->InvokeEffect(e.msg.trigger, e.msg.skipOut)) a->subEffect.Publish(e);
   }));
   Own(motion_->OnPlayTrigger().Subscribe([me](const Trigger& t) {
     Avatar* a = me();
@@ -164,6 +169,11 @@ bool Avatar::InvokeEffect(std::string_view trigger, float skipOut) {
   if (AvatarMotionController* m = motion_.get()) m->InvokeEffect(trigger);
   gadgets_.InvokeEffect(trigger);
   return true;
+}
+
+void Avatar::SetBeat(float speed) {
+  if (AvatarMotionController* m = motion_.get()) m->SetBeat(speed);
+  if (IKController* ik = ik_.get()) ik->SetBeat(speed);
 }
 
 void Avatar::SetView(int view) {

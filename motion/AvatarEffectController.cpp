@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/log/Debug.h"
+#include "engine/physics/SphereCollider.h"
 
 namespace avs {
 
@@ -14,7 +15,7 @@ const engine::TypeInfo& AvatarEffectController::StaticType() {
   return t;
 }
 
-void AvatarEffectController::Build(const engine::HumanoidBoneMap::Bones& bones) {
+void AvatarEffectController::Build(const engine::HumanoidBoneMap::Bones& bones, const engine::PhysicsMaterial& physics) {
   timeStamps_.clear();
   engine::Transform* headBone = bones.Get("head");
   if (!headBone) {
@@ -23,6 +24,9 @@ void AvatarEffectController::Build(const engine::HumanoidBoneMap::Bones& bones) 
   }
   engine::GameObject& head = scene().CreateGameObject("Effect_Head", headBone);
   head_ = &head.transform();
+  auto& collider = head.AddComponent<engine::SphereCollider>();
+  collider.radius = kHeadRadius;
+  collider.material = physics;
 }
 
 bool AvatarEffectController::SkipOut(std::string_view trigger, float skipOut) {

@@ -3,11 +3,14 @@
 #include <string>
 #include <string_view>
 
+#include "common/AvatarEffect.h"
 #include "engine/anim/HumanoidBoneMap.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Transform.h"
 #include "engine/core/TypeInfo.h"
+#include "engine/physics/PhysicsMaterial.h"
+#include "engine/rx/Subject.h"
 
 namespace avs {
 
@@ -17,9 +20,18 @@ namespace avs {
 class AvatarEffectController : public engine::Behaviour {
   ENGINE_COMPONENT(AvatarEffectController)
  public:
-  // Creates the head object; a rig without a head bone gets none (logged).
-  void Build(const engine::HumanoidBoneMap::Bones& bones);
+  // The radius of the head sphere that gift effects hit.
+  static constexpr float kHeadRadius = 0.1f;
+
+  // Creates the head object with its sphere collider (surface `physics`, the common asset's); a rig
+  // without a head bone gets none (logged).
+  void Build(const engine::HumanoidBoneMap::Bones& bones, const engine::PhysicsMaterial& physics = {});
   engine::Transform* Head() const { return head_.get(); }
+
+  // Called by the gift effects that touch this avatar: publishes the effect on OnEffect, unfiltered
+  // (the avatar applies SkipOut before its motions and gadgets see it).
+  void InvokeGiftEffect(const AvatarEffect& effect) { subEffect.Publish(effect); }
+  engine::Subject<AvatarEffect>& OnEffect() { return subEffect; }
 
   // True when an effect with this trigger and cool-down is to be dropped: an empty trigger always,
   // and a trigger whose last accepted effect is less than `skipOut` seconds of scene time ago.
@@ -28,6 +40,7 @@ class AvatarEffectController : public engine::Behaviour {
 
  private:
   engine::Ref<engine::Transform> head_;
+  engine::Subject<AvatarEffect> subEffect;
   std::map<std::string, double, std::less<>> timeStamps_;
 };
 

@@ -47,7 +47,10 @@ const engine::CommandTable& AvatarSceneManager::Commands() {
           .Add("SetEyeFigure", &M::SetEyeFigure, "left[,right]")
           .Add("SetMotionTrigger", &M::SetMotionTrigger, "trigger text")
           .Add("CaptureScreenshot", &M::CaptureScreenshot, "avatar,width,height,path[,key]")
-          .Add("SetBackground", &M::SetBackground, "background colour,none|cutout,radius,mask colour");
+          .Add("SetBackground", &M::SetBackground, "background colour,none|cutout,radius,mask colour")
+          .Add("InitGifting", &M::InitGifting, "true[,...] starts gifting, other stops it (waits for the gift asset)")
+          .Add("SetEffectTrigger", &M::SetEffectTrigger, "gift preset name[,fields] (waits until gifting is on)")
+          .Add("InitSingaro", &M::InitSingaro, "true[,tempo in beats per minute] starts karaoke, other stops it");
   return table;
 }
 
@@ -65,6 +68,7 @@ void AvatarSceneManager::Start() {
   // Lazy assets that arrive later reach the avatars already built, through the registry.
   Own(lazy_->OnUpdate().Subscribe(
       [this](const AvatarLazyAsset::Cache& cache) { avatar_->LazyBuild(scene(), cache.avatar()); }));
+  BuildEffects();
   quality_ = std::make_unique<QualityController>(scene().time());
   scene().EveryUpdate(*this, [this] { quality_->Step(); });
 
@@ -201,6 +205,7 @@ void AvatarSceneManager::BuildOnInitLoad() {
 }
 
 void AvatarSceneManager::ClearCommon() {
+  ClearEffects();
   common_ = nullptr;
   ++commonGeneration_;
   lazy_->Clear();

@@ -8,6 +8,8 @@
 #include "assets/PrefabAssetLoader.h"
 #include "capture/ScreenCaptureController.h"
 #include "engine/time/Routine.h"
+#include "effects/EffectController.h"
+#include "effects/SingaroController.h"
 #include "avatar/AvatarManager.h"
 #include "engine/core/Component.h"
 #include "engine/messaging/CommandTable.h"
@@ -95,6 +97,10 @@ class AvatarSceneManager : public engine::Behaviour {
   bool SetMouthFigure(std::string_view command, std::string& error);
   bool SetEyeFigure(std::string_view command, std::string& error);
   void SetMotionTrigger(std::string_view command);
+  // Stream effects (AvatarSceneManagerEffects.cpp).
+  void InitGifting(std::string_view command);
+  void SetEffectTrigger(std::string_view command);
+  void InitSingaro(std::string_view command);
 
   // Camera, lighting and capture.
   void CaptureScreenshot(std::string_view command);
@@ -133,6 +139,8 @@ class AvatarSceneManager : public engine::Behaviour {
   // How often the one-time camera and light set-up has run (at most once per scene).
   int buildOnInitLoadCount() const { return buildOnInitLoadCount_; }
   AvatarCommonOption* option() const { return option_.get(); }
+  EffectController* effect() const { return effect_.get(); }
+  SingaroController* singaro() const { return singaro_.get(); }
   QualityController* quality() const { return quality_.get(); }
   ScreenCaptureController* captureCtrl() const { return captureCtrl_.get(); }
   // The main camera and its picture effects (null when the scene has no main camera).
@@ -155,6 +163,11 @@ class AvatarSceneManager : public engine::Behaviour {
   void ReloadShadersOf(Avatar& avatar);
   void BuildOnInitLoad();
   void ApplyLogLevel(int level);
+  // Gift and karaoke controllers: made at start-up, fed by the lazy assets, told of each avatar.
+  void BuildEffects();
+  void OnLazyEffects(const AvatarLazyAsset::Cache& cache);
+  void WatchEffectsOf(Avatar& avatar);
+  void ClearEffects();
 
   State state_;
   bool started_ = false;
@@ -167,6 +180,8 @@ class AvatarSceneManager : public engine::Behaviour {
   uint64_t commonGeneration_ = 0;
   int buildOnInitLoadCount_ = 0;
   std::unique_ptr<AvatarCommonOption> option_;
+  std::unique_ptr<EffectController> effect_;
+  std::unique_ptr<SingaroController> singaro_;
   std::unique_ptr<QualityController> quality_;
   std::unique_ptr<ScreenCaptureController> captureCtrl_;
   std::unique_ptr<SceneToNative> toNative_;

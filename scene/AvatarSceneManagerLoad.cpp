@@ -120,6 +120,7 @@ Avatar* AvatarSceneManager::BuildAvatarFrom(engine::GameObject& model) {
   if (!avatar || !common_) return nullptr;
   if (!avatar->Build(*common_)) return nullptr;  // a parts template without its controllers
   avatar->LazyBuild(lazy_->current().avatar());
+  WatchEffectsOf(*avatar);
   engine::Ref<AvatarSceneManager> self(this);
   avatar->Own(avatar->OnNofityActive().Subscribe([self](const bool& active) {
     if (!self || !active || !self->state_.isAvatarActiveFirst || !self->common_) return;

@@ -38,6 +38,15 @@
 #include "parts/hair/PartsHair.h"
 #include "parts/hair/PartsHairOrnament.h"
 #include "parts/face/PartsHead.h"
+#include "effects/CollisionCollector.h"
+#include "effects/CollisionHandler.h"
+#include "effects/GiftEffectCracker.h"
+#include "effects/GiftEffectDrop.h"
+#include "effects/GiftEffectManager.h"
+#include "effects/SingaroAsset.h"
+#include "effects/SingaroEffect.h"
+#include "effects/SingaroEffectManager.h"
+#include "effects/SubParticle.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/ParticleSystemRenderer.h"
 #include "engine/physics/BoxCollider.h"
@@ -62,6 +71,12 @@ void SceneTypes::Register() {
   // Secondary motion.
   TypeRegistry::Register(engine::SpringBone::StaticType());
   TypeRegistry::Register(engine::SpringBoneCollider::StaticType());
+  // Stream effects: the gift and karaoke templates.
+  for (const engine::TypeInfo* t :
+       {&GiftEffectManager::StaticType(), &GiftEffectDrop::StaticType(), &GiftEffectCracker::StaticType(),
+        &SubParticle::StaticType(), &CollisionHandler::StaticType(), &CollisionCollector::StaticType(),
+        &SingaroAsset::StaticType(), &SingaroEffectManager::StaticType(), &SingaroEffect::StaticType()})
+    TypeRegistry::Register(*t);
   // Physics and particles (gift and stage-effect templates).
   for (const engine::TypeInfo* t :
        {&engine::Rigidbody::StaticType(), &engine::SphereCollider::StaticType(), &engine::BoxCollider::StaticType(),

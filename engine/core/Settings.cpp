@@ -77,6 +77,9 @@ bool Settings::Load(const std::string& path, Settings& into, std::string* error)
             Take(j, "vmcInAddress", s.vmcInAddress, error) && Take(j, "vmcOutTarget", s.vmcOutTarget, error) &&
             Take(j, "vmcOutRate", s.vmcOutRate, error) &&
             Take(j, "maxGadgetActions", s.maxGadgetActions, error) &&
+            Take(j, "maxGiftsPerPreset", s.maxGiftsPerPreset, error) &&
+            Take(j, "maxPendingGifts", s.maxPendingGifts, error) &&
+            Take(j, "giftMissSeconds", s.giftMissSeconds, error) &&
             Take(j, "bundlePassword", s.bundlePassword, error) && Take(j, "pvmPassword", s.pvmPassword, error);
   if (ok) into = std::move(s);
   return ok;

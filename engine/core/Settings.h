@@ -38,6 +38,12 @@ struct Settings {
   double vmcOutRate = 60;
   // Most actions an animated gadget keeps waiting while it is inactive (the oldest go first).
   int maxGadgetActions = 64;
+  // Gift effects: objects of one gift preset in play at once (a gift beyond it is refused), gift
+  // commands waiting for gifting to start (the oldest goes first), and the seconds a drop may fall
+  // without landing before it is released.
+  int maxGiftsPerPreset = 64;
+  int maxPendingGifts = 256;
+  double giftMissSeconds = 10;
   // Secrets (defaults are the shipped values).
   std::string bundlePassword = "Rq4TnWb8sLkZ";
   std::string pvmPassword = "Hd2JvPa9xYcM";
