@@ -8,6 +8,7 @@
 #include "engine/render/Camera.h"
 #include "motion/AvatarEffectController.h"
 #include "scene/AvatarSceneManager.h"
+#include "view/PostEffectManager.h"
 
 namespace avs {
 
@@ -31,6 +32,10 @@ void AvatarSceneManager::BuildEffects() {
   effect_ = std::make_unique<EffectController>(scene());
   singaro_ = std::make_unique<SingaroController>(scene());
   Own(lazy_->OnUpdate().Subscribe([this](const AvatarLazyAsset::Cache& cache) { OnLazyEffects(cache); }));
+  // The gift runtime's screen effect is the main camera's post effect.
+  Own(effect_->OnScreenEffect().Subscribe([this](const std::shared_ptr<engine::Material>& material) {
+    if (PostEffectManager* post = postEffect()) post->SetMaterial(material);
+  }));
   Own(effect_->OnGiftSpawn().Subscribe([this](const engine::Ref<GiftObject>& obj) {
     GiftObject* o = obj.get();
     if (!o || !o->reloadShader || !common_) return;
