@@ -1,17 +1,22 @@
-// avatar-host [--settings FILE] [--realtime] [SCRIPT]: runs the avatar scene on the desktop, reading
+// avatar-host [--settings FILE] [--realtime] [--vmc-in PORT] [--vmc-out HOST:PORT] [SCRIPT]: runs the avatar scene on the desktop, reading
 // host lines from SCRIPT (or stdin), printing every callback line on stdout and logging on stderr.
 // Exits 1 when a wait was not met.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "engine/core/Settings.h"
 #include "engine/log/Debug.h"
 #include "engine/net/WebClient.h"
 #include "engine/render/RecordToWebp.h"
 #include "engine/render/RenderToPng.h"
+#include "engine/text/Text.h"
+#include "host/PostQueue.h"
 #include "host/ScriptRunner.h"
+#include "host/vmc/VmcLink.h"
 #include "scene/ApiHandler.h"
 #include "scene/AvatarSceneManager.h"
 #include "scene/SceneSetup.h"
@@ -19,7 +24,8 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: avatar-host [--settings FILE] [--realtime] [SCRIPT]\n"
+  std::cerr << "usage: avatar-host [--settings FILE] [--realtime] [--vmc-in PORT] [--vmc-in-address IP]\n"
+               "                   [--vmc-out HOST:PORT] [SCRIPT]\n"
                "       avatar-host --list-commands   (the host commands, as a Markdown table)\n";
   return 2;
 }
@@ -34,6 +40,8 @@ void ListCommands(const char* object, const engine::CommandTable& table) {
 int main(int argc, char** argv) {
   std::string settingsPath, scriptPath;
   bool realtime = false;
+  std::optional<int> vmcIn;
+  std::optional<std::string> vmcInAddress, vmcOut;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--list-commands")) {
       ListCommands(avs::SceneSetup::kManagerName, avs::AvatarSceneManager::Commands());
@@ -43,6 +51,11 @@ int main(int argc, char** argv) {
     }
     if (!std::strcmp(argv[i], "--settings") && i + 1 < argc) settingsPath = argv[++i];
     else if (!std::strcmp(argv[i], "--realtime")) realtime = true;
+    else if (!std::strcmp(argv[i], "--vmc-in") && i + 1 < argc) {
+      vmcIn = engine::text::ParseInt(argv[++i]);
+      if (!vmcIn) return Usage();
+    } else if (!std::strcmp(argv[i], "--vmc-in-address") && i + 1 < argc) vmcInAddress = argv[++i];
+    else if (!std::strcmp(argv[i], "--vmc-out") && i + 1 < argc) vmcOut = argv[++i];
     else if (argv[i][0] == '-' && argv[i][1]) return Usage();
     else if (scriptPath.empty()) scriptPath = argv[i];
     else return Usage();
@@ -62,8 +75,23 @@ int main(int argc, char** argv) {
         [start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); });
   }
   auto bridge = std::make_shared<avs::ScriptRunner::Bridge>(std::cout);
-  avs::SceneSetup::Build(player, bridge);
+  auto& manager = avs::SceneSetup::Build(player, bridge);
   avs::ScriptRunner runner(player, avs::SceneSetup::kManagerName, bridge);
+
+  // VMC tracking in and the avatar out; the options override the settings.
+  avs::PostQueue posted(static_cast<size_t>(std::max(1, engine::Settings::Current().maxPostedCalls)));
+  avs::VmcLink vmc;
+  avs::VmcLink::Options vmcOptions = avs::VmcLink::FromSettings();
+  if (vmcIn) vmcOptions.inPort = *vmcIn;
+  if (vmcInAddress) vmcOptions.inAddress = *vmcInAddress;
+  if (vmcOut) vmcOptions.outTarget = *vmcOut;
+  if (std::string error; !vmc.Start(vmcOptions, posted, manager, &error)) {
+    engine::Debug::LogError(error);
+    return 2;
+  }
+  if (vmc.receiver()) engine::Debug::Log("avatar-host: VMC receiver on port " + std::to_string(vmc.receiver()->port()));
+  runner.beforeFrame = [&posted, &player] { posted.Drain(player.scene()); };
+  runner.afterFrame = [&vmc] { vmc.AfterFrame(); };
   runner.realtime = realtime;
   runner.render = [&player](const std::string& path, int w, int h, std::string* error) {
     return engine::RenderToPng(player.scene(), path, w, h, error);

@@ -7,6 +7,7 @@
 #include "engine/log/Debug.h"
 #include "engine/net/WebClient.h"
 #include "host/PostQueue.h"
+#include "host/vmc/VmcLink.h"
 #include "host/include/avatar_scene.h"
 #include "scene/SceneSetup.h"
 
@@ -33,6 +34,7 @@ class FunctionBridge final : public engine::HostBridge {
 struct avs_scene {
   engine::Player player;
   avs::PostQueue posted{static_cast<size_t>(std::max(1, engine::Settings::Current().maxPostedCalls))};
+  avs::VmcLink vmc;  // destroyed first: its threads post to the queue, its sender reads the scene
 };
 
 extern "C" {
@@ -47,7 +49,14 @@ avs_scene* avs_scene_create(const char* settings_path, avs_line_fn send_message,
     }
   }
   auto* scene = new avs_scene();
-  avs::SceneSetup::Build(scene->player, std::make_shared<FunctionBridge>(send_message, send_callback_message, user));
+  auto& manager =
+      avs::SceneSetup::Build(scene->player, std::make_shared<FunctionBridge>(send_message, send_callback_message, user));
+  std::string error;
+  if (!scene->vmc.Start(avs::VmcLink::FromSettings(), scene->posted, manager, &error)) {
+    engine::Debug::LogError(error);
+    delete scene;
+    return nullptr;
+  }
   return scene;
 }
 
@@ -67,6 +76,7 @@ void avs_scene_step(avs_scene* scene, float dt) {
   if (!scene) return;
   scene->posted.Drain(scene->player.scene());
   scene->player.Step(dt);
+  scene->vmc.AfterFrame();
 }
 
 int avs_scene_wait_for_downloads(avs_scene* scene, double seconds) {

@@ -28,20 +28,20 @@ bool PostQueue::Post(std::string_view object, std::string_view method, std::stri
   return true;
 }
 
+size_t PostQueue::TakePending() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // The two buffers trade places, so both keep their entries' capacity.
+  running_.swap(pending_);
+  if (pending_.size() < running_.size()) pending_.resize(running_.size());
+  const size_t count = pendingCount_;
+  pendingCount_ = 0;
+  return count;
+}
+
 void PostQueue::Drain(engine::Scene& scene) {
-  size_t count;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    // The two buffers trade places, so both keep their entries' capacity.
-    running_.swap(pending_);
-    if (pending_.size() < running_.size()) pending_.resize(running_.size());
-    count = pendingCount_;
-    pendingCount_ = 0;
-  }
-  for (size_t i = 0; i < count; ++i) {
-    const Entry& e = running_[i];
-    CallHostCommand(scene, e.object, e.method, e.hasArgument ? e.argument.c_str() : nullptr);
-  }
+  Drain([&scene](std::string_view object, std::string_view method, const char* argument) {
+    CallHostCommand(scene, object, method, argument);
+  });
 }
 
 size_t PostQueue::dropped() const {

@@ -25,6 +25,15 @@ class PostQueue {
   bool Post(std::string_view object, std::string_view method, std::string_view argument, bool hasArgument);
   // The scene's thread: runs every call posted so far. Calls posted while it runs wait for the next drain.
   void Drain(engine::Scene& scene);
+  // The same, handing each call to `call(object, method, argument)` (argument null: none).
+  template <class Call>
+  void Drain(Call&& call) {
+    const size_t count = TakePending();
+    for (size_t i = 0; i < count; ++i) {
+      const Entry& e = running_[i];
+      call(std::string_view(e.object), std::string_view(e.method), e.hasArgument ? e.argument.c_str() : nullptr);
+    }
+  }
   // Posts dropped because the queue was full, since it was made.
   size_t dropped() const;
 
@@ -33,6 +42,9 @@ class PostQueue {
     std::string object, method, argument;
     bool hasArgument = false;
   };
+  // Swaps the posted calls into running_; returns how many there are.
+  size_t TakePending();
+
   const size_t capacity_;
   mutable std::mutex mutex_;
   std::vector<Entry> pending_, running_;

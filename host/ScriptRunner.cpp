@@ -44,7 +44,9 @@ void ScriptRunner::StepFrame() {
     if (nextFrameAt_ > now) std::this_thread::sleep_for(std::chrono::duration<double>(nextFrameAt_ - now));
     nextFrameAt_ += frameTime;
   }
+  if (beforeFrame) beforeFrame();
   player_.Step(frameTime);
+  if (afterFrame) afterFrame();
   // In virtual time, pictures queued this frame are on disk before the next one, so scripts see
   // their callbacks after the same number of frames on every run.
   if (!realtime) engine::PictureWriter::Shared().WaitIdle();

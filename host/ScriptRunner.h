@@ -50,6 +50,7 @@ class ScriptRunner {
   // Optional hooks installed by the program.
   std::function<void(double seconds)> waitForActivity;  // called each frame while downloads run
   std::function<bool()> downloadsInFlight;
+  std::function<void()> beforeFrame, afterFrame;  // around each frame (posted calls, VMC sending)
   std::function<bool(const std::string& path, int width, int height, std::string* error)> render;
   std::function<bool(const std::string& path, int width, int height, int frames, const std::string& sheet,
                      std::string* error)>

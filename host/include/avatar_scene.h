@@ -12,7 +12,7 @@ typedef struct avs_scene avs_scene;
 typedef void (*avs_line_fn)(void* user, const char* line);
 
 /* Builds a scene. settings_path may be NULL (defaults). Returns NULL when the settings file cannot
-   be read. The two functions are the host bridge's "sendMessage" and "sendCallbackMessage". */
+   be read, or when the VMC receiver or sender it asks for cannot start. The two functions are the host bridge's "sendMessage" and "sendCallbackMessage". */
 avs_scene* avs_scene_create(const char* settings_path, avs_line_fn send_message, avs_line_fn send_callback_message,
                             void* user);
 void avs_scene_destroy(avs_scene* scene);
@@ -24,7 +24,7 @@ int avs_scene_call(avs_scene* scene, const char* object, const char* method, con
 /* Queues a host command from any thread; it runs at the start of the next avs_scene_step. */
 void avs_scene_post(avs_scene* scene, const char* object, const char* method, const char* argument);
 
-/* Runs one frame of dt seconds, after the posted commands. */
+/* Runs one frame of dt seconds, after the posted commands (then the VMC sender sends, if set). */
 void avs_scene_step(avs_scene* scene, float dt);
 
 /* While downloads are in flight, waits up to `seconds` of real time for network activity and
