@@ -1,0 +1,119 @@
+// VMC input: one packet parsed and applied (the receiving thread's work, then the scene's), and the
+// post queue alone; nanoseconds and heap allocations per packet or call.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <lo/lo.h>
+
+#include "bench/support/AllocationCounter.h"
+#include "engine/log/Debug.h"
+#include "host/PostQueue.h"
+#include "host/include/avatar_scene.h"
+#include "host/vmc/VmcReceiver.h"
+#include "scene/SceneSetup.h"
+
+namespace {
+
+struct NullBridge final : engine::HostBridge {
+  void sendMessage(const std::string&) override {}
+  void sendCallbackMessage(const std::string&) override {}
+};
+
+void ReportAllocations(benchmark::State& state, uint64_t before) {
+  state.counters["allocs/op"] = benchmark::Counter(
+      static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(state.iterations()));
+}
+
+std::string Serialise(lo_bundle bundle) {
+  size_t size = 0;
+  void* data = lo_bundle_serialise(bundle, nullptr, &size);
+  std::string bytes(static_cast<const char*>(data), size);
+  std::free(data);
+  lo_bundle_free_recursive(bundle);
+  return bytes;
+}
+
+// A tracker's frame: the root, the head, five blend values and Apply, in one bundle.
+std::string TrackerFrame() {
+  lo_bundle bundle = lo_bundle_new(LO_TT_IMMEDIATE);
+  lo_message root = lo_message_new();
+  lo_message_add(root, "sfffffff", "root", 0.01f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+  lo_bundle_add_message(bundle, "/VMC/Ext/Root/Pos", root);
+  lo_message head = lo_message_new();
+  lo_message_add(head, "sfffffff", "Head", 0.0f, 0.08f, 0.0f, 0.05f, 0.13f, 0.0f, 0.99f);
+  lo_bundle_add_message(bundle, "/VMC/Ext/Bone/Pos", head);
+  for (const char* name : {"jawOpen", "mouthFunnel", "eyeBlinkLeft", "eyeBlinkRight", "mouthSmileLeft"}) {
+    lo_message m = lo_message_new();
+    lo_message_add(m, "sf", name, 0.4f);
+    lo_bundle_add_message(bundle, "/VMC/Ext/Blend/Val", m);
+  }
+  lo_bundle_add_message(bundle, "/VMC/Ext/Blend/Apply", lo_message_new());
+  return Serialise(bundle);
+}
+
+void BM_VmcPacketParsedAndApplied(benchmark::State& state) {
+  engine::Debug::SetSink([](engine::LogType, std::string_view) {});
+  engine::Player player;
+  avs::SceneSetup::Build(player, std::make_shared<NullBridge>());
+  avs::PostQueue queue;
+  avs::VmcReceiver receiver(queue);
+  const std::string packet = TrackerFrame();
+  const auto* data = reinterpret_cast<const uint8_t*>(packet.data());
+  const uint64_t before = bench::AllocationCount();
+  for (auto _ : state) {
+    receiver.HandleDatagram(data, packet.size());
+    queue.Drain(player.scene());
+  }
+  ReportAllocations(state, before);
+  state.counters["bytes"] = static_cast<double>(packet.size());
+}
+BENCHMARK(BM_VmcPacketParsedAndApplied);
+
+void BM_VmcPacketParsedOnly(benchmark::State& state) {
+  avs::PostQueue queue;
+  avs::VmcReceiver receiver(queue);
+  const std::string packet = TrackerFrame();
+  const auto* data = reinterpret_cast<const uint8_t*>(packet.data());
+  const uint64_t before = bench::AllocationCount();
+  for (auto _ : state) {
+    receiver.HandleDatagram(data, packet.size());
+    queue.Drain([](std::string_view, std::string_view, const char* a) { benchmark::DoNotOptimize(a); });
+  }
+  ReportAllocations(state, before);
+}
+BENCHMARK(BM_VmcPacketParsedOnly);
+
+void BM_PostQueuePostAndDrain(benchmark::State& state) {
+  engine::Player player;
+  avs::SceneSetup::Build(player, std::make_shared<NullBridge>());
+  avs::PostQueue queue;
+  const uint64_t before = bench::AllocationCount();
+  for (auto _ : state) {
+    queue.Post(avs::SceneSetup::kManagerName, "SetMouthWeight_A", "0.42");
+    queue.Drain(player.scene());
+  }
+  ReportAllocations(state, before);
+}
+BENCHMARK(BM_PostQueuePostAndDrain);
+
+// The C interface's round trip: a posted Echo, the frame that runs it, and its line back.
+void BM_CInterfaceEchoRoundTrip(benchmark::State& state) {
+  int lines = 0;
+  avs_scene* scene = avs_scene_create(nullptr, [](void* user, const char*) { ++*static_cast<int*>(user); }, nullptr, &lines);
+  const uint64_t before = bench::AllocationCount();
+  for (auto _ : state) {
+    avs_scene_post(scene, "AvatarSceneManager", "Echo", "x");
+    avs_scene_step(scene, 1.0f / 60);
+  }
+  ReportAllocations(state, before);
+  avs_scene_destroy(scene);
+  if (lines != static_cast<int>(state.iterations())) state.SkipWithError("lines missing");
+}
+BENCHMARK(BM_CInterfaceEchoRoundTrip);
+
+}  // namespace
+
+BENCHMARK_MAIN();
