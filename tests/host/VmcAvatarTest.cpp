@@ -15,9 +15,12 @@
 #include <sstream>
 #include <thread>
 
+#include <lo/lo.h>
+
 #include "avatar/Avatar.h"
 #include "avatar/AvatarManager.h"
 #include "engine/core/GameObject.h"
+#include "engine/math/Euler.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "host/PostQueue.h"
@@ -42,6 +45,14 @@ class VmcAvatarTest : public SampleAvatarFixture {
     for (auto* r : avatar().gameObject().GetComponentsInChildren<engine::SkinnedMeshRenderer>(true))
       for (int i = 0; r->sharedMesh && i < r->sharedMesh->blendShapeCount(); ++i) sum += r->GetBlendShapeWeight(i);
     return sum;
+  }
+
+  // The head bone's turn about y relative to the avatar, in degrees.
+  float HeadYaw() {
+    engine::Transform* head = avatar().transform().Find("root/hips/spine/spine_1/spine_2/neck/head");
+    EXPECT_NE(head, nullptr);
+    if (!head) return 0;
+    return engine::WrapAngle180(engine::EulerFromQuat(glm::inverse(avatar().transform().rotation()) * head->rotation()).y);
   }
 
   // Frames with the posted calls run before each, as a host runs them.
@@ -75,18 +86,36 @@ int FreeLoopbackPort() {
 
 }  // namespace
 
-TEST_F(VmcAvatarTest, OscsendMovesTheMouth) {
+TEST_F(VmcAvatarTest, OscsendTurnsTheHeadAndOpensTheMouth) {
   avs::VmcReceiver receiver(queue);
   std::string error;
   ASSERT_TRUE(receiver.Start("127.0.0.1", 0, &error)) << error;
+  Call("SetTrackerActive", "true");
   HostFrames(10);
-  const float before = FaceWeights();
+  const float mouthBefore = FaceWeights();
+  const float yawBefore = HeadYaw();
+  // The head turned 30 degrees about y: the quaternion (0, sin 15, 0, cos 15).
+  OscSend(receiver.port(), "/VMC/Ext/Bone/Pos sfffffff Head 0 0.08 0 0 0.258819 0 0.965926");
   OscSend(receiver.port(), "/VMC/Ext/Blend/Val sf A 1");
   OscSend(receiver.port(), "/VMC/Ext/Blend/Apply");
-  for (int i = 0; i < 2000 && receiver.received() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_EQ(receiver.received(), 2u);
-  HostFrames(30);
-  EXPECT_GT(FaceWeights(), before + 10);  // weights are 0-100 on meshes
+  auto await = [&receiver](uint64_t count) {
+    for (int i = 0; i < 2000 && receiver.received() < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(receiver.received(), count);
+  };
+  await(3);
+  HostFrames(1);
+  // Then a tracker's stream: the same pose once a frame for a second, from liblo in the test.
+  lo_address to = lo_address_new("127.0.0.1", std::to_string(receiver.port()).c_str());
+  for (int frame = 0; frame < 60; ++frame) {
+    lo_send(to, "/VMC/Ext/Bone/Pos", "sfffffff", "Head", 0.0f, 0.08f, 0.0f, 0.0f, 0.258819f, 0.0f, 0.965926f);
+    await(4 + frame);
+    HostFrames(1);
+  }
+  lo_address_free(to);
+  // The solver bends the neck and spine too, so the head's own turn is a good part of the 30 degrees.
+  EXPECT_GT(HeadYaw() - yawBefore, 15);
+  EXPECT_GT(FaceWeights(), mouthBefore + 10);  // weights are 0-100 on meshes
+  EXPECT_EQ(receiver.dropped(), 0u);
 }
 
 TEST_F(VmcAvatarTest, OscdumpReceivesTheAvatarsBonesAndBlendValuesAtTheSetRate) {
