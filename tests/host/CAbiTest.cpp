@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/log/Debug.h"
+#include "engine/core/Settings.h"
 #include "host/include/avatar_scene.h"
 
 namespace {
@@ -45,4 +46,14 @@ TEST(HostProtocolDocs, ListEveryHostCommand) {
     for (const auto& c : table->commands())
       EXPECT_NE(text.str().find("| `" + c.name + "` | " + c.doc + " |"), std::string::npos)
           << c.name << " is missing or stale in docs/host-protocol.md (regenerate with avatar-host --list-commands)";
+}
+
+TEST(CAbi, ASceneWhoseVmcReceiverCannotStartIsNotMade) {
+  engine::Debug::Capture log;
+  const std::string path = ::testing::TempDir() + "/vmc-settings.json";
+  std::ofstream(path) << R"({"vmcInPort": 39539, "vmcInAddress": "every interface"})";
+  std::vector<std::string> lines;
+  EXPECT_EQ(avs_scene_create(path.c_str(), Collect, Collect, &lines), nullptr);
+  EXPECT_TRUE(log.ContainsError("not a numeric IP address"));
+  engine::Settings::Current() = engine::Settings();
 }
