@@ -2,6 +2,7 @@
 // post queue alone; nanoseconds and heap allocations per packet or call.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -15,6 +16,25 @@
 #include "host/vmc/VmcReceiver.h"
 #include "scene/SceneSetup.h"
 
+// liblo allocates with malloc, which the operator-new counter does not see: this program counts
+// malloc calls too (glibc's own allocator underneath).
+extern "C" void* __libc_malloc(size_t size);
+extern "C" void* __libc_calloc(size_t count, size_t size);
+extern "C" void* __libc_realloc(void* p, size_t size);
+static std::atomic<uint64_t> mallocCalls{0};
+extern "C" void* malloc(size_t size) {
+  ++mallocCalls;
+  return __libc_malloc(size);
+}
+extern "C" void* calloc(size_t count, size_t size) {
+  ++mallocCalls;
+  return __libc_calloc(count, size);
+}
+extern "C" void* realloc(void* p, size_t size) {
+  ++mallocCalls;
+  return __libc_realloc(p, size);
+}
+
 namespace {
 
 struct NullBridge final : engine::HostBridge {
@@ -22,9 +42,13 @@ struct NullBridge final : engine::HostBridge {
   void sendCallbackMessage(const std::string&) override {}
 };
 
+uint64_t mallocsBefore = 0;
+
+// Heap allocations per operation: through operator new, and all malloc calls (operator new's included).
 void ReportAllocations(benchmark::State& state, uint64_t before) {
-  state.counters["allocs/op"] = benchmark::Counter(
-      static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(state.iterations()));
+  const double n = static_cast<double>(state.iterations());
+  state.counters["allocs/op"] = benchmark::Counter(static_cast<double>(bench::AllocationCount() - before) / n);
+  state.counters["mallocs/op"] = benchmark::Counter(static_cast<double>(mallocCalls.load() - mallocsBefore) / n);
 }
 
 std::string Serialise(lo_bundle bundle) {
@@ -62,6 +86,7 @@ void BM_VmcPacketParsedAndApplied(benchmark::State& state) {
   avs::VmcReceiver receiver(queue);
   const std::string packet = TrackerFrame();
   const auto* data = reinterpret_cast<const uint8_t*>(packet.data());
+  mallocsBefore = mallocCalls.load();
   const uint64_t before = bench::AllocationCount();
   for (auto _ : state) {
     receiver.HandleDatagram(data, packet.size());
@@ -77,6 +102,7 @@ void BM_VmcPacketParsedOnly(benchmark::State& state) {
   avs::VmcReceiver receiver(queue);
   const std::string packet = TrackerFrame();
   const auto* data = reinterpret_cast<const uint8_t*>(packet.data());
+  mallocsBefore = mallocCalls.load();
   const uint64_t before = bench::AllocationCount();
   for (auto _ : state) {
     receiver.HandleDatagram(data, packet.size());
@@ -90,6 +116,7 @@ void BM_PostQueuePostAndDrain(benchmark::State& state) {
   engine::Player player;
   avs::SceneSetup::Build(player, std::make_shared<NullBridge>());
   avs::PostQueue queue;
+  mallocsBefore = mallocCalls.load();
   const uint64_t before = bench::AllocationCount();
   for (auto _ : state) {
     queue.Post(avs::SceneSetup::kManagerName, "SetMouthWeight_A", "0.42");
@@ -103,6 +130,7 @@ BENCHMARK(BM_PostQueuePostAndDrain);
 void BM_CInterfaceEchoRoundTrip(benchmark::State& state) {
   int lines = 0;
   avs_scene* scene = avs_scene_create(nullptr, [](void* user, const char*) { ++*static_cast<int*>(user); }, nullptr, &lines);
+  mallocsBefore = mallocCalls.load();
   const uint64_t before = bench::AllocationCount();
   for (auto _ : state) {
     avs_scene_post(scene, "AvatarSceneManager", "Echo", "x");
