@@ -42,6 +42,12 @@ void PostQueue::Drain(engine::Scene& scene) {
   Drain([&scene](std::string_view object, std::string_view method, const char* argument) {
     CallHostCommand(scene, object, method, argument);
   });
+  // Reported here, on the scene's thread, where the log may be written.
+  if (const size_t dropped = this->dropped(); dropped != reportedDrops_) {
+    engine::Debug::LogError("PostQueue: " + std::to_string(dropped - reportedDrops_) +
+                            " posted calls dropped, the queue was full");
+    reportedDrops_ = dropped;
+  }
 }
 
 size_t PostQueue::dropped() const {

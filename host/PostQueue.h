@@ -23,7 +23,8 @@ class PostQueue {
   // Any thread. `argument` null means "no argument". False when the queue was full.
   bool Post(std::string_view object, std::string_view method, const char* argument);
   bool Post(std::string_view object, std::string_view method, std::string_view argument, bool hasArgument);
-  // The scene's thread: runs every call posted so far. Calls posted while it runs wait for the next drain.
+  // The scene's thread: runs every call posted so far (calls posted meanwhile wait for the next drain)
+  // and logs the posts dropped since the last drain.
   void Drain(engine::Scene& scene);
   // The same, handing each call to `call(object, method, argument)` (argument null: none).
   template <class Call>
@@ -50,6 +51,7 @@ class PostQueue {
   std::vector<Entry> pending_, running_;
   size_t pendingCount_ = 0;
   size_t dropped_ = 0;
+  size_t reportedDrops_ = 0;  // the scene's thread only
 };
 
 // Calls the host command `method` on the active scene object named `object`, on the scene's thread.

@@ -43,6 +43,16 @@ char* Append(char* out, char* end, std::string_view text) {
   return out + n;
 }
 
+// liblo packs arguments on 4-byte boundaries while its lo_arg union asks for 8: arguments are read
+// through bytes, never through the union.
+float FloatArg(lo_arg* arg) {
+  float f;
+  std::memcpy(&f, arg, sizeof f);
+  return f;
+}
+
+const char* StringArg(lo_arg* arg) { return reinterpret_cast<const char*>(arg); }
+
 bool Finite(const float* v, int n) {
   for (int i = 0; i < n; ++i)
     if (!std::isfinite(v[i])) return false;
@@ -182,11 +192,12 @@ void VmcReceiver::HandleMessage(const char* path, const uint8_t* data, size_t si
   if (apply) {
     Apply();
   } else if (value) {
-    if (typeText.substr(0, 2) != "sf" || !std::isfinite(argv[1]->f)) {
+    const float number = typeText.substr(0, 2) == "sf" ? FloatArg(argv[1]) : 0;
+    if (typeText.substr(0, 2) != "sf" || !std::isfinite(number)) {
       ++dropped_;
-    } else if (auto target = VmcBlendMap::Find(&argv[0]->s)) {
+    } else if (auto target = VmcBlendMap::Find(StringArg(argv[0]))) {
       const size_t i = static_cast<size_t>(*target);
-      pending_[i] = has_[i] ? std::max(pending_[i], argv[1]->f) : argv[1]->f;
+      pending_[i] = has_[i] ? std::max(pending_[i], number) : number;
       has_[i] = true;
     } else {
       ++ignored_;
@@ -195,13 +206,13 @@ void VmcReceiver::HandleMessage(const char* path, const uint8_t* data, size_t si
     ++dropped_;
   } else {
     float v[7];
-    for (int i = 0; i < 7; ++i) v[i] = argv[1 + i]->f;
+    for (int i = 0; i < 7; ++i) v[i] = FloatArg(argv[1 + i]);
     const glm::quat q(v[6], v[3], v[4], v[5]);  // w, x, y, z
     if (!Finite(v, 7) || (bone && glm::length(q) < 1e-6f)) {
       ++dropped_;
     } else if (root) {
       rootPosition_ = {v[0], v[1], v[2]};
-    } else if (std::string_view(&argv[0]->s) == "Head") {
+    } else if (std::string_view(StringArg(argv[0])) == "Head") {
       const glm::vec3 ang = engine::EulerFromQuat(glm::normalize(q));
       char text[160];
       char* out = text;

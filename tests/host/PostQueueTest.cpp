@@ -35,6 +35,7 @@ TEST(PostQueue, RunsCallsInOrderOnDrainAndDropsWhatExceedsItsCapacity) {
   queue.Drain(player.scene());
   EXPECT_EQ(bridge->lines, (std::vector<std::string>{"Info;AvatarSceneManager;Echo;1;1", "Info;AvatarSceneManager;Echo;;"}));
   EXPECT_TRUE(log.ContainsError("no active scene object named \"Nobody\""));
+  EXPECT_TRUE(log.ContainsError("PostQueue: 1 posted calls dropped"));
 
   // After a drain the queue takes calls again, and several posting threads lose nothing.
   bridge->lines.clear();

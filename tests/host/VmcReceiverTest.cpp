@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <random>
 #include <sstream>
@@ -128,11 +130,18 @@ TEST_F(VmcReceiverTest, ABundleFromALibloSenderGivesTheHeadPoseAndItsBlendValues
   const auto calls = Posted(1);
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[1], "SetMouthWeight_A 0.5");
-  float pos[3], ang[3];
-  ASSERT_EQ(std::sscanf(calls[0].c_str(), "SetTrackerTarget pos:%f,%f,%f;ang:%f,%f,%f", &pos[0], &pos[1], &pos[2],
-                        &ang[0], &ang[1], &ang[2]),
-            6)
-      << calls[0];
+  // The numbers of "SetTrackerTarget pos:x,y,z;ang:x,y,z", read without the locale.
+  ASSERT_EQ(calls[0].rfind("SetTrackerTarget pos:", 0), 0u) << calls[0];
+  float numbers[6];
+  const char* at = calls[0].c_str() + std::strlen("SetTrackerTarget pos:");
+  const char* end = calls[0].c_str() + calls[0].size();
+  for (int i = 0; i < 6; ++i) {
+    auto r = std::from_chars(at, end, numbers[i]);
+    ASSERT_EQ(r.ec, std::errc()) << calls[0];
+    at = r.ptr + (i == 2 ? std::strlen(";ang:") : 1);
+  }
+  const float* pos = numbers;
+  const float* ang = numbers + 3;
   EXPECT_FLOAT_EQ(pos[0], 0.05f);
   EXPECT_NEAR(ang[0], 0, 1e-3);
   EXPECT_NEAR(ang[1], 30, 1e-3);

@@ -105,6 +105,7 @@ public final class AvatarScene implements AutoCloseable {
    * wait of N frames bounds real time as well.
    */
   public void step(int frames) {
+    notInsideACallback("step");
     onSceneThread(() -> {
       for (int i = 0; i < frames; ++i) {
         nativeWaitForDownloads(handle, FRAME_TIME);
@@ -116,6 +117,7 @@ public final class AvatarScene implements AutoCloseable {
 
   /** Runs frames in real time, framesPerSecond a second, until {@link #stop}. */
   public synchronized void start(int framesPerSecond) {
+    notInsideACallback("start");
     if (running != null) return;
     long period = 1_000_000_000L / Math.max(1, framesPerSecond);
     float dt = 1.0f / Math.max(1, framesPerSecond);
@@ -132,6 +134,7 @@ public final class AvatarScene implements AutoCloseable {
   /** Stops the frames and destroys the scene on its thread. Lines still queued for the host are delivered. */
   @Override
   public void close() {
+    notInsideACallback("close");
     if (handle == 0) return;
     stop();
     onSceneThread(() -> {
@@ -176,6 +179,13 @@ public final class AvatarScene implements AutoCloseable {
     }
     delivering.set(false);
     if (!lines.isEmpty()) schedule();
+  }
+
+  // A bridge whose executor runs lines at once is called inside a frame, on the scene's thread: a
+  // frame or the end of the scene must not start there. Posting (send) is fine anywhere.
+  private void notInsideACallback(String what) {
+    if (Thread.currentThread() == sceneThread)
+      throw new IllegalStateException("avatarscene: " + what + " from inside a callback; post with send instead");
   }
 
   private <T> T onSceneThread(Callable<T> work) {
