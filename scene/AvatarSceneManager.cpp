@@ -11,6 +11,7 @@
 #include "engine/log/LogText.h"
 #include "engine/text/Text.h"
 #include "common/Log.h"
+#include "view/CameraController.h"
 
 namespace avs {
 
@@ -50,7 +51,9 @@ const engine::CommandTable& AvatarSceneManager::Commands() {
           .Add("SetBackground", &M::SetBackground, "background colour,none|cutout,radius,mask colour")
           .Add("InitGifting", &M::InitGifting, "true[,...] starts gifting, other stops it (waits for the gift asset)")
           .Add("SetEffectTrigger", &M::SetEffectTrigger, "gift preset name[,fields] (waits until gifting is on)")
-          .Add("InitSingaro", &M::InitSingaro, "true[,tempo in beats per minute] starts karaoke, other stops it");
+          .Add("InitSingaro", &M::InitSingaro, "true[,tempo in beats per minute] starts karaoke, other stops it")
+          .Add("SetCameraView", &M::SetCameraView, "Default, Wipe, Round, Singaro or Pose (any other text: Default)")
+          .Add("SetCameraDolly", &M::SetCameraDolly, "dolly scale of the default view, e.g. 1.25");
   return table;
 }
 
@@ -79,6 +82,8 @@ void AvatarSceneManager::Start() {
   for (auto* stream : {&subLoadAvatarModelComplete, &subUpdateAllPartsComplete})
     Own(stream->Subscribe([this](const engine::Ref<Avatar>& avatar) {
       if (avatar && avatar->status.useShaderReload) ReloadShadersOf(*avatar);
+      // Its parts are on: the face height the camera frames is known now.
+      if (avatar) InitViewOf(*avatar);
     }));
 
   toNative_ = std::make_unique<SceneToNative>(hostBridge);
@@ -202,6 +207,7 @@ void AvatarSceneManager::InitCommon(AvatarCommonAsset& common) {
 void AvatarSceneManager::BuildOnInitLoad() {
   // The camera and light controllers are built here, once per scene, from the first common asset.
   ++buildOnInitLoadCount_;
+  BuildCamera();
 }
 
 void AvatarSceneManager::ClearCommon() {

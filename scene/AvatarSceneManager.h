@@ -32,6 +32,8 @@ class Prefab;
 
 namespace avs {
 
+class AvatarViewCoordinator;
+class CameraController;
 class CircleOut;
 class PostEffectManager;
 
@@ -105,6 +107,8 @@ class AvatarSceneManager : public engine::Behaviour {
   // Camera, lighting and capture.
   void CaptureScreenshot(std::string_view command);
   void SetBackground(std::string_view command);
+  void SetCameraView(std::string_view command);
+  void SetCameraDolly(std::string_view command);
 
   // Takes in a newly loaded common asset.
   void InitCommon(AvatarCommonAsset& common);
@@ -147,6 +151,9 @@ class AvatarSceneManager : public engine::Behaviour {
   engine::Camera* mainCamera() const;
   PostEffectManager* postEffect() const;
   CircleOut* circleOut() const;
+  // Null until the first common asset arrived.
+  CameraController* cameraCtrl() const { return cameraCtrl_.get(); }
+  static AvatarViewCoordinator* ViewOf(const Avatar* avatar);
   const State& state() const { return state_; }
 
   static const engine::CommandTable& Commands();
@@ -162,6 +169,10 @@ class AvatarSceneManager : public engine::Behaviour {
   Avatar* CurrentAvatarFor(std::string_view command) const;
   void ReloadShadersOf(Avatar& avatar);
   void BuildOnInitLoad();
+  void BuildCamera();
+  // Gives a new avatar its view coordinator; InitViewOf frames it once it is initialised.
+  void BuildViewOf(Avatar& avatar);
+  void InitViewOf(Avatar& avatar);
   void ApplyLogLevel(int level);
   // Gift and karaoke controllers: made at start-up, fed by the lazy assets, told of each avatar.
   void BuildEffects();
@@ -184,6 +195,7 @@ class AvatarSceneManager : public engine::Behaviour {
   std::unique_ptr<SingaroController> singaro_;
   std::unique_ptr<QualityController> quality_;
   std::unique_ptr<ScreenCaptureController> captureCtrl_;
+  std::unique_ptr<CameraController> cameraCtrl_;
   std::unique_ptr<SceneToNative> toNative_;
   engine::Ref<AvatarMessageHandler> message_;
   engine::Ref<AvatarUpdateController> updater_;

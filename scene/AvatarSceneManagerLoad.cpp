@@ -11,6 +11,7 @@
 #include "engine/json/JsonRecord.h"
 #include "engine/log/Debug.h"
 #include "scene/AvatarSceneManager.h"
+#include "view/AvatarViewCoordinator.h"
 #include "common/Utility.h"
 
 namespace avs {
@@ -129,7 +130,9 @@ Avatar* AvatarSceneManager::BuildAvatarFrom(engine::GameObject& model) {
       if (loader.load == AvatarLazyAsset::LoadType::OnAvatarActive) self->LoadLazy(loader);
     self->state_.isAvatarActiveFirst = false;
   }));
+  BuildViewOf(*avatar);
   avatar->Init();
+  InitViewOf(*avatar);
   return avatar;
 }
 
@@ -230,7 +233,9 @@ void AvatarSceneManager::ReInitAvatar(std::string_view command) {
   Avatar* avatar = CurrentAvatarFor("ReInitAvatar");
   if (!avatar) return;
   avatar->PreBuild(status.status);
+  if (AvatarViewCoordinator* view = ViewOf(avatar)) view->PreBuild(status.view);
   avatar->Init();
+  InitViewOf(*avatar);
 }
 
 Avatar* AvatarSceneManager::CurrentAvatarFor(std::string_view command) const {

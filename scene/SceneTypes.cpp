@@ -3,6 +3,7 @@
 #include "assets/AvatarCommonAsset.h"
 #include "avatar/Avatar.h"
 #include "engine/anim/HumanoidBoneMap.h"
+#include "view/AvatarViewCoordinator.h"
 #include "engine/content/ContentTypes.h"
 #include "engine/content/DataAssetRegistry.h"
 #include "engine/core/TypeInfo.h"
@@ -67,6 +68,7 @@ void SceneTypes::Register() {
   engine::DataAssetRegistry::Register<engine::HumanoidBoneMap>();
   TypeRegistry::Register(Avatar::StaticType());
   TypeRegistry::Register(AvatarCommonAsset::StaticType());
+  TypeRegistry::Register(AvatarViewCoordinator::StaticType());
   MotionTypes::Register();
   // Secondary motion.
   TypeRegistry::Register(engine::SpringBone::StaticType());

@@ -51,21 +51,6 @@ class CaptureScreenshotTest : public testing::SampleAvatarFixture {
     return out;
   }
 
-  // Gives the current avatar a face point on its head bone.
-  void BuildFacePoint() {
-    std::shared_ptr<engine::Asset> asset;
-    manager.assetLoader()->Load(
-        "avatar_f_model", "humanoid.json", AssetKind::Object, [&](std::shared_ptr<engine::Asset> a) { asset = a; },
-        [](const std::string&) {});
-    ASSERT_TRUE(RunUntil([&] { return asset != nullptr; }));
-    auto map = std::dynamic_pointer_cast<engine::HumanoidBoneMap>(asset);
-    ASSERT_TRUE(map);
-    Avatar* avatar = manager.avatar()->current();
-    auto& face = avatar->gameObject().AddComponent<AvatarFacePoint>();
-    face.Build(map->Resolve(avatar->transform()));
-    ASSERT_TRUE(face.target);
-  }
-
   int EnabledRenderers() const {
     int n = 0;
     for (auto* r : manager.avatar()->current()->gameObject().GetComponentsInChildren<engine::Renderer>(false))

@@ -8,6 +8,7 @@
 #include "tools/avatar-sample-catalogue/MotionContent.h"
 #include "tools/avatar-sample-catalogue/PartModel.h"
 #include "tools/avatar-sample-catalogue/PartsAssemblyContent.h"
+#include "view/AvatarViewCoordinator.h"
 
 namespace avs {
 
@@ -72,6 +73,34 @@ void AvatarModelContent::Build(PartModel& m, char gender) {
   m.scene().CreateGameObject("none_c_0001_01", &m.root().transform());
   m.root().AddComponent<Avatar>().isPlimo = true;
   MotionContent::AvatarModel(m);
+  AddViewPreset(m.root().AddComponent<AvatarViewCoordinator>());
+}
+
+// The camera views of the sample avatars (who stand at the origin facing -z, about 1.5 m tall).
+// The default view is the scene's own full-figure framing, so a dolly of 1 keeps the picture.
+void AvatarModelContent::AddViewPreset(AvatarViewCoordinator& view) {
+  using View = CameraView;
+  struct Entry {
+    View view;
+    glm::vec3 position, angles;
+    float fov;
+  };
+  const Entry entries[] = {{View::Default, {0, 1.1f, -2.6f}, {4, 0, 0}, 60},
+                           {View::Wipe, {0, 1.3f, -1.5f}, {2, 0, 0}, 30},
+                           {View::Round, {0, 1.4f, -0.9f}, {0, 0, 0}, 25},
+                           {View::Singaro, {0, 1.0f, -4.2f}, {3, 0, 0}, 50},
+                           {View::Pose, {0.9f, 1.1f, -2.2f}, {4, -22, 0}, 45}};
+  view.usePreset = true;
+  for (const Entry& e : entries) {
+    ViewCameraPresetRuntime::Status s;
+    s.view = e.view;
+    s.position = e.position;
+    s.angles = e.angles;
+    s.fov = e.fov;
+    view.preset.statuses.push_back(s);
+  }
+  view.preset.scaler.minHeight = 0.8f;
+  view.preset.scaler.useAutoRate = false;
 }
 
 void AvatarModelContent::Add(CatalogueContent& content) {

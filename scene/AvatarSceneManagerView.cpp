@@ -1,0 +1,99 @@
+// The scene manager's camera views: the camera controller built from the first common asset, each
+// avatar's view coordinator, and the SetCameraView / SetCameraDolly commands.
+#include <algorithm>
+
+#include "assets/AvatarCommonAsset.h"
+#include "engine/core/GameObject.h"
+#include "engine/log/Debug.h"
+#include "engine/log/LogText.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
+#include "engine/text/Text.h"
+#include "motion/AvatarFacePoint.h"
+#include "scene/AvatarSceneManager.h"
+#include "view/AvatarViewCoordinator.h"
+#include "view/CameraController.h"
+
+namespace avs {
+
+namespace {
+
+// Where an avatar's face is, as a world height: its face point when it has one, else an estimate
+// from its figure (eye level stands at about 93% of a standing figure's height).
+float FaceHeightOf(const Avatar& avatar) {
+  if (const auto* face = avatar.gameObject().GetComponentInChildren<AvatarFacePoint>()) {
+    if (const engine::Transform* t = face->target.get()) return t->position().y;
+    if (const engine::Transform* f = face->fixedPoint.face.get()) return f->position().y;
+  }
+  engine::Bounds figure;
+  for (engine::Renderer* r : avatar.gameObject().GetComponentsInChildren<engine::Renderer>(false))
+    if (r->isActiveAndEnabled()) {
+      const engine::Bounds b = r->worldBounds();
+      if (!b.empty()) {
+        figure.Encapsulate(b.min);
+        figure.Encapsulate(b.max);
+      }
+    }
+  if (figure.empty()) return avatar.transform().position().y;
+  return figure.min.y + 0.93f * (figure.max.y - figure.min.y);
+}
+
+float NeckToFaceOf(const Avatar& avatar) {
+  const auto* face = avatar.gameObject().GetComponentInChildren<AvatarFacePoint>();
+  return face ? face->fixedPoint.neckToFaceOffset() : 0.0f;
+}
+
+}  // namespace
+
+AvatarViewCoordinator* AvatarSceneManager::ViewOf(const Avatar* avatar) {
+  return avatar ? avatar->gameObject().GetComponent<AvatarViewCoordinator>() : nullptr;
+}
+
+void AvatarSceneManager::BuildCamera() {
+  engine::Camera* main = mainCamera();
+  if (!main || !common_) return;
+  cameraCtrl_ = std::make_unique<CameraController>();
+  cameraCtrl_->Build(*main, common_->cameraRig.get());
+  Own(cameraCtrl_->OnNotifyApply().Subscribe([this](CameraController* const&) {
+    if (AvatarViewCoordinator* view = ViewOf(avatar_->current())) cameraCtrl_->UpdateDefault(view->defaultCamera(), false);
+    cameraCtrl_->Apply();
+  }));
+}
+
+void AvatarSceneManager::BuildViewOf(Avatar& avatar) {
+  AvatarViewCoordinator* view = ViewOf(&avatar);
+  if (!view) view = &avatar.gameObject().AddComponent<AvatarViewCoordinator>();
+  view->Build();
+  engine::Ref<AvatarSceneManager> self(this);
+  engine::Ref<AvatarViewCoordinator> ref(view);
+  avatar.Own(view->OnUpdateView().Subscribe([self, ref](const AvatarViewCoordinator::State* const&) {
+    if (!self || !ref || !self->cameraCtrl_) return;
+    self->cameraCtrl_->UpdateDefault(ref->defaultCamera(), false);
+    self->cameraCtrl_->Apply();
+  }));
+}
+
+void AvatarSceneManager::InitViewOf(Avatar& avatar) {
+  AvatarViewCoordinator* view = ViewOf(&avatar);
+  if (!view) return;
+  view->OptimizeRuntime(NeckToFaceOf(avatar));
+  view->SetFaceHeight(FaceHeightOf(avatar));
+  view->SetView(view->current().view);
+}
+
+void AvatarSceneManager::SetCameraView(std::string_view command) {
+  Avatar* avatar = CurrentAvatarFor("SetCameraView");
+  if (AvatarViewCoordinator* view = ViewOf(avatar)) view->SetView(CameraController::ParseView(command));
+}
+
+void AvatarSceneManager::SetCameraDolly(std::string_view command) {
+  const auto scale = engine::text::ParseFloat(command);
+  if (!scale) {
+    engine::Debug::LogError("SetCameraDolly: not a number: " + engine::LogText::Quoted(command));
+    return;
+  }
+  Avatar* avatar = CurrentAvatarFor("SetCameraDolly");
+  if (AvatarViewCoordinator* view = ViewOf(avatar)) view->SetDolly(*scale);
+}
+
+}  // namespace avs

@@ -1,0 +1,100 @@
+// Camera views on the sample avatar (loaded over loopback HTTP from the generated catalogue): each
+// view frames the face where it should, measured by CaptureScreenshot in the picture; the default
+// view's dolly moves the camera in and out.
+#include <map>
+
+#include "engine/render/Camera.h"
+#include "engine/render/PictureWriter.h"
+#include "engine/text/Text.h"
+#include "tests/support/CatalogueFixture.h"
+#include "view/AvatarViewCoordinator.h"
+
+namespace avs {
+namespace {
+
+constexpr int kSize = 256;
+
+struct Face {
+  int x = 0, y = 0, size = 0;
+};
+
+class CameraViewTest : public testing::SampleAvatarFixture {
+ protected:
+  void SetUp() override {
+    SampleAvatarFixture::SetUp();
+    if (IsSkipped()) return;
+    BuildFacePoint();
+  }
+
+  // The face as a 256 x 256 capture measures it.
+  Face Measure() {
+    const size_t from = lines().size();
+    Call("CaptureScreenshot", "-1," + std::to_string(kSize) + "," + std::to_string(kSize) + "," + (root / "v.png").string());
+    for (int i = 0; i < 10; ++i) {
+      player.Step(1.0f / 60.0f);
+      engine::PictureWriter::Shared().WaitIdle();
+    }
+    std::map<std::string, int> e;
+    for (size_t l = from; l < lines().size(); ++l) {
+      const auto fields = engine::text::Split(lines()[l], ';');
+      if (fields.size() < 5 || fields[2] != "CaptureScreenshot") continue;
+      for (const auto& entry : engine::text::Split(fields[4], ','))
+        if (auto v = engine::text::ParseInt(entry.substr(entry.find(':') + 1))) e[entry.substr(0, entry.find(':'))] = *v;
+    }
+    EXPECT_FALSE(e.empty()) << "no capture answer";
+    return {e["position.x"], e["position.y"], e["size"]};
+  }
+  static bool Inside(const Face& f) { return f.x > 0 && f.x < kSize && f.y > 0 && f.y < kSize; }
+  AvatarViewCoordinator* view() { return AvatarSceneManager::ViewOf(manager.avatar()->current()); }
+};
+
+TEST_F(CameraViewTest, EachViewFramesTheFaceWhereItShould) {
+  ASSERT_NE(manager.cameraCtrl(), nullptr);
+  const Face full = Measure();  // the default view: the whole figure
+  ASSERT_TRUE(Inside(full));
+  EXPECT_GT(full.y, kSize / 2);  // the face in the upper half
+
+  std::map<std::string, Face> faces;
+  for (const char* name : {"Wipe", "ROUND", "Singaro", "pose"}) {
+    Call("SetCameraView", name);
+    faces[name] = Measure();
+    EXPECT_TRUE(Inside(faces[name])) << name;
+  }
+  EXPECT_EQ(view()->current().view, CameraView::Pose);
+  // Round is the close-up, Wipe the bust, Singaro the wide stage.
+  EXPECT_GT(faces["ROUND"].size, faces["Wipe"].size);
+  EXPECT_GT(faces["Wipe"].size, full.size);
+  EXPECT_LT(faces["Singaro"].size, full.size);
+  EXPECT_NEAR(faces["ROUND"].x, kSize / 2, kSize / 10);
+  EXPECT_NE(faces["pose"].x, full.x);  // seen from the side
+
+  // Unknown or empty names select the default view again.
+  for (const char* name : {"", "sideways"}) {
+    Call("SetCameraView", name);
+    EXPECT_EQ(view()->current().view, CameraView::Default) << name;
+  }
+  const Face again = Measure();
+  EXPECT_EQ(again.size, full.size);
+  EXPECT_EQ(again.y, full.y);
+}
+
+TEST_F(CameraViewTest, DollyMovesTheDefaultViewInAndOut) {
+  const Face normal = Measure();
+  Call("SetCameraDolly", "0.5");
+  const Face near = Measure();
+  Call("SetCameraDolly", "2.0");
+  const Face far = Measure();
+  EXPECT_GT(near.size, normal.size);
+  EXPECT_LT(far.size, normal.size);
+  EXPECT_TRUE(Inside(near) && Inside(far));
+  // A text that is no number changes nothing; other views ignore the dolly.
+  Call("SetCameraDolly", "abc");
+  EXPECT_EQ(view()->current().dollyScale, 2.0f);
+  Call("SetCameraView", "Round");
+  const Face round = Measure();
+  Call("SetCameraDolly", "1");
+  EXPECT_EQ(Measure().size, round.size);
+}
+
+}  // namespace
+}  // namespace avs

@@ -1,0 +1,69 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/ViewCameraPresetRuntime.h"
+#include "engine/core/Component.h"
+#include "engine/core/TypeInfo.h"
+#include "engine/rx/Subject.h"
+#include "view/CameraController.h"
+#include "view/ViewCameraPreset.h"
+
+namespace avs {
+
+// The camera framing one avatar asks for: its view preset, the requested view, the dolly scale
+// and the face height. Each change publishes OnUpdateView; the scene manager then puts
+// defaultCamera() on the main camera.
+class AvatarViewCoordinator : public engine::Behaviour {
+  ENGINE_COMPONENT(AvatarViewCoordinator)
+ public:
+  struct State {
+    CameraController::View view = CameraController::View::Default;
+    float dollyScale = 1;
+    float dollyHeight = 0;  // the face's world height
+  };
+  // Presets per body-scale preset name.
+  struct Variant {
+    std::string presetName;
+    std::shared_ptr<ViewCameraPreset> preset;
+  };
+
+  AvatarViewCoordinator();
+
+  // Authored on the avatar template: the preset the avatar starts with (usePreset false: none,
+  // the camera is then left where it is).
+  bool usePreset = false;
+  bool optimizeRuntime = false;
+  ViewCameraPresetRuntime preset;
+  std::vector<Variant> variant;
+
+  // Takes the authored preset.
+  void Awake() override;
+
+  void PreBuild(const ViewCameraPresetRuntime& runtime);
+  void PreBuild(std::shared_ptr<ViewCameraPreset> preset);
+  void Build();
+  void SetView(CameraController::View view);
+  void SetDolly(float scale);
+  void SetFaceHeight(float y);
+  // The variant's preset of that name becomes the preset (else it stays, with a warning).
+  void OnBoneScaleUpdate(const std::string& presetName);
+  void ResetRuntime();
+  void OptimizeRuntime(float neckToFaceOffset);
+  const std::shared_ptr<ViewCameraPreset>& GetPreset() const { return main_; }
+  // The plain-data form of the preset, sharing its data.
+  ViewCameraPresetRuntime ToRuntime() const { return *main_->data; }
+  const State& current() const { return current_; }
+  std::optional<CameraController::State> defaultCamera() const;
+
+  engine::Subject<const State*>& OnUpdateView() { return subUpdateView; }
+
+ private:
+  std::shared_ptr<ViewCameraPreset> main_;
+  State current_;
+  engine::Subject<const State*> subUpdateView;
+};
+
+}  // namespace avs
