@@ -48,7 +48,7 @@ void AvatarSceneManager::CaptureScreenshot(std::string_view command) {
     self->avatar_->ShowExclusive(exclusive);
     // The current avatar's face; without a current avatar (or its face point) the face measures 0.
     const Avatar* current = self->avatar_->current();
-    const AvatarFacePoint* face = current ? current->gameObject().GetComponentInChildren<AvatarFacePoint>() : nullptr;
+    const AvatarFacePoint* face = current ? current->facePoint() : nullptr;
     if (!face || !face->target) return {};
     return {face->target, face->status.headScale};
   };

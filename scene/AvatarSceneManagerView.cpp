@@ -21,7 +21,7 @@ namespace {
 // Where an avatar's face is, as a world height: its face point when it has one, else an estimate
 // from its figure (eye level stands at about 93% of a standing figure's height).
 float FaceHeightOf(const Avatar& avatar) {
-  if (const auto* face = avatar.gameObject().GetComponentInChildren<AvatarFacePoint>()) {
+  if (const AvatarFacePoint* face = avatar.facePoint()) {
     if (const engine::Transform* t = face->target.get()) return t->position().y;
     if (const engine::Transform* f = face->fixedPoint.face.get()) return f->position().y;
   }
@@ -39,7 +39,7 @@ float FaceHeightOf(const Avatar& avatar) {
 }
 
 float NeckToFaceOf(const Avatar& avatar) {
-  const auto* face = avatar.gameObject().GetComponentInChildren<AvatarFacePoint>();
+  const AvatarFacePoint* face = avatar.facePoint();
   return face ? face->fixedPoint.neckToFaceOffset() : 0.0f;
 }
 

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <map>
 
-#include "engine/anim/HumanoidBoneMap.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Image.h"
@@ -14,7 +13,6 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/text/Text.h"
-#include "motion/AvatarFacePoint.h"
 #include "tests/support/CatalogueFixture.h"
 
 namespace avs {
@@ -86,7 +84,6 @@ TEST_F(CaptureScreenshotTest, WritesThePictureAndAnswersWithTheTwelveEntries) {
 
 // The face position reported in a 1024 x 1024 picture lies where the mouth opens in it.
 TEST_F(CaptureScreenshotTest, MeasuresTheFaceInImagePixels) {
-  BuildFacePoint();
   const std::string closed = (root / "closed.png").string(), open = (root / "open.png").string();
   const std::string line = Capture("-1,1024,1024," + closed + ",profile");
   ASSERT_EQ(line.rfind("Complete", 0), 0u) << line;
@@ -131,6 +128,13 @@ TEST_F(CaptureScreenshotTest, FailuresAnswerWithAnErrorAndRestoreTheScene) {
   EXPECT_FALSE(fs::exists(path));
   EXPECT_EQ(EnabledRenderers(), shown);
   EXPECT_EQ(engine::Camera::Main(player.scene())->targetTexture, nullptr);
+
+  // Without a current avatar the picture is still taken, with the face measured as 0.
+  manager.avatar()->setCurrentIndex(3);
+  const auto none = Entries(Capture("-1,32,32," + (root / "none.png").string()));
+  EXPECT_EQ(none.at("isError"), "False");
+  EXPECT_EQ(none.at("size") + none.at("position.x") + none.at("position.y"), "000");
+  manager.avatar()->setCurrentIndex(0);
 
   // Refused before anything is hidden, and never answered.
   for (const char* request : {"-1,0,64,x.png", "-1,-5,64,x.png", "-1,100000,64,x.png", "-1,abc,64,x.png",

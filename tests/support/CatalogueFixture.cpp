@@ -1,7 +1,5 @@
 #include "tests/support/CatalogueFixture.h"
 
-#include "engine/anim/HumanoidBoneMap.h"
-#include "motion/AvatarFacePoint.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -172,20 +170,6 @@ void SampleAvatarFixture::SetUp() {
   ASSERT_NE(WaitFor("LoadLazy", lazy + 1), "");
   Call("LoadAvatarModel", kExampleAvatar);
   ASSERT_EQ(WaitFor("LoadAvatarModel").rfind("Complete", 0), 0u);
-}
-
-void SampleAvatarFixture::BuildFacePoint() {
-  std::shared_ptr<engine::Asset> asset;
-  manager.assetLoader()->Load(
-      "avatar_f_model", "humanoid.json", AssetKind::Object, [&](std::shared_ptr<engine::Asset> a) { asset = a; },
-      [](const std::string&) {});
-  ASSERT_TRUE(RunUntil([&] { return asset != nullptr; }));
-  auto map = std::dynamic_pointer_cast<engine::HumanoidBoneMap>(asset);
-  ASSERT_TRUE(map);
-  Avatar* avatar = manager.avatar()->current();
-  auto& face = avatar->gameObject().AddComponent<AvatarFacePoint>();
-  face.Build(map->Resolve(avatar->transform()));
-  ASSERT_TRUE(face.target);
 }
 
 void CatalogueFixture::Serve(const fs::path& platformFolder) {

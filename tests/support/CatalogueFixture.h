@@ -66,8 +66,6 @@ extern const std::string kExampleAvatar;
 class SampleAvatarFixture : public CatalogueFixture {
  protected:
   void SetUp() override;
-  // Gives the current avatar a face point on its head bone (from the template's humanoid map).
-  void BuildFacePoint();
 };
 
 // Builders of the sample content used by the tests.
