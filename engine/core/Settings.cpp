@@ -1,16 +1,9 @@
 #include "engine/core/Settings.h"
 
-#include <cmath>
 #include <cstdlib>
-#include <limits>
-#include <optional>
-#include <type_traits>
 #include <fstream>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
-
-#include "engine/json/JsonNumber.h"
 #include "engine/json/JsonRecord.h"
 
 namespace engine {
@@ -20,31 +13,39 @@ Settings& Settings::Current() {
   return settings;
 }
 
-namespace {
-
-// Numbers follow the rule of every outside record: finite, and integers within the field's type.
-template <class T>
-bool Take(const nlohmann::json& j, const char* key, T& field, std::string* error) {
-  auto it = j.find(key);
-  if (it == j.end()) return true;
-  bool ok = false;
-  if constexpr (std::is_same_v<T, std::string>) {
-    ok = it->is_string();
-    if (ok) field = it->get<std::string>();
-  } else if constexpr (std::is_integral_v<T>) {
-    long long value = 0;
-    ok = json::ToInt(*it, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), value);
-    if (ok) field = static_cast<T>(value);
-  } else {
-    ok = it->is_number() && std::isfinite(it->get<double>());
-    if (ok) field = it->get<double>();
-  }
-  if (!ok && error) *error = std::string("settings: wrong type for \"") + key + "\"";
-  return ok;
+const TypeInfo& Settings::StaticType() {
+  static const TypeInfo t = TypeBuilder<Settings>("Settings")
+                                .Field("cacheFolder", &Settings::cacheFolder)
+                                .Field("connectTimeoutSeconds", &Settings::connectTimeoutSeconds)
+                                .Field("totalTimeoutSeconds", &Settings::totalTimeoutSeconds)
+                                .Field("maxDownloadBytes", &Settings::maxDownloadBytes)
+                                .Field("maxDownloadBytesInFlight", &Settings::maxDownloadBytesInFlight)
+                                .Field("maxParallelDownloads", &Settings::maxParallelDownloads)
+                                .Field("captureMaxSize", &Settings::captureMaxSize)
+                                .Field("screenWidth", &Settings::screenWidth)
+                                .Field("screenHeight", &Settings::screenHeight)
+                                .Field("maxJsonBytes", &Settings::maxJsonBytes)
+                                .Field("maxJsonDepth", &Settings::maxJsonDepth)
+                                .Field("maxManifestBundles", &Settings::maxManifestBundles)
+                                .Field("maxBundleDependencies", &Settings::maxBundleDependencies)
+                                .Field("maxPartElements", &Settings::maxPartElements)
+                                .Field("maxPostedCalls", &Settings::maxPostedCalls)
+                                .Field("vmcInPort", &Settings::vmcInPort)
+                                .Field("vmcInAddress", &Settings::vmcInAddress)
+                                .Field("vmcOutTarget", &Settings::vmcOutTarget)
+                                .Field("vmcOutRate", &Settings::vmcOutRate)
+                                .Field("maxGadgetActions", &Settings::maxGadgetActions)
+                                .Field("maxGiftsPerPreset", &Settings::maxGiftsPerPreset)
+                                .Field("maxPendingGifts", &Settings::maxPendingGifts)
+                                .Field("giftMissSeconds", &Settings::giftMissSeconds)
+                                .Field("bundlePassword", &Settings::bundlePassword)
+                                .Field("pvmPassword", &Settings::pvmPassword)
+                                .Build();
+  return t;
 }
 
-}  // namespace
-
+// Read as every outside record is: unknown keys ignored, numbers finite and integers within the
+// field's type, a value of the wrong type refusing the whole file.
 bool Settings::Load(const std::string& path, Settings& into, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -53,36 +54,19 @@ bool Settings::Load(const std::string& path, Settings& into, std::string* error)
   }
   std::stringstream text;
   text << in.rdbuf();
-  std::string why;
-  std::optional<nlohmann::json> parsed = json::Parse(text.str(), &why);
-  const nlohmann::json j = parsed ? std::move(*parsed) : nlohmann::json();
-  if (!j.is_object()) {
+  auto parsed = json::Parse(text.str());
+  if (!parsed || !parsed->is_object()) {
     if (error) *error = "settings: " + path + " is not a JSON object";
     return false;
   }
   Settings s = into;
-  bool ok = Take(j, "cacheFolder", s.cacheFolder, error) &&
-            Take(j, "connectTimeoutSeconds", s.connectTimeoutSeconds, error) &&
-            Take(j, "totalTimeoutSeconds", s.totalTimeoutSeconds, error) &&
-            Take(j, "maxDownloadBytes", s.maxDownloadBytes, error) &&
-            Take(j, "maxDownloadBytesInFlight", s.maxDownloadBytesInFlight, error) &&
-            Take(j, "maxParallelDownloads", s.maxParallelDownloads, error) &&
-            Take(j, "captureMaxSize", s.captureMaxSize, error) && Take(j, "screenWidth", s.screenWidth, error) &&
-            Take(j, "screenHeight", s.screenHeight, error) && Take(j, "maxJsonBytes", s.maxJsonBytes, error) &&
-            Take(j, "maxJsonDepth", s.maxJsonDepth, error) &&
-            Take(j, "maxManifestBundles", s.maxManifestBundles, error) &&
-            Take(j, "maxBundleDependencies", s.maxBundleDependencies, error) &&
-            Take(j, "maxPartElements", s.maxPartElements, error) &&
-            Take(j, "maxPostedCalls", s.maxPostedCalls, error) && Take(j, "vmcInPort", s.vmcInPort, error) &&
-            Take(j, "vmcInAddress", s.vmcInAddress, error) && Take(j, "vmcOutTarget", s.vmcOutTarget, error) &&
-            Take(j, "vmcOutRate", s.vmcOutRate, error) &&
-            Take(j, "maxGadgetActions", s.maxGadgetActions, error) &&
-            Take(j, "maxGiftsPerPreset", s.maxGiftsPerPreset, error) &&
-            Take(j, "maxPendingGifts", s.maxPendingGifts, error) &&
-            Take(j, "giftMissSeconds", s.giftMissSeconds, error) &&
-            Take(j, "bundlePassword", s.bundlePassword, error) && Take(j, "pvmPassword", s.pvmPassword, error);
-  if (ok) into = std::move(s);
-  return ok;
+  std::string why;
+  if (!json::Read(StaticType(), &s, *parsed, &why)) {
+    if (error) *error = "settings: " + path + ": " + why;
+    return false;
+  }
+  into = std::move(s);
+  return true;
 }
 
 std::string Settings::ResolvedCacheFolder() const {

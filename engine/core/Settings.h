@@ -2,11 +2,16 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/TypeInfo.h"
+
 namespace engine {
 
 // The one settings record of the process: read from a JSON file named on the command line or
 // through the C ABI; every key is optional. Secret texts are never logged or written back out.
+// Each key is declared once, in the reflection (Settings.cpp), which reads the file; docs/settings.md
+// lists the same keys (a test holds them together).
 struct Settings {
+  ENGINE_RECORD(Settings)
   // Download cache folder; empty means "$XDG_CACHE_HOME/avatarscene" (or ~/.cache/avatarscene).
   std::string cacheFolder;
   double connectTimeoutSeconds = 10;

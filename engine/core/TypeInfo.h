@@ -25,7 +25,22 @@ class Component;
 class GameObject;
 struct TypeInfo;
 
-enum class FieldKind { Bool, Int, Float, String, Vec2, Vec3, Vec4, Quat, Color, ObjectRef, AssetRef, Record, List };
+enum class FieldKind {
+  Bool,
+  Int,
+  Float,
+  String,
+  Vec2,
+  Vec3,
+  Vec4,
+  Quat,
+  Color,
+  ObjectRef,
+  AssetRef,
+  Record,
+  List,
+  Double
+};
 
 // Describes one value type that a field can hold.
 struct FieldType {
@@ -147,8 +162,10 @@ FieldType MakeFieldType() {
     t.setInt = [](void* f, long long v) { *static_cast<T*>(f) = static_cast<T>(v); };
     t.getInt = [](const void* f) { return static_cast<long long>(*static_cast<const T*>(f)); };
     SetIntRange<T>(t);
+  } else if constexpr (std::is_same_v<T, double>) {
+    t.kind = FieldKind::Double;  // settings (time-outs, rates); scene records use float
   } else if constexpr (std::is_floating_point_v<T>) {
-    static_assert(std::is_same_v<T, float>, "fields use float");
+    static_assert(std::is_same_v<T, float>, "fields use float or double");
     t.kind = FieldKind::Float;
   } else if constexpr (std::is_same_v<T, std::string>) {
     t.kind = FieldKind::String;

@@ -62,6 +62,10 @@ bool ReadValue(const FieldType& type, void* field, const nlohmann::json& v, cons
     case FieldKind::Float:
       if (!ReadFloat(v, *static_cast<float*>(field))) return Fail(error, path, "a finite number that fits a float");
       return true;
+    case FieldKind::Double:
+      if (!v.is_number() || !std::isfinite(v.get<double>())) return Fail(error, path, "a finite number");
+      *static_cast<double*>(field) = v.get<double>();
+      return true;
     case FieldKind::String:
       if (!v.is_string()) return Fail(error, path, "a text");
       *static_cast<std::string*>(field) = v.get<std::string>();
@@ -131,6 +135,7 @@ nlohmann::json WriteValue(const FieldType& type, const void* field, const RefWri
     case FieldKind::Bool: return *static_cast<const bool*>(field);
     case FieldKind::Int: return type.getInt(field);
     case FieldKind::Float: return *static_cast<const float*>(field);
+    case FieldKind::Double: return *static_cast<const double*>(field);
     case FieldKind::String: return *static_cast<const std::string*>(field);
     case FieldKind::Vec2: {
       auto& p = *static_cast<const glm::vec2*>(field);
