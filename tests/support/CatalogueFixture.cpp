@@ -163,11 +163,16 @@ void SampleAvatarFixture::SetUp() {
   Serve(catalogue);
   Call("InitAssetBundle", baseUrl());
   ASSERT_EQ(WaitFor("InitAssetBundle").rfind("Complete", 0), 0u);
-  // The play and persona assets first, so that the avatar moves by its controller from the start.
-  size_t lazy = lines().size();
-  ASSERT_NE(WaitFor("LoadLazy", lazy), "");
-  while (lines()[lazy].find(";LoadLazy;") == std::string::npos) ++lazy;
-  ASSERT_NE(WaitFor("LoadLazy", lazy + 1), "");
+  // Every lazy asset of the common load first (the play and persona assets, so that the avatar moves
+  // by its controller from the start; the gift and karaoke assets).
+  size_t expected = 0;
+  for (const auto& loader : manager.common()->lazy) expected += loader.load == AvatarLazyAsset::LoadType::OnCommonLoad;
+  auto arrived = [&] {
+    size_t n = 0;
+    for (const auto& line : lines()) n += line.find(";LoadLazy;") != std::string::npos;
+    return n;
+  };
+  ASSERT_TRUE(RunUntil([&] { return arrived() >= expected; }));
   Call("LoadAvatarModel", kExampleAvatar);
   ASSERT_EQ(WaitFor("LoadAvatarModel").rfind("Complete", 0), 0u);
 }

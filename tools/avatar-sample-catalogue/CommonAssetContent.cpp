@@ -132,7 +132,12 @@ void CommonAssetContent::Add(CatalogueContent& content) {
   common.lazy = {{"motion_play", "avatarplayvariant.json", AvatarLazyAsset::ComponentType::AvatarPlayVariant,
                   AvatarLazyAsset::LoadType::OnCommonLoad},
                  {"motion_persona", "avatarpersonavariant.json", AvatarLazyAsset::ComponentType::AvatarPersonaVariant,
+                  AvatarLazyAsset::LoadType::OnCommonLoad},
+                 {"common", "gifteffects.prefab", AvatarLazyAsset::ComponentType::GiftEffectManager,
+                  AvatarLazyAsset::LoadType::OnCommonLoad},
+                 {"common", "singaro.prefab", AvatarLazyAsset::ComponentType::SingaroAsset,
                   AvatarLazyAsset::LoadType::OnCommonLoad}};
+  common.physics.bounciness = 0.3f;  // heads are a little springy
   for (const char* name : {"Avatar/Skin", "Avatar/Hair", "Avatar/HairBlow Transparent", "Avatar/Costume", "Avatar/Eye",
                            "Avatar/lens Transparent", "VRM/MToon", "VRM/UnlitTransparent"})
     if (auto shader = engine::ShaderRegistry::Find(name)) common.shaders.push_back(shader);

@@ -14,6 +14,7 @@
 #include "tools/avatar-sample-catalogue/CommonAssetContent.h"
 #include "tools/avatar-sample-catalogue/FacePartsContent.h"
 #include "tools/avatar-sample-catalogue/HairContent.h"
+#include "tools/avatar-sample-catalogue/EffectsContent.h"
 #include "tools/avatar-sample-catalogue/MotionContent.h"
 #include "tools/avatar-sample-catalogue/ProtectedContent.h"
 
@@ -47,6 +48,7 @@ bool SampleCatalogue::Build(std::vector<BundleSource>& bundles, std::string* err
   ClothesContent::Add(content);
   AccessoryContent::Add(content);
   MotionContent::Add(content);
+  EffectsContent::Add(content);
   ProtectedContent::Add(content);
   if (!content.ok()) return Fail(error, content.error());
   bundles = content.Take();
