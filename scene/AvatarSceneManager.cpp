@@ -12,6 +12,8 @@
 #include "engine/text/Text.h"
 #include "common/Log.h"
 #include "view/CameraController.h"
+#include "view/LightController.h"
+#include "view/LightPreset.h"
 
 namespace avs {
 
@@ -201,6 +203,9 @@ void AvatarSceneManager::InitCommon(AvatarCommonAsset& common) {
   if (state_.isInitCommonFirst) {
     BuildOnInitLoad();
     state_.isInitCommonFirst = false;
+  } else if (lightCtrl_) {
+    // Built once, but every new common asset's set-ups reach the lights.
+    lightCtrl_->SetPreset(std::dynamic_pointer_cast<const LightPreset>(common.lights));
   }
 }
 
@@ -208,6 +213,8 @@ void AvatarSceneManager::BuildOnInitLoad() {
   // The camera and light controllers are built here, once per scene, from the first common asset.
   ++buildOnInitLoadCount_;
   BuildCamera();
+  lightCtrl_ = std::make_unique<LightController>();
+  lightCtrl_->Build(scene(), std::dynamic_pointer_cast<const LightPreset>(common_->lights));
 }
 
 void AvatarSceneManager::ClearCommon() {

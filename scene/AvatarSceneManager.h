@@ -35,6 +35,7 @@ namespace avs {
 class AvatarViewCoordinator;
 class CameraController;
 class CircleOut;
+class LightController;
 class PostEffectManager;
 
 // The hub of the avatar scene: creates the scene's controllers when its object starts, receives the
@@ -153,6 +154,7 @@ class AvatarSceneManager : public engine::Behaviour {
   CircleOut* circleOut() const;
   // Null until the first common asset arrived.
   CameraController* cameraCtrl() const { return cameraCtrl_.get(); }
+  LightController* lightCtrl() const { return lightCtrl_.get(); }
   static AvatarViewCoordinator* ViewOf(const Avatar* avatar);
   const State& state() const { return state_; }
 
@@ -196,6 +198,7 @@ class AvatarSceneManager : public engine::Behaviour {
   std::unique_ptr<QualityController> quality_;
   std::unique_ptr<ScreenCaptureController> captureCtrl_;
   std::unique_ptr<CameraController> cameraCtrl_;
+  std::unique_ptr<LightController> lightCtrl_;
   std::unique_ptr<SceneToNative> toNative_;
   engine::Ref<AvatarMessageHandler> message_;
   engine::Ref<AvatarUpdateController> updater_;

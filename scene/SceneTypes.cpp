@@ -4,6 +4,7 @@
 #include "avatar/Avatar.h"
 #include "engine/anim/HumanoidBoneMap.h"
 #include "view/AvatarViewCoordinator.h"
+#include "view/LightPreset.h"
 #include "engine/content/ContentTypes.h"
 #include "engine/content/DataAssetRegistry.h"
 #include "engine/core/TypeInfo.h"
@@ -109,6 +110,7 @@ void SceneTypes::Register() {
   engine::DataAssetRegistry::Register<FaceTrackerStatus>();
   engine::DataAssetRegistry::Register<BoneScaleVariant>();
   engine::DataAssetRegistry::Register<ColorProxyBook>();
+  engine::DataAssetRegistry::Register<LightPreset>();
 }
 
 }  // namespace avs

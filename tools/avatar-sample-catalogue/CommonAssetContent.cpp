@@ -101,12 +101,29 @@ Json FaceTracker() {
             {"mimics", mimics}}}};
 }
 
+// The lighting set-ups of the scene's one light ("Directional Light"): the normal stage (as the
+// scene sets the light up) and the karaoke stage.
+Json Lights() {
+  auto light = [](Json angles, float intensity, Json color) {
+    return Json{{"name", "Directional Light"}, {"angles", angles}, {"intensity", intensity}, {"color", color}};
+  };
+  const Json white{{"r", 1}, {"g", 1}, {"b", 1}, {"a", 1}};
+  const Json stage{{"r", 1}, {"g", 0.72}, {"b", 0.86}, {"a", 1}};
+  return {{"type", "LightPreset"},
+          {"fields",
+           {{"books",
+             Json::array({{{"mode", 0}, {"envs", Json::array({{{"no", 0}, {"lights", Json::array({light(Vec(30, 20, 0), 1, white)})}}})}},
+                          {{"mode", 1},
+                           {"envs", Json::array({{{"no", 0}, {"lights", Json::array({light(Vec(50, -30, 0), 1.2f, stage)})}}})}}})}}}};
+}
+
 }  // namespace
 
 void CommonAssetContent::Add(CatalogueContent& content) {
   const std::string bundle = "common";
   content.AddData(bundle, "bonescalevariant.json", BoneScales());
   content.AddData(bundle, "facetrackerstatus.json", FaceTracker());
+  content.AddData(bundle, "lightpreset.json", Lights());
   content.AddData(bundle, "haircolorbook.json",
                   ColorBook("_HairBlendColor", {"#604b3c", "#1e1a1a", "#cca666", "#993f26", "#73738c", "#d98ca6", "#f2e6d9",
                                                 "#3c5a96"}));
@@ -119,6 +136,7 @@ void CommonAssetContent::Add(CatalogueContent& content) {
   common.assetBundleSettings = FrameworkSettings{1, 0, 0};
   common.boneScales = Named("bonescalevariant.json");
   common.faceTrackerStatus = Named("facetrackerstatus.json");
+  common.lights = Named("lightpreset.json");
   common.hairColorBook = Named("haircolorbook.json");
   common.skinColorBook = Named("skincolorbook.json");
   common.motionTriggerProxy = Named("motiontriggerproxy.json");
