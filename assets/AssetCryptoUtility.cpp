@@ -7,6 +7,8 @@
 
 #include "engine/bundles/BundleFormat.h"
 #include "engine/core/AtomicFile.h"
+#include "engine/core/ReadFile.h"
+#include "engine/core/Result.h"
 #include "engine/core/Settings.h"
 
 namespace avs {
@@ -14,19 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Fail(std::string* error, std::string text) {
-  if (error) *error = "AssetCryptoUtility: " + std::move(text);
-  return false;
-}
+bool Fail(std::string* error, const std::string& text) { return engine::Fail(error, "AssetCryptoUtility: " + text); }
 
 bool ReadFile(const fs::path& path, std::vector<uint8_t>& out, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  std::error_code ec;
-  auto size = fs::file_size(path, ec);
-  if (!in || ec) return Fail(error, "cannot read " + path.string());
-  out.resize(static_cast<size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size)))
-    return Fail(error, "cannot read " + path.string());
+  auto bytes = engine::ReadFile(path);
+  if (!bytes) return Fail(error, bytes.error());
+  out = std::move(*bytes);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat3x3.hpp>
 
+#include "engine/core/Result.h"
 #include "engine/core/Scene.h"
 #include "engine/log/Debug.h"
 #include "engine/math/Euler.h"
@@ -36,10 +37,7 @@ FaceTracker::Tracker MakeTracker(engine::Transform& parent, const char* name) {
   return t;
 }
 
-bool Fail(std::string* error, std::string text) {
-  if (error) *error = std::move(text);
-  return false;
-}
+using engine::Fail;
 
 // Reads exactly `count` comma-separated finite numbers.
 bool Numbers(std::string_view values, float* out, size_t count, std::string_view key, std::string* error) {

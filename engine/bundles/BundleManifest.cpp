@@ -9,6 +9,7 @@
 #include "engine/bundles/AssetBundle.h"
 #include "engine/bundles/BundleName.h"
 #include "engine/bundles/BundleWriter.h"
+#include "engine/core/Result.h"
 #include "engine/core/Settings.h"
 #include "engine/crypto/Digest.h"
 #include "engine/json/JsonParse.h"
@@ -18,10 +19,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-bool Fail(std::string* error, std::string text) {
-  if (error) *error = "manifest: " + std::move(text);
-  return false;
-}
+bool Refuse(std::string* error, const std::string& text) { return engine::Fail(error, "manifest: " + text); }
 
 bool IsHash(std::string_view text) {
   if (text.size() != 64) return false;
@@ -49,8 +47,8 @@ bool Visit(const BundleManifest& manifest, const BundleManifest::Bundle& root, S
     const BundleManifest::Bundle& bundle = *top.bundle;
     if (top.next == bundle.dependencies.size()) {
       state[bundle.name] = 2;
-      if (order.size() == most) return Fail(error, "bundle \"" + root.name + "\" needs more than " +
-                                                       std::to_string(most - 1) + " bundles");
+      if (order.size() == most)
+        return Refuse(error, "bundle \"" + root.name + "\" needs more than " + std::to_string(most - 1) + " bundles");
       order.push_back(bundle.name);
       path.pop_back();
       continue;
@@ -58,10 +56,10 @@ bool Visit(const BundleManifest& manifest, const BundleManifest::Bundle& root, S
     const std::string& name = bundle.dependencies[top.next++];
     const BundleManifest::Bundle* dependency = manifest.Find(name);
     if (!dependency)
-      return Fail(error, "bundle \"" + bundle.name + "\" depends on \"" + name + "\", which is not listed");
+      return Refuse(error, "bundle \"" + bundle.name + "\" depends on \"" + name + "\", which is not listed");
     int& s = state[dependency->name];
     if (s == 2) continue;
-    if (s == 1) return Fail(error, "dependency cycle through \"" + name + "\"");
+    if (s == 1) return Refuse(error, "dependency cycle through \"" + name + "\"");
     s = 1;
     path.push_back({dependency, 0});
   }
@@ -90,7 +88,7 @@ void BundleManifest::Set(Bundle bundle) {
 bool BundleManifest::GetAllDependencies(std::string_view name, std::vector<std::string>& out, std::string* error) const {
   out.clear();
   const Bundle* bundle = Find(name);
-  if (!bundle) return Fail(error, "bundle \"" + std::string(name) + "\" is not listed");
+  if (!bundle) return Refuse(error, "bundle \"" + std::string(name) + "\" is not listed");
   State state;
   std::vector<std::string> order;
   const size_t most = size_t(std::max(0, Settings::Current().maxBundleDependencies)) + 1;  // and itself
@@ -132,52 +130,53 @@ std::string BundleManifest::ToJson() const {
 bool BundleManifest::FromJson(std::string_view text, BundleManifest& out, std::string* error) {
   const Settings& settings = Settings::Current();
   auto parsed = engine::json::Parse(text);
-  if (!parsed) return Fail(error, parsed.error());
+  if (!parsed) return Refuse(error, parsed.error());
   const Json& root = *parsed;
-  if (!root.is_object()) return Fail(error, "not a JSON object");
+  if (!root.is_object()) return Refuse(error, "not a JSON object");
   auto format = root.find("format");
   if (format == root.end() || !format->is_number_integer() || format->get<int64_t>() != Format)
-    return Fail(error, "missing or unsupported \"format\" (expected " + std::to_string(Format) + ")");
+    return Refuse(error, "missing or unsupported \"format\" (expected " + std::to_string(Format) + ")");
   BundleManifest manifest;
   if (auto platform = root.find("platform"); platform != root.end()) {
-    if (!platform->is_string()) return Fail(error, "\"platform\" is not a text");
+    if (!platform->is_string()) return Refuse(error, "\"platform\" is not a text");
     manifest.platform = platform->get<std::string>();
   }
   auto list = root.find("bundles");
-  if (list == root.end() || !list->is_array()) return Fail(error, "\"bundles\" is missing or not a list");
+  if (list == root.end() || !list->is_array()) return Refuse(error, "\"bundles\" is missing or not a list");
   if (list->size() > size_t(std::max(0, settings.maxManifestBundles)))
-    return Fail(error, "lists more than " + std::to_string(settings.maxManifestBundles) + " bundles");
+    return Refuse(error, "lists more than " + std::to_string(settings.maxManifestBundles) + " bundles");
   std::set<std::string> seen;
   for (size_t i = 0; i < list->size(); ++i) {
     const Json& item = (*list)[i];
     std::string where = "bundle " + std::to_string(i);
-    if (!item.is_object()) return Fail(error, where + " is not an object");
+    if (!item.is_object()) return Refuse(error, where + " is not an object");
     Bundle bundle;
     auto name = item.find("name");
     if (name == item.end() || !name->is_string() || !BundleName::IsValid(name->get_ref<const std::string&>()))
-      return Fail(error, where + " has a missing or invalid \"name\"");
+      return Refuse(error, where + " has a missing or invalid \"name\"");
     bundle.name = name->get<std::string>();
     where = "bundle \"" + bundle.name + "\"";
-    if (!seen.insert(bundle.name).second) return Fail(error, where + " is listed twice");
+    if (!seen.insert(bundle.name).second) return Refuse(error, where + " is listed twice");
     auto hash = item.find("hash");
     if (hash == item.end() || !hash->is_string() || !IsHash(hash->get_ref<const std::string&>()))
-      return Fail(error, where + " has a missing or invalid \"hash\" (64 lower-case hex digits)");
+      return Refuse(error, where + " has a missing or invalid \"hash\" (64 lower-case hex digits)");
     bundle.hash = hash->get<std::string>();
     auto size = item.find("size");
     if (size == item.end() || !size->is_number_unsigned())
-      return Fail(error, where + " has a missing or invalid \"size\"");
+      return Refuse(error, where + " has a missing or invalid \"size\"");
     bundle.size = size->get<uint64_t>();
     if (auto deps = item.find("dependencies"); deps != item.end()) {
-      if (!deps->is_array()) return Fail(error, where + " has \"dependencies\" that is not a list");
+      if (!deps->is_array()) return Refuse(error, where + " has \"dependencies\" that is not a list");
       if (deps->size() > size_t(std::max(0, settings.maxBundleDependencies)))
-        return Fail(error, where + " has more than " + std::to_string(settings.maxBundleDependencies) + " dependencies");
+        return Refuse(error,
+                      where + " has more than " + std::to_string(settings.maxBundleDependencies) + " dependencies");
       std::set<std::string> unique;
       for (const Json& d : *deps) {
         if (!d.is_string() || !BundleName::IsValid(d.get_ref<const std::string&>()))
-          return Fail(error, where + " has an invalid dependency name");
+          return Refuse(error, where + " has an invalid dependency name");
         if (!unique.insert(d.get<std::string>()).second)
-          return Fail(error, where + " lists dependency \"" + d.get<std::string>() + "\" twice");
-        if (d.get<std::string>() == bundle.name) return Fail(error, where + " depends on itself");
+          return Refuse(error, where + " lists dependency \"" + d.get<std::string>() + "\" twice");
+        if (d.get<std::string>() == bundle.name) return Refuse(error, where + " depends on itself");
         bundle.dependencies.push_back(d.get<std::string>());
       }
     }
@@ -197,7 +196,7 @@ std::vector<uint8_t> BundleManifest::WriteBundle() const {
 
 bool BundleManifest::Read(const AssetBundle& bundle, BundleManifest& out, std::string* error) {
   auto text = bundle.ReadText(EntryName);
-  if (!text) return Fail(error, "bundle \"" + bundle.name() + "\" has no entry \"" + std::string(EntryName) + "\"");
+  if (!text) return Refuse(error, "bundle \"" + bundle.name() + "\" has no entry \"" + std::string(EntryName) + "\"");
   return FromJson(*text, out, error);
 }
 

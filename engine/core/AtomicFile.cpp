@@ -8,12 +8,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/core/Result.h"
+
 namespace engine {
 namespace {
 
 bool Fail(std::string* error, const std::filesystem::path& path, std::string_view why) {
-  if (error) *error = "cannot write " + path.string() + ": " + std::string(why);
-  return false;
+  return engine::Fail(error, "cannot write " + path.string() + ": " + std::string(why));
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 #include "engine/core/Settings.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
+#include "engine/core/ReadFile.h"
 #include "engine/json/JsonRecord.h"
 
 namespace engine {
@@ -47,14 +46,9 @@ const TypeInfo& Settings::StaticType() {
 // Read as every outside record is: unknown keys ignored, numbers finite and integers within the
 // field's type, a value of the wrong type refusing the whole file.
 bool Settings::Load(const std::string& path, Settings& into, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "settings: cannot read " + path;
-    return false;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  auto parsed = json::Parse(text.str());
+  auto bytes = ReadFile(path);
+  if (!bytes) return Fail(error, "settings: " + bytes.error());
+  auto parsed = json::Parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   if (!parsed || !parsed->is_object()) {
     if (error) *error = "settings: " + path + " is not a JSON object";
     return false;

@@ -8,6 +8,7 @@
 #include <png.h>
 
 #include "engine/core/AtomicFile.h"
+#include "engine/core/ReadFile.h"
 
 namespace engine {
 
@@ -111,13 +112,9 @@ bool WritePng(const std::string& path, const Image& image, std::string* error) {
 }
 
 bool ReadPng(const std::string& path, Image& out, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "PNG: cannot read " + path;
-    return false;
-  }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return DecodePng(bytes.data(), bytes.size(), out, error);
+  auto bytes = ReadFile(path);
+  if (!bytes) return Fail(error, "PNG: " + bytes.error());
+  return DecodePng(bytes->data(), bytes->size(), out, error);
 }
 
 }  // namespace engine

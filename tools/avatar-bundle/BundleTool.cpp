@@ -7,6 +7,7 @@
 #include "assets/AssetBundleCryptoDownloadFromWebOperation.h"
 #include "assets/AssetCryptoUtility.h"
 #include "engine/bundles/AssetBundle.h"
+#include "engine/core/ReadFile.h"
 #include "engine/core/Settings.h"
 #include "engine/log/Debug.h"
 #include "tools/avatar-bundle/CatalogueChecker.h"
@@ -57,9 +58,9 @@ int BundleTool::Pack(const fs::path& source, const fs::path& destination) {
 }
 
 int BundleTool::List(const fs::path& path, std::ostream& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Failed("cannot read " + path.string());
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto read = engine::ReadFile(path);
+  if (!read) return Failed(read.error());
+  std::vector<uint8_t> bytes = std::move(*read);
   const size_t fileSize = bytes.size();
   const bool encrypted = !AssetCryptoUtility::ValidateBundleFile(bytes);
   std::string name = path.filename().string();

@@ -8,6 +8,7 @@
 #include "assets/AssetCryptoUtility.h"
 #include "engine/bundles/AssetBundle.h"
 #include "engine/bundles/BundleManifest.h"
+#include "engine/core/ReadFile.h"
 #include "engine/log/Debug.h"
 
 namespace avs {
@@ -18,10 +19,9 @@ namespace fs = std::filesystem;
 std::string Entries(size_t n) { return std::to_string(n) + (n == 1 ? " entry" : " entries"); }
 
 bool ReadBytes(const fs::path& path, std::vector<uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  auto bytes = engine::ReadFile(path);
+  if (bytes) out = std::move(*bytes);
+  return bytes.ok();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/bundles/BundleName.h"
 #include "engine/bundles/BundleWriter.h"
 #include "engine/core/AtomicFile.h"
+#include "engine/core/Result.h"
 #include "engine/log/Debug.h"
 #include "engine/text/Text.h"
 
@@ -16,10 +17,7 @@ namespace fs = std::filesystem;
 
 std::string Entries(size_t n) { return std::to_string(n) + (n == 1 ? " entry" : " entries"); }
 
-bool Fail(std::string* error, std::string text) {
-  if (error) *error = std::move(text);
-  return false;
-}
+using engine::Fail;
 
 bool WriteAtomically(const fs::path& path, std::span<const uint8_t> bytes, std::string* error) {
   std::error_code ec;

@@ -8,6 +8,8 @@
 
 #include "engine/bundles/BundleFormat.h"
 #include "engine/bundles/BundleName.h"
+#include "engine/core/ReadFile.h"
+#include "engine/core/Result.h"
 #include "engine/json/JsonParse.h"
 #include "engine/log/Debug.h"
 #include "engine/log/LogText.h"
@@ -18,16 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Fail(std::string* error, std::string text) {
-  if (error) *error = std::move(text);
-  return false;
-}
+using engine::Fail;
 
 bool ReadBytes(const fs::path& path, std::vector<uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  auto bytes = engine::ReadFile(path);
+  if (bytes) out = std::move(*bytes);
+  return bytes.ok();
 }
 
 bool Hidden(const fs::path& path) { return path.filename().string().starts_with("."); }

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "engine/core/AtomicFile.h"
+#include "engine/core/Result.h"
 #include "engine/log/Debug.h"
 #include "scene/SceneTypes.h"
 #include "tools/avatar-bundle/CatalogueWriter.h"
@@ -24,10 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Fail(std::string* error, const std::string& message) {
-  if (error) *error = message;
-  return false;
-}
+using engine::Fail;
 
 bool WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes, std::string* error) {
   std::error_code ec;
