@@ -51,7 +51,10 @@ struct TurnGuard {
 engine::Routine Run(engine::Scene& scene, uint64_t ticket, std::shared_ptr<uint64_t> turn, std::shared_ptr<int> pending,
                     ScreenCaptureController::Command request, bool waitForFrame, ScreenCaptureController::OnBegin onBegin,
                     ScreenCaptureController::OnComplete onComplete) {
-  if (*turn != ticket) co_await engine::WaitUntil([turn, ticket] { return *turn == ticket; });
+  // The predicates capture plain pointers: g++ 12 destroys a temporary of a co_await expression twice,
+  // which would release a captured shared_ptr once too often. The owners live in this routine's frame.
+  const uint64_t* current = turn.get();
+  if (*turn != ticket) co_await engine::WaitUntil([current, ticket] { return *current == ticket; });
   TurnGuard next{turn, pending};
 
   ScreenCaptureController::Result result;
@@ -117,7 +120,8 @@ engine::Routine Run(engine::Scene& scene, uint64_t ticket, std::shared_ptr<uint6
     co_return;
   }
   auto job = writer.Write(std::move(image), request.path);
-  if (!job->finished()) co_await engine::WaitUntil([job] { return job->finished(); });
+  const engine::PictureJob* writing = job.get();
+  if (!job->finished()) co_await engine::WaitUntil([writing] { return writing->finished(); });
   Verbose::Log("ScreenCaptureController", "Capture", "path " + request.path + ", bytes " + std::to_string(job->bytes()));
   finish(job->ok() ? std::string() : job->error());
 }
