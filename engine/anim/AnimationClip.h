@@ -12,7 +12,7 @@ namespace engine {
 // humanoid bone name and plays on any skeleton with a humanoid map: its rotations are relative to
 // each bone's rest rotation, and its hips position is an offset from the rest position in units of
 // `legLength` (the authoring skeleton's upper-plus-lower leg length), scaled to the playing
-// skeleton's legs. A generic clip names transforms by path and sets absolute local values.
+// skeleton's legs; the hips' rest height itself follows the legs' scale (body-scale presets). A generic clip names transforms by path and sets absolute local values.
 class AnimationClip : public DataAsset {
  public:
   ENGINE_RECORD(AnimationClip)

@@ -25,6 +25,7 @@ struct Animator::Bound {
     Ref<SkinnedMeshRenderer> renderer;
     int blendShape = -1;
     int param = -1;
+    bool hips = false;  // the humanoid hips position: its rest scales with the legs
     float rest[4] = {0, 0, 0, 1};
   };
   struct CurveBind {
@@ -80,7 +81,8 @@ struct Animator::Bound {
   std::vector<LayerRun> layers;
   std::vector<float> pose, acc, weights;
   Ref<Transform> upperLeg, lowerLeg, foot;
-  float legLength = 0;  // of the playing skeleton, this update
+  float legLength = 0;  // of the playing skeleton, this update (0: no legs)
+  float legScale = 1;   // legLength over the legs' unscaled length
 };
 
 namespace {
@@ -361,6 +363,7 @@ void Animator::BindCurves() {
       bind.channel = ch;
       bind.relative = clip->humanoid && curve.property != Property::Float && curve.property != Property::BlendShape;
       bind.hips = bind.relative && curve.property == Property::Position && curve.target == "hips";
+      if (bind.hips) b.channels[size_t(ch)].hips = true;
       cb.curves.push_back(bind);
     }
     b.clips.push_back(std::move(cb));
@@ -582,12 +585,20 @@ void Animator::EvaluatePose() {
   Bound& b = *bound_;
   const size_t n = b.channels.size();
   if (n == 0) return;
-  for (size_t c = 0; c < n; ++c) std::copy_n(b.channels[c].rest, 4, &b.pose[c * 4]);
-  // The playing skeleton's leg, for humanoid hips offsets (it changes with body-scale presets).
+  // The playing skeleton's leg, for humanoid hips heights: a body-scale preset that lengthens the
+  // legs raises the hips by as much, so the feet stay on the ground.
   b.legLength = 0;
+  b.legScale = 1;
   if (Transform *u = b.upperLeg.get(), *l = b.lowerLeg.get(), *f = b.foot.get(); u && l && f) {
     const float rootScale = std::max(1e-6f, transform().lossyScale().y);
     b.legLength = (glm::length(l->position() - u->position()) + glm::length(f->position() - l->position())) / rootScale;
+    const float unscaled = glm::length(l->localPosition()) + glm::length(f->localPosition());
+    if (unscaled > 1e-6f) b.legScale = b.legLength / unscaled;
+  }
+  for (size_t c = 0; c < n; ++c) {
+    std::copy_n(b.channels[c].rest, 4, &b.pose[c * 4]);
+    if (b.channels[c].hips)
+      for (int i = 0; i < 3; ++i) b.pose[c * 4 + size_t(i)] *= b.legScale;
   }
   float value[4];
   auto blendValue = [&](const Bound::StateRun& st) {
@@ -619,7 +630,10 @@ void Animator::EvaluatePose() {
         case Property::Scale:
           for (int i = 0; i < 3; ++i) {
             float v = value[i];
-            if (bind.relative) v = ch.property == Property::Scale ? ch.rest[i] * v : ch.rest[i] + v * (bind.hips ? hipsScale : 1.0f);
+            if (bind.relative)
+              v = ch.property == Property::Scale ? ch.rest[i] * v
+                  : bind.hips                    ? ch.rest[i] * b.legScale + v * hipsScale
+                                                 : ch.rest[i] + v;
             acc[i] += v * weight;
           }
           break;

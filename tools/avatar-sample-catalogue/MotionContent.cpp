@@ -53,6 +53,11 @@ void Arms(Pose& p, vec3 upperRight, vec3 lowerRight) {
   Arm(p, -1, Mirror(upperRight), Mirror(lowerRight));
 }
 
+// The forearms of the holding poses (the hands follow them): the props are placed for these.
+const vec3 kPhoneLeftLower{0.35f, 0.55f, 0.8f};
+const vec3 kPadRightLower{-0.45f, 0.3f, 0.85f};
+const vec3 kMicRightLower{-0.35f, 0.85f, 0.4f};
+
 Pose Idle(char gender, float breath) {
   Pose p;
   const float out = gender == 'm' ? 0.38f : 0.28f;
@@ -226,16 +231,16 @@ std::vector<Clip> Clips() {
   clips.push_back(Looping("pose_003", 2, {peace, peace}));
 
   Pose phone = With(rest, {{"head", Euler(16, 0, 0)}, {"neck", Euler(6, 0, 0)}});
-  Arm(phone, -1, {-0.2f, -0.9f, 0.35f}, {0.35f, 0.55f, 0.8f});
+  Arm(phone, -1, {-0.2f, -0.9f, 0.35f}, kPhoneLeftLower);
   Arm(phone, 1, {0.2f, -0.9f, 0.35f}, {-0.5f, 0.45f, 0.75f});
   Pose phone2 = phone;
   phone2["head"] = Euler(14, 2, 0);
   clips.push_back(Looping("game_single", 3, {phone, phone2, phone}));
   Pose pad = With(rest, {{"head", Euler(14, 0, 0)}});
-  Arms(pad, {0.25f, -0.9f, 0.35f}, {-0.45f, 0.3f, 0.85f});
+  Arms(pad, {0.25f, -0.9f, 0.35f}, kPadRightLower);
   clips.push_back(Looping("game_double", 3, {pad, With(pad, {{"head", Euler(12, 0, 0)}}), pad}));
   Pose mic = Idle('f', 0);
-  Arm(mic, 1, {0.25f, -0.9f, 0.3f}, {-0.35f, 0.85f, 0.4f});
+  Arm(mic, 1, {0.25f, -0.9f, 0.3f}, kMicRightLower);
   Pose mic2 = With(mic, {{"head", Euler(-4, 0, 3)}});
   clips.push_back(Looping("singaro", 2, {mic, mic2, mic}));
   clips.push_back(Looping("photobooth_adhoc", 2, {rest, rest}));
@@ -372,6 +377,12 @@ engine::GameObject& Prop(engine::Scene& scene, const std::string& name, const Me
 
 HandProp::Trans T(vec3 position, vec3 angles) { return {position, angles, 1}; }
 
+// The prop's rotation under a hand whose forearm points along `lower` (from rest along `rest`) so
+// that the prop has the model-space rotation `want` in that pose.
+vec3 UnderHand(vec3 rest, vec3 lower, const quat& want) {
+  return engine::EulerFromQuat(glm::inverse(Turn(rest, lower)) * want);
+}
+
 void Props(CatalogueContent& content) {
   {
     engine::Scene scene(false);
@@ -391,9 +402,10 @@ void Props(CatalogueContent& content) {
     sp.anchor1ForLandScape = T({0, 0, 0}, {0, 0, 0});
     sp.anchor2ForPortrait = T({0, 0.01f, 0.02f}, {0, 0, 0});
     sp.anchor2ForLandScape = T({-0.03f, 0.01f, 0.02f}, {0, 0, 0});
-    // Upright: the long side up, screen to the face; landscape: turned a quarter.
-    sp.pointForPortrait = T({0, 0.05f, 0}, {-20, 180, 0});
-    sp.pointForLandScape = T({0.03f, 0.04f, 0}, {-20, 180, 90});
+    // Upright: the long side up, the screen to the face, tilted back; landscape: turned a quarter.
+    const quat upright = Euler(-20, 180, 0);
+    sp.pointForPortrait = T({0, 0.05f, 0}, UnderHand({-1, 0, 0}, kPhoneLeftLower, upright));
+    sp.pointForLandScape = T({0.03f, 0.04f, 0}, UnderHand({-1, 0, 0}, Mirror(kPadRightLower), upright * Euler(0, 0, 90)));
     content.AddTemplate("common", "smartphone.prefab", root);
   }
   {
@@ -410,7 +422,8 @@ void Props(CatalogueContent& content) {
     mp.anchor0ForVrm = T({0.06f, -0.01f, 0.02f}, {0, 0, 0});
     mp.anchor1 = T({0, 0, 0}, {0, 0, 0});
     mp.anchor2 = T({0, 0, 0}, {0, 0, 0});
-    mp.point = T({0, 0.02f, 0}, {0, 0, 0});
+    // The head toward the mouth.
+    mp.point = T({0, 0.02f, 0}, UnderHand({1, 0, 0}, kMicRightLower, Turn({0, 1, 0}, {0, 0.85f, -0.5f})));
     content.AddTemplate("common", "microphone.prefab", root);
   }
 }
