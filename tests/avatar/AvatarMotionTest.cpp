@@ -1,4 +1,5 @@
 #include <cstring>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,36 @@ TEST_F(AvatarMotionTest, EveryClipFitsEveryBodyTypeAndPreset) {
         }
     }
   }
+}
+
+// The play and persona assets served late: the avatar built without them runs the common asset's
+// controller, and takes them over when they arrive.
+class LateLazyTest : public avs::testing::CatalogueFixture {};
+
+TEST_F(LateLazyTest, PlayAndPersonaAssetsThatArriveLaterReachTheAvatar) {
+  const char* binary = std::getenv("AVS_BINARY_DIR");
+  const std::filesystem::path catalogue = std::filesystem::path(binary ? binary : "build") / "catalogue" / "Android";
+  if (!std::filesystem::exists(catalogue / "Android")) GTEST_SKIP() << "no sample catalogue";
+  Serve(catalogue);
+  SetFault("motion_play", avs::testing::Fault::Hold);
+  Call("InitAssetBundle", baseUrl());
+  ASSERT_EQ(WaitFor("InitAssetBundle").rfind("Complete", 0), 0u);
+  Call("LoadAvatarModel", "avatar_m_model,Avatar.prefab;SetGender:Male");
+  ASSERT_EQ(WaitFor("LoadAvatarModel").rfind("Complete", 0), 0u);
+  Avatar& avatar = *manager.avatar()->current();
+  EXPECT_EQ(avatar.animator()->runtimeAnimatorController->name, "f_stand.json") << "the common asset's controller";
+  EXPECT_FALSE(avatar.current.isReadyPlayLazy);
+  const size_t from = lines().size();
+  Release("motion_play");
+  ASSERT_NE(WaitFor("LoadLazy", from), "");
+  RunUntil([&] { return avatar.current.isReadyPersonaLazy; }, 600);
+  EXPECT_TRUE(avatar.current.isReadyPlayLazy);
+  EXPECT_EQ(avatar.animator()->runtimeAnimatorController->name, "m_stand.json") << "chosen by gender and play";
+  Call("SetPersona", "m_Cool");
+  const auto* o = dynamic_cast<const engine::AnimatorOverrideController*>(avatar.animator()->runtimeAnimatorController.get());
+  ASSERT_NE(o, nullptr);
+  ASSERT_NE(o->GetOverride("m_idle.json"), nullptr);
+  EXPECT_EQ(o->GetOverride("m_idle.json")->name, "m_idle_cool.json");
 }
 
 }  // namespace
