@@ -12,6 +12,7 @@
 #include "engine/log/Debug.h"
 #include "engine/net/WebClient.h"
 #include "engine/render/RecordToWebp.h"
+#include "engine/render/WebpFilm.h"
 #include "engine/render/RenderToPng.h"
 #include "engine/text/Text.h"
 #include "host/PostQueue.h"
@@ -100,6 +101,27 @@ int main(int argc, char** argv) {
                                      std::string* error) {
     return engine::RecordToWebp(player.scene(), [&runner] { runner.StepFrame(); }, runner.frameTime, path, w, h, frames,
                              sheet, error);
+  };
+  // One film at a time; a new #film ends the last without writing it.
+  std::unique_ptr<engine::WebpFilm> film;
+  std::string filmPath;
+  runner.filmStart = [&](const std::string& path, int w, int h, int every, std::string* error) {
+    film = engine::WebpFilm::Start(w, h, every, runner.frameTime, error);
+    filmPath = path;
+    return film != nullptr;
+  };
+  runner.filmFrame = [&] {
+    std::string error;
+    if (film && !film->Capture(player.scene(), &error)) engine::Debug::LogError("avatar-host: #film: " + error);
+  };
+  runner.filmEnd = [&](std::string* error) {
+    if (!film) {
+      if (error) *error = "no film running";
+      return false;
+    }
+    const bool ok = film->Finish(filmPath, error);
+    film.reset();
+    return ok;
   };
   runner.downloadsInFlight = [] { return engine::WebClient::Main().busy(); };
   runner.waitForActivity = [](double seconds) { engine::WebClient::Main().WaitForActivity(seconds); };

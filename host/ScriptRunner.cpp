@@ -47,6 +47,7 @@ void ScriptRunner::StepFrame() {
   if (beforeFrame) beforeFrame();
   player_.Step(frameTime);
   if (afterFrame) afterFrame();
+  if (filmFrame) filmFrame();
   // In virtual time, pictures queued this frame are on disk before the next one, so scripts see
   // their callbacks after the same number of frames on every run.
   if (!realtime) engine::PictureWriter::Shared().WaitIdle();
@@ -163,6 +164,25 @@ bool ScriptRunner::Directive(std::string_view line) {
     std::string error;
     if (record(words[1], *w, *h, *n, words.size() == 6 ? words[5] : std::string(), &error)) return true;
     Debug::LogError("avatar-host: #record failed: " + error);
+    return false;
+  }
+  if (name == "#film" && words.size() == 2 && words[1] == "end") {
+    std::string error;
+    if (filmEnd && filmEnd(&error)) return true;
+    Debug::LogError("avatar-host: #film end failed: " + (filmEnd ? error : std::string("no film running")));
+    return false;
+  }
+  if (name == "#film" && (words.size() == 4 || words.size() == 5)) {
+    auto w = text::ParseInt(words[2]);
+    auto h = text::ParseInt(words[3]);
+    auto every = words.size() == 5 ? text::ParseInt(words[4]) : std::optional<int>(1);
+    if (!w || !h || !every || *every < 1) {
+      Debug::LogError("avatar-host: #film needs PATH WIDTH HEIGHT [EVERY], or end");
+      return false;
+    }
+    std::string error;
+    if (filmStart && filmStart(words[1], *w, *h, *every, &error)) return true;
+    Debug::LogError("avatar-host: #film failed: " + (filmStart ? error : std::string("this build cannot film")));
     return false;
   }
   Debug::LogError("avatar-host: unknown directive: " + LogText::Quoted(line));

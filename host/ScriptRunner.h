@@ -22,6 +22,9 @@ namespace avs {
 //   #record PATH W H FRAMES [SHEET]
 //                             runs FRAMES frames, rendering each, into an animated WebP (and an
 //                             8-frame PNG contact sheet)
+//   #film PATH W H [EVERY]    from now on every EVERY-th frame (default 1) is drawn into an
+//                             animated WebP, while the script goes on
+//   #film end                 writes it
 //   // comment, blank lines   ignored
 // Every callback line is printed as the host receives it.
 class ScriptRunner {
@@ -55,6 +58,10 @@ class ScriptRunner {
   std::function<bool(const std::string& path, int width, int height, int frames, const std::string& sheet,
                      std::string* error)>
       record;
+  // #film: start (path, size, every), a frame ran, end. Each returns false with `error` on failure.
+  std::function<bool(const std::string& path, int width, int height, int every, std::string* error)> filmStart;
+  std::function<void()> filmFrame;
+  std::function<bool(std::string* error)> filmEnd;
   bool realtime = false;
   float frameTime = 1.0f / 60.0f;
 
