@@ -8,6 +8,7 @@
 #include "assets/AssetCryptoUtility.h"
 #include "engine/bundles/BundleWriter.h"
 #include "engine/core/Settings.h"
+#include "tests/support/TempFolder.h"
 
 using namespace avs;
 namespace fs = std::filesystem;
@@ -16,14 +17,7 @@ namespace {
 
 class AssetCryptoFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("avs-asset-crypto-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { dir_ = temp_.path(); }
 
   fs::path Path(const std::string& name) const { return dir_ / name; }
   static void Write(const fs::path& path, const std::vector<uint8_t>& bytes) {
@@ -35,6 +29,7 @@ class AssetCryptoFiles : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
+  avs::testing::TempFolder temp_{"asset-crypto"};
   fs::path dir_;
 };
 

@@ -78,10 +78,7 @@ BundleSource DataBundle(const std::string& bundle, const std::string& entry, con
 }
 
 CatalogueFixture::CatalogueFixture() : saved_(engine::Settings::Current()) {
-  std::ostringstream name;
-  name << "avs-catalogue-" << ::testing::UnitTest::GetInstance()->current_test_info()->name() << "-" << ::getpid();
-  root = fs::temp_directory_path() / name.str();
-  fs::remove_all(root);
+  root = temp_.path();
   cache = root / "cache";
   folder = root / "catalogue" / "Android";
   engine::Settings::Current().cacheFolder = cache.string();
@@ -138,8 +135,6 @@ CatalogueFixture::CatalogueFixture() : saved_(engine::Settings::Current()) {
 CatalogueFixture::~CatalogueFixture() {
   engine::WebClient::Main().AbortAll();
   engine::Settings::Current() = saved_;
-  std::error_code ec;
-  fs::remove_all(root, ec);
 }
 
 void CatalogueFixture::Publish() {

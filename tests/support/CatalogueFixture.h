@@ -12,6 +12,7 @@
 #include "engine/net/WebClient.h"
 #include "tests/engine/net/LoopbackServer.h"
 #include "tests/support/SceneFixture.h"
+#include "tests/support/TempFolder.h"
 #include "tools/avatar-bundle/BundleSource.h"
 
 namespace avs::testing {
@@ -51,6 +52,7 @@ class CatalogueFixture : public SceneFixture {
 
  private:
   engine::Settings saved_;
+  avs::testing::TempFolder temp_{"catalogue"};
   LoopbackServer server_;
   std::mutex mutex_;
   std::map<std::string, Fault> faults_;

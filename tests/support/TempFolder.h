@@ -7,7 +7,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace avs::test {
+namespace avs::testing {
 
 // A fresh, empty folder of its own for one test (under the system's temporary folder, named after
 // `tag` and unique), removed with everything in it when the object goes.
@@ -38,4 +38,4 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-}  // namespace avs::test
+}  // namespace avs::testing

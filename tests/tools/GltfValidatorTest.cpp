@@ -7,6 +7,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "tests/support/TempFolder.h"
 #include "tools/avatar-sample-catalogue/SampleCatalogue.h"
 
 namespace avs {
@@ -19,8 +20,8 @@ TEST(GltfValidator, FindsNoErrorsInTheSampleCatalogue) {
   ASSERT_TRUE(source);
   fs::path validator = fs::path(source) / "tools" / "node_modules" / "gltf-validator";
   ASSERT_TRUE(fs::exists(validator)) << "run scripts/setup to install " << validator;
-  fs::path dir = fs::temp_directory_path() / ("avs-validate-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  const avs::testing::TempFolder temp("validate");
+  const std::filesystem::path& dir = temp.path();
   std::vector<BundleSource> bundles;
   std::string error;
   ASSERT_TRUE(SampleCatalogue::Build(bundles, &error)) << error;
@@ -33,7 +34,6 @@ TEST(GltfValidator, FindsNoErrorsInTheSampleCatalogue) {
   std::string report{std::istreambuf_iterator<char>(in), {}};
   EXPECT_EQ(status, 0) << report;
   EXPECT_NE(report.find(" 0 with errors"), std::string::npos) << report;
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/text/Text.h"
 #include "scene/SceneTypes.h"
+#include "tests/support/TempFolder.h"
 #include "tools/avatar-bundle/CatalogueChecker.h"
 #include "tools/avatar-sample-catalogue/SampleCatalogue.h"
 
@@ -71,11 +72,9 @@ class SampleCatalogueTest : public ::testing::Test {
     };
   }
 
-  static fs::path TempDir(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("avs-sample-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    return dir;
-  }
+  // A folder that does not exist yet, inside a temporary folder of this test.
+  fs::path TempDir(const std::string& name) { return temp_ / name; }
+  avs::testing::TempFolder temp_{"sample"};
 
   static std::vector<BundleSource>* bundles_;
   static std::map<std::string, const BundleSource*> index_;
@@ -109,9 +108,9 @@ TEST_F(SampleCatalogueTest, GeneratingTwiceGivesTheSameFilesAndACatalogueThatChe
   std::ifstream in(a / "Android" / "vrm_a_0001", std::ios::binary);
   char head[4] = {};
   in.read(head, 4);
-  EXPECT_NE(std::string(head, 4), std::string("\x89" "AVB", 4));
-  fs::remove_all(a);
-  fs::remove_all(b);
+  EXPECT_NE(std::string(head, 4), std::string("\x89"
+                                              "AVB",
+                                              4));
 }
 
 TEST_F(SampleCatalogueTest, EveryTemplateAndDataEntryLoadsAndInstantiates) {

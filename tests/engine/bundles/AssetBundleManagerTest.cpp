@@ -24,6 +24,7 @@
 #include "engine/log/Debug.h"
 #include "engine/net/WebClient.h"
 #include "tests/engine/bundles/BundleCatalogueServer.h"
+#include "tests/support/TempFolder.h"
 
 namespace engine {
 namespace {
@@ -79,9 +80,7 @@ class AssetBundleManagerTest : public ::testing::Test {
     TypeRegistry::Register(PaletteUser::StaticType());
     DataAssetRegistry::Register<PaletteStyle>();
     saved_ = Settings::Current();
-    static std::atomic<int> counter{0};
-    cache_ = fs::temp_directory_path() /
-             ("avs-bundlemgr-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)) / "cache";
+    cache_ = temp_.path() / "cache";
 
     catalogue_.Put("base", {{"palette.json", R"({"colors": ["red", "green"]})"}});
     catalogue_.Put("hair",
@@ -93,11 +92,7 @@ class AssetBundleManagerTest : public ::testing::Test {
     catalogue_.Put("vrm_a_secret", {{"secret.prefab", Template("secret", false)}}, {}, true);
     ASSERT_TRUE(catalogue_.Start());
   }
-  void TearDown() override {
-    Settings::Current() = saved_;
-    std::error_code ec;
-    fs::remove_all(cache_.parent_path(), ec);
-  }
+  void TearDown() override { Settings::Current() = saved_; }
 
   std::unique_ptr<AssetBundleManager> NewManager(std::string baseUrl = {}) {
     auto m = std::make_unique<AssetBundleManager>(web_);
@@ -132,6 +127,7 @@ class AssetBundleManagerTest : public ::testing::Test {
   }
 
   Settings saved_;
+  avs::testing::TempFolder temp_{"bundlemgr"};
   fs::path cache_;
   avs::testing::BundleCatalogueServer catalogue_;
   // After the server, so that its connections close first.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/AtomicFile.h"
+#include "tests/support/TempFolder.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -16,12 +17,7 @@ namespace {
 
 class AtomicFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("avs_atomic_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { dir_ = temp_.path(); }
 
   static std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -36,6 +32,7 @@ class AtomicFileTest : public ::testing::Test {
     return n;
   }
 
+  avs::testing::TempFolder temp_{"atomic"};
   fs::path dir_;
 };
 

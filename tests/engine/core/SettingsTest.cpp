@@ -16,7 +16,7 @@ namespace {
 // Keys of any type are read over the defaults; unknown keys are ignored; a value of the wrong type
 // or out of its type's range refuses the whole file and names the key.
 TEST(Settings, LoadReadsDeclaredKeysAndRefusesBadValues) {
-  avs::test::TempFolder folder("settings");
+  avs::testing::TempFolder folder("settings");
   Settings s;
   std::string error;
   const auto file = folder.Write("a.json", R"({"cacheFolder": "/c", "totalTimeoutSeconds": 2.5,

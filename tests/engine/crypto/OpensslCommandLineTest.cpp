@@ -7,10 +7,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/text/Base64.h"
 #include "engine/crypto/Crypto.h"
 #include "engine/crypto/Digest.h"
+#include "engine/text/Base64.h"
 #include "tests/engine/crypto/HexBytes.h"
+#include "tests/support/TempFolder.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -20,11 +21,9 @@ namespace {
 class OpensslCommandLine : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("avs-crypto-openssl-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
+    dir_ = temp_.path();
     if (std::system("openssl version > /dev/null 2>&1") != 0) GTEST_SKIP() << "openssl command not found";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   fs::path Path(const std::string& name) const { return dir_ / name; }
 
@@ -50,6 +49,7 @@ class OpensslCommandLine : public ::testing::Test {
     return hex;
   }
 
+  avs::testing::TempFolder temp_{"crypto-openssl"};
   fs::path dir_;
 };
 

@@ -13,6 +13,7 @@
 
 #include "engine/net/WebClient.h"
 #include "tests/engine/net/LoopbackServer.h"
+#include "tests/support/TempFolder.h"
 
 namespace engine {
 namespace {
@@ -49,8 +50,8 @@ bool WriteSelfSignedCertificate(const fs::path& certificate, const fs::path& key
 // An https server whose certificate no trusted authority signed: the request must fail, not fall
 // back to an unverified connection.
 TEST(WebClientTls, UnverifiedPeerIsRefused) {
-  fs::path folder = fs::temp_directory_path() / ("engine_net_tls_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
+  const avs::testing::TempFolder temp("engine-net-tls");
+  const std::filesystem::path& folder = temp.path();
   ASSERT_TRUE(WriteSelfSignedCertificate(folder / "cert.pem", folder / "key.pem"));
   auto tls = std::make_unique<httplib::SSLServer>((folder / "cert.pem").c_str(), (folder / "key.pem").c_str());
   ASSERT_TRUE(tls->is_valid());
@@ -68,7 +69,6 @@ TEST(WebClientTls, UnverifiedPeerIsRefused) {
     client.Poll();
     client.WaitForActivity(1.0 / 60);
   }
-  fs::remove_all(folder);
   EXPECT_EQ(request->state(), WebRequest::State::Failed);
   EXPECT_NE(request->error().find("SSL"), std::string::npos) << request->error();
   EXPECT_TRUE(request->data().empty());

@@ -16,6 +16,7 @@
 #include "engine/core/Settings.h"
 #include "engine/net/WebClient.h"
 #include "tests/engine/net/LoopbackServer.h"
+#include "tests/support/TempFolder.h"
 
 namespace engine {
 namespace {
@@ -224,8 +225,8 @@ TEST_F(WebClientTest, RefusedSchemesAreNeverFetched) {
 }
 
 TEST_F(WebClientTest, FileUrls) {
-  fs::path folder = fs::temp_directory_path() / ("engine_net_test_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
+  const avs::testing::TempFolder temp("engine-net-test");
+  const std::filesystem::path& folder = temp.path();
   std::ofstream(folder / "a b.bin", std::ios::binary) << "file body";
   std::ofstream(folder / "big.bin", std::ios::binary) << std::string(2000, 'x');
   const std::string base = "file://" + folder.string();
@@ -237,7 +238,6 @@ TEST_F(WebClientTest, FileUrls) {
   auto directory = client.Get(base + "/");
   auto big = client.Get(base + "/big.bin");
   ASSERT_TRUE(RunFrames(client, [&] { return !client.busy(); }));
-  fs::remove_all(folder);
 
   EXPECT_TRUE(ok->succeeded()) << ok->error();
   EXPECT_EQ(ok->text(), "file body");
@@ -301,7 +301,8 @@ TEST_F(WebClientTest, AbortedRequestsNeverComplete) {
 TEST_F(WebClientTest, AbortFromAnotherCompletion) {
   // Two file reads can end in the same Poll; whichever completes first aborts the other, whose
   // completion must then not run even though its transfer is over.
-  fs::path file = fs::temp_directory_path() / ("engine_net_abort_" + std::to_string(::getpid()));
+  const avs::testing::TempFolder temp("engine-net-abort");
+  const std::filesystem::path file = temp / "x";
   std::ofstream(file, std::ios::binary) << "x";
   WebClient client;
   std::shared_ptr<WebRequest> a, b;
@@ -309,7 +310,6 @@ TEST_F(WebClientTest, AbortFromAnotherCompletion) {
   a = client.Get("file://" + file.string(), [&](WebRequest&) { ++calls, client.Abort(*b); });
   b = client.Get("file://" + file.string(), [&](WebRequest&) { ++calls, client.Abort(*a); });
   ASSERT_TRUE(RunFrames(client, [&] { return !client.busy(); }));
-  fs::remove(file);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(a->succeeded() + b->succeeded(), 1);
   EXPECT_EQ((a->state() == State::Aborted) + (b->state() == State::Aborted), 1);

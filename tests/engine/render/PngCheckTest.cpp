@@ -5,6 +5,7 @@
 
 #include "engine/render/Png.h"
 #include "tests/engine/render/RenderFixture.h"
+#include "tests/support/TempFolder.h"
 
 namespace engine::test {
 namespace {
@@ -15,8 +16,8 @@ using PngCheckTest = RenderFixture;
 TEST_F(PngCheckTest, RenderedPngPassesPngcheck) {
   AddMesh("Sphere", primitives::Sphere(1, 24, 12), Colored("VRM/MToon", {0.9f, 0.6f, 0.5f, 1}));
   const Image image = Render();
-  const auto dir = std::filesystem::temp_directory_path() / ("avs_pngcheck_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const avs::testing::TempFolder temp("pngcheck");
+  const std::filesystem::path& dir = temp.path();
   const std::string path = (dir / "render.png").string();
   std::string error;
   ASSERT_TRUE(WritePng(path, image, &error)) << error;
@@ -25,7 +26,6 @@ TEST_F(PngCheckTest, RenderedPngPassesPngcheck) {
   Image back;
   ASSERT_TRUE(ReadPng(path, back, &error)) << error;
   EXPECT_EQ(back.pixels, image.pixels);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

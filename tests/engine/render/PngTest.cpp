@@ -8,6 +8,7 @@
 
 #include "engine/render/Png.h"
 #include "engine/render/Texture2D.h"
+#include "tests/support/TempFolder.h"
 
 namespace engine {
 namespace {
@@ -86,8 +87,8 @@ TEST(PngTest, DamagedInputIsAnErrorNotACrash) {
 }
 
 TEST(PngTest, WriteReplacesTheFileAndReportsUnwritablePaths) {
-  const auto dir = std::filesystem::temp_directory_path() / ("avs_png_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const avs::testing::TempFolder temp("png");
+  const std::filesystem::path& dir = temp.path();
   const std::string path = (dir / "out.png").string();
   std::string error;
   ASSERT_TRUE(WritePng(path, Gradient(4, 4), &error)) << error;
@@ -105,7 +106,6 @@ TEST(PngTest, WriteReplacesTheFileAndReportsUnwritablePaths) {
   EXPECT_FALSE(WritePng(pipe, Gradient(4, 4), &error));
   EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
   EXPECT_EQ(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "engine/render/Png.h"
 #include "engine/render/RenderToPng.h"
 #include "tests/engine/render/RenderFixture.h"
+#include "tests/support/TempFolder.h"
 
 namespace engine::test {
 namespace {
@@ -13,8 +14,8 @@ using RenderDirectiveTest = RenderFixture;
 
 TEST_F(RenderDirectiveTest, WritesTheMainCameraPictureAtTheRequestedSize) {
   AddMesh("Box", primitives::Box({1, 1, 1}), Colored("Standard", {1, 1, 1, 1}));
-  const auto dir = std::filesystem::temp_directory_path() / ("avs_render_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const avs::testing::TempFolder temp("render");
+  const std::filesystem::path& dir = temp.path();
   const std::string path = (dir / "shot.png").string();
   std::string error;
   ASSERT_TRUE(RenderToPng(scene(), path, 48, 32, &error)) << error;
@@ -42,15 +43,14 @@ TEST_F(RenderDirectiveTest, WritesTheMainCameraPictureAtTheRequestedSize) {
   camera->setEnabled(false);
   EXPECT_FALSE(RenderToPng(scene(), path, 16, 16, &error));
   EXPECT_NE(error.find("no active camera"), std::string::npos) << error;
-  std::filesystem::remove_all(dir);
 }
 
 // Pictures queued from the frame thread are written in order by the writer thread; a job says
 // when its file is complete and why it failed, and the reused target follows size changes.
 TEST_F(RenderDirectiveTest, QueuedPicturesFinishInOrderWithTheirOutcome) {
   AddMesh("Box", primitives::Box({1, 1, 1}), Colored("Standard", {1, 1, 1, 1}));
-  const auto dir = std::filesystem::temp_directory_path() / ("avs_render_async_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const avs::testing::TempFolder temp("render-async");
+  const std::filesystem::path& dir = temp.path();
   struct Case {
     std::string path;
     int w, h;
@@ -82,7 +82,6 @@ TEST_F(RenderDirectiveTest, QueuedPicturesFinishInOrderWithTheirOutcome) {
     EXPECT_EQ(image.height, c.h);
     EXPECT_FALSE(IsBackground(image.At(c.w / 2, c.h / 2))) << c.path;
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/bundles/BundleManifest.h"
 #include "engine/core/Settings.h"
 #include "engine/log/Debug.h"
+#include "tests/support/TempFolder.h"
 #include "tools/avatar-bundle/BundleTool.h"
 #include "tools/avatar-bundle/CatalogueChecker.h"
 
@@ -22,9 +23,8 @@ namespace {
 class BundleToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("avs-bundle-tool-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    dir_ = temp_.path();
+    fs::remove_all(dir_);  // the cases below set up again for each case
     Write("src/common/AvatarCommonAsset.prefab", "common asset");
     Write("src/common/.DS_Store", "skipped");
     Write("src/hair_f_0001/hair_f_0001.prefab", "hair");
@@ -34,7 +34,6 @@ class BundleToolTest : public ::testing::Test {
     Write("src/vrm_a_0001/bundle.json", R"({"dependencies": ["hair_f_0001", "common"]})");
     Write("src/README.txt", "not a bundle");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   fs::path Path(const std::string& name) const { return dir_ / name; }
   void Write(const std::string& name, std::string_view text) const {
@@ -66,6 +65,7 @@ class BundleToolTest : public ::testing::Test {
   }
 
   engine::Debug::Capture quiet_;
+  avs::testing::TempFolder temp_{"bundle-tool"};
   fs::path dir_;
 };
 
