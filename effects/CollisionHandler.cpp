@@ -3,7 +3,8 @@
 namespace avs {
 
 const engine::TypeInfo& CollisionHandler::StaticType() {
-  static const engine::TypeInfo t = engine::TypeBuilder<CollisionHandler>("CollisionHandler").Base<engine::Behaviour>().Build();
+  static const engine::TypeInfo t =
+      engine::TypeBuilder<CollisionHandler>("CollisionHandler").Base<engine::Behaviour>().Build();
   return t;
 }
 

@@ -27,8 +27,10 @@ const engine::TypeInfo& GiftEffectDrop::Status::StaticType() {
 }
 
 const engine::TypeInfo& GiftEffectDrop::StaticType() {
-  static const engine::TypeInfo t =
-      engine::TypeBuilder<GiftEffectDrop>("GiftEffectDrop").Base<GiftObject>().Field("status", &GiftEffectDrop::status).Build();
+  static const engine::TypeInfo t = engine::TypeBuilder<GiftEffectDrop>("GiftEffectDrop")
+                                        .Base<GiftObject>()
+                                        .Field("status", &GiftEffectDrop::status)
+                                        .Build();
   return t;
 }
 

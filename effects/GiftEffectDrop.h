@@ -28,13 +28,13 @@ class GiftEffectDrop : public GiftObject {
  public:
   struct Status {
     ENGINE_RECORD(Status)
-    engine::Ref<engine::GameObject> obj;          // the visual object
-    std::vector<engine::Ref<SubParticle>> hits;   // played on impact
-    std::vector<Message> msgs;                    // index = phase
-    float delay = 1;                              // seconds from landing to release
-    glm::vec3 start{0, 2, 0};                     // local start position
+    engine::Ref<engine::GameObject> obj;         // the visual object
+    std::vector<engine::Ref<SubParticle>> hits;  // played on impact
+    std::vector<Message> msgs;                   // index = phase
+    float delay = 1;                             // seconds from landing to release
+    glm::vec3 start{0, 2, 0};                    // local start position
     glm::vec3 velocity{0};
-    float noise = 0;                              // radius of the random start offset
+    float noise = 0;  // radius of the random start offset
   };
   struct State {
     int phase = 0;

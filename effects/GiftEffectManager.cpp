@@ -35,7 +35,8 @@ void GiftEffectManager::SetFence(bool active) {
 
 bool GiftEffectManager::Parse(std::string_view command) {
   const std::string_view preset = command.substr(0, command.find(','));
-  auto pool = std::find_if(pools_.begin(), pools_.end(), [&](const GiftEffectPool& p) { return p.presetName() == preset; });
+  auto pool =
+      std::find_if(pools_.begin(), pools_.end(), [&](const GiftEffectPool& p) { return p.presetName() == preset; });
   if (pool == pools_.end()) return false;
   GiftObject* obj = pool->GefObject(&transform(), std::max(1, engine::Settings::Current().maxGiftsPerPreset));
   if (!obj) {

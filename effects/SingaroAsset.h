@@ -10,7 +10,7 @@ namespace avs {
 class SingaroAsset : public engine::Behaviour {
   ENGINE_COMPONENT(SingaroAsset)
  public:
-  float bpmPerSpeed = 120;     // the tempo that plays motions at normal speed
+  float bpmPerSpeed = 120;      // the tempo that plays motions at normal speed
   bool useMimicTracker = true;  // karaoke switches the idle motion to the karaoke sway
   engine::Ref<SingaroEffectManager> effect;
 };

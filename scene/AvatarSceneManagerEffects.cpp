@@ -40,18 +40,16 @@ void AvatarSceneManager::BuildEffects() {
     GiftObject* o = obj.get();
     if (!o || !o->reloadShader || !common_) return;
     engine::Ref<AvatarCommonAsset> common = common_;
-    assetLoader_->ReloadShader(o->gameObject(), [common](const std::string& name) {
-      return common ? common->FindShader(name) : nullptr;
-    });
+    assetLoader_->ReloadShader(
+        o->gameObject(), [common](const std::string& name) { return common ? common->FindShader(name) : nullptr; });
   }));
   Own(singaro_->OnSpawn().Subscribe([this](const engine::Ref<SingaroEffect>& ref) {
     SingaroEffect* e = ref.get();
     if (!e) return;
     if (e->reloadShader && common_) {
       engine::Ref<AvatarCommonAsset> common = common_;
-      assetLoader_->ReloadShader(e->gameObject(), [common](const std::string& name) {
-        return common ? common->FindShader(name) : nullptr;
-      });
+      assetLoader_->ReloadShader(
+          e->gameObject(), [common](const std::string& name) { return common ? common->FindShader(name) : nullptr; });
     }
     if (e->type == SingaroEffect::ParentType::Camera) {
       if (engine::Camera* camera = engine::Camera::Main(scene())) e->SetParent(&camera->transform());
@@ -75,8 +73,10 @@ void AvatarSceneManager::WatchEffectsOf(Avatar& avatar) {
   avatar.Own(avatar.OnEffect().Subscribe([effect](const AvatarEffect& e) {
     auto* cracker = dynamic_cast<GiftEffectCracker*>(e.obj.get());
     if (!cracker || e.effect != GiftEffect::Cracker) return;
-    if (e.phase == 0) effect->SetScreenEffect(cracker->status.postEffect, cracker);
-    else if (e.phase == 1) effect->SetScreenEffect(nullptr);
+    if (e.phase == 0)
+      effect->SetScreenEffect(cracker->status.postEffect, cracker);
+    else if (e.phase == 1)
+      effect->SetScreenEffect(nullptr);
   }));
 }
 

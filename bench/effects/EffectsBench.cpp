@@ -40,8 +40,10 @@ void BM_PhysicsStep64Gifts2Avatars(benchmark::State& state) {
     GameObject& g = scene.CreateGameObject("gift");
     g.transform().setPosition({(i % 8) * 0.15f - 0.6f, 2.0f + (i / 8) * 0.3f, (i % 3) * 0.1f});
     gifts.push_back(&g.AddComponent<Rigidbody>());
-    if (i % 2) g.AddComponent<SphereCollider>().radius = 0.06f;
-    else g.AddComponent<BoxCollider>().size = {0.1f, 0.1f, 0.1f};
+    if (i % 2)
+      g.AddComponent<SphereCollider>().radius = 0.06f;
+    else
+      g.AddComponent<BoxCollider>().size = {0.1f, 0.1f, 0.1f};
     g.GetComponent<Collider>()->material.bounciness = 0.5f;
     g.AddComponent<Counter>();
   }

@@ -3,7 +3,8 @@
 namespace engine {
 
 const TypeInfo& BoxCollider::StaticType() {
-  static const TypeInfo t = TypeBuilder<BoxCollider>("BoxCollider").Base<Collider>().Field("size", &BoxCollider::size).Build();
+  static const TypeInfo t =
+      TypeBuilder<BoxCollider>("BoxCollider").Base<Collider>().Field("size", &BoxCollider::size).Build();
   return t;
 }
 

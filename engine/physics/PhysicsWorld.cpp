@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <btBulletDynamicsCommon.h>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/GameObject.h"
@@ -219,8 +219,10 @@ struct PhysicsWorld::Impl {
       for (Transform* t = &c.transform(); t && !owner; t = t->parent())
         if (auto* rb = t->gameObject().GetComponent<Rigidbody>()) owner = Find(*rb);
       c.attached_ = owner ? owner->rigidbody : Ref<Rigidbody>();
-      if (owner) groups[owner].push_back(ref);
-      else lone.push_back(ref);
+      if (owner)
+        groups[owner].push_back(ref);
+      else
+        lone.push_back(ref);
     }
     // Lone bodies whose collider went or found a Rigidbody leave; new lone colliders get a body.
     for (auto& b : bodies) {
@@ -427,7 +429,8 @@ bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const {
 }
 
 size_t PhysicsWorld::simulatedBodyCount() const {
-  return static_cast<size_t>(std::count_if(impl_->bodies.begin(), impl_->bodies.end(), [](const auto& b) { return b->inWorld; }));
+  return static_cast<size_t>(
+      std::count_if(impl_->bodies.begin(), impl_->bodies.end(), [](const auto& b) { return b->inWorld; }));
 }
 
 void PhysicsWorld::Register(Rigidbody& rb) {

@@ -33,8 +33,10 @@ glm::vec3 Rigidbody::velocity() const {
 }
 
 void Rigidbody::setVelocity(const glm::vec3& v) {
-  if (PhysicsWorld* w = world_.get()) w->SetVelocityOf(*this, v);
-  else velocity_ = v;
+  if (PhysicsWorld* w = world_.get())
+    w->SetVelocityOf(*this, v);
+  else
+    velocity_ = v;
 }
 
 glm::vec3 Rigidbody::angularVelocity() const {
@@ -43,8 +45,10 @@ glm::vec3 Rigidbody::angularVelocity() const {
 }
 
 void Rigidbody::setAngularVelocity(const glm::vec3& v) {
-  if (PhysicsWorld* w = world_.get()) w->SetAngularVelocityOf(*this, v);
-  else angularVelocity_ = v;
+  if (PhysicsWorld* w = world_.get())
+    w->SetAngularVelocityOf(*this, v);
+  else
+    angularVelocity_ = v;
 }
 
 }  // namespace engine

@@ -84,7 +84,7 @@ TEST(GiftDrop, FallsOntoTheHeadBouncesLandsAndIsReleasedTheSameWayOnEveryRun) {
 TEST(GiftDrop, WithNoAvatarItFallsToTheGroundAndIsReleasedThere) {
   const DropRun run = RunDrop(false);
   ASSERT_GT(run.released, 0);
-  EXPECT_NEAR(run.released, 46, 4);  // about sqrt(2 * 2.92 / 9.81) s of fall
+  EXPECT_NEAR(run.released, 46, 4);              // about sqrt(2 * 2.92 / 9.81) s of fall
   EXPECT_LT(run.trace[run.released - 2], 0.3f);  // on the ground just before (a release puts it back at its start)
   EXPECT_FALSE(run.hitParticles);
 }

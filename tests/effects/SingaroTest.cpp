@@ -87,10 +87,10 @@ TEST(Singaro, RefusedCommandsChangeNothingAndStopsWorkWithoutAStart) {
     float speed;
     MimicMode mode;
   } cases[] = {
-      {"true,abc", true, false, 0, MimicMode::None},        // not a number
-      {"true,143.55", false, false, 0, MimicMode::None},    // before the asset
-      {"true", true, true, 1.0f / 120, MimicMode::Singaro}, // tempo 1
-      {"false", false, true, 1, MimicMode::None},           // no start before: the mode saved at start-up
+      {"true,abc", true, false, 0, MimicMode::None},         // not a number
+      {"true,143.55", false, false, 0, MimicMode::None},     // before the asset
+      {"true", true, true, 1.0f / 120, MimicMode::Singaro},  // tempo 1
+      {"false", false, true, 1, MimicMode::None},            // no start before: the mode saved at start-up
   };
   for (const Case& c : cases) {
     Karaoke k;

@@ -172,7 +172,8 @@ void Karaoke(CatalogueContent& content) {
   }
   engine::GameObject& sparkle = s.CreateGameObject("camera_sparkles", &stage.transform());
   sparkle.AddComponent<SingaroEffect>().type = SingaroEffect::ParentType::Camera;
-  auto& p = Particles(s, "sparkles", &sparkle.transform(), {1, 0.95f, 0.6f, 1}, ParticleMaterial("singaro_sparkles", Blend::Additive));
+  auto& p = Particles(s, "sparkles", &sparkle.transform(), {1, 0.95f, 0.6f, 1},
+                      ParticleMaterial("singaro_sparkles", Blend::Additive));
   p.transform().setLocalPosition({0, 0.9f, 1.2f});
   p.transform().setLocalEulerAngles({90, 0, 0});  // falling down in front of the lens
   p.looping = true;

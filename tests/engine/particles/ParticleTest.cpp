@@ -31,10 +31,10 @@ TEST(ParticleSystem, BurstsAndRatesEmitWithinTheCycleAndTheBufferCap) {
     bool looping;
     int afterFirstFrame, afterHalfSecond, afterTwoSeconds;
   } cases[] = {
-      {20, 0, 1000, false, 20, 20, 0},     // one burst, gone after its lifetime
-      {0, 60, 1000, false, 1, 29, 0},      // 60 per second, 0.5 s lifetime
-      {500, 0, 100, false, 100, 100, 0},   // capped by the buffer
-      {10, 0, 1000, true, 10, 10, 10},     // the burst comes back every cycle
+      {20, 0, 1000, false, 20, 20, 0},    // one burst, gone after its lifetime
+      {0, 60, 1000, false, 1, 29, 0},     // 60 per second, 0.5 s lifetime
+      {500, 0, 100, false, 100, 100, 0},  // capped by the buffer
+      {10, 0, 1000, true, 10, 10, 10},    // the burst comes back every cycle
   };
   for (const Case& c : cases) {
     Emitter e;
@@ -139,9 +139,9 @@ TEST_F(ParticleRenderTest, AdditiveParticlesBrightenAndAlphaParticlesCoverWhatIs
   const uint8_t* add = AtScreen(additive, kSize / 2, kSize / 2);
   const uint8_t* mix = AtScreen(alpha, kSize / 2, kSize / 2);
   EXPECT_NEAR(before[2], 128, 3);
-  EXPECT_NEAR(add[0], before[0], 3);      // red untouched
-  EXPECT_NEAR(add[2], 128 + 64, 4);       // blue x alpha added
-  EXPECT_NEAR(mix[0], 96, 4);             // a quarter covered
+  EXPECT_NEAR(add[0], before[0], 3);  // red untouched
+  EXPECT_NEAR(add[2], 128 + 64, 4);   // blue x alpha added
+  EXPECT_NEAR(mix[0], 96, 4);         // a quarter covered
   EXPECT_NEAR(mix[2], 64 + 96, 4);
   // Outside the particle's quad nothing changes.
   EXPECT_EQ(AtScreen(additive, 2, 2)[2], AtScreen(none, 2, 2)[2]);

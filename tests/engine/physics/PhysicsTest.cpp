@@ -66,8 +66,8 @@ TEST(Physics, ABallFallsBouncesAndSettlesTheSameWayOnEveryRunAndAtEveryFrameRate
     if (bounced) highestAfter = std::max(highestAfter, drop.y());
   }
   EXPECT_TRUE(bounced);
-  EXPECT_GT(highestAfter, 0.3f);  // bounciness 0.6 from 2 m
-  EXPECT_GT(lowest, 0.05f);       // never through the floor
+  EXPECT_GT(highestAfter, 0.3f);       // bounciness 0.6 from 2 m
+  EXPECT_GT(lowest, 0.05f);            // never through the floor
   EXPECT_NEAR(drop.y(), 0.1f, 0.02f);  // at rest on it
   // Each touch-down is one enter on both sides, naming the other side.
   ASSERT_FALSE(drop.ballHits->hits.empty());
