@@ -7,6 +7,7 @@
 
 #include "avatar/Avatar.h"
 #include "avatar/AvatarManager.h"
+#include "engine/anim/Animator.h"
 #include "engine/anim/HumanoidBoneMap.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -83,11 +84,19 @@ void VmcSender::Frame() {
   Send(avatar, now);
 }
 
-// The humanoid bones of the avatar's skeleton: transforms named like a VRM humanoid bone (ignoring
-// case), the first found depth-first for each name.
+// The humanoid bones of the avatar: those its animator's humanoid map names, or, for an avatar
+// without one, the transforms named like a VRM humanoid bone (ignoring case), the first found
+// depth-first for each name.
 void VmcSender::FindBones(Avatar& avatar) {
   avatar_ = engine::Ref<Avatar>(&avatar);
   bones_.clear();
+  const engine::Animator* animator = avatar.animator();
+  if (animator && animator->avatar) {
+    const engine::HumanoidBoneMap::Bones found = animator->avatar->Resolve(avatar.transform());
+    for (std::string_view bone : engine::HumanoidBoneMap::BoneNames())
+      if (engine::Transform* t = found.Get(bone)) bones_.emplace_back(VmcName(bone), engine::Ref<engine::Transform>(t));
+    if (!bones_.empty()) return;
+  }
   std::vector<engine::Transform*> stack{&avatar.transform()};
   while (!stack.empty()) {
     engine::Transform* t = stack.back();

@@ -171,7 +171,8 @@ TEST_F(VmcAvatarTest, OscdumpReceivesTheAvatarsBonesAndBlendValuesAtTheSetRate) 
     (path == "/VMC/Ext/Bone/Pos" ? bones : blends)[name] = values;
   }
   EXPECT_EQ(ok, 1);
-  for (const char* bone : {"Hips", "Spine", "Neck", "Head", "LeftUpperArm", "RightHand", "LeftFoot"})
+  // The avatar's humanoid map names the chest bones, whose transforms have names of their own.
+  for (const char* bone : {"Hips", "Spine", "Chest", "UpperChest", "Neck", "Head", "LeftUpperArm", "RightHand", "LeftFoot"})
     EXPECT_TRUE(bones.count(bone)) << bone;
   ASSERT_EQ(bones["Head"].size(), 7u);
   engine::Transform* head = nullptr;
