@@ -4,16 +4,26 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <thread>
+#include <vector>
+
 #include <string>
 
+#include <httplib.h>
 #include <lo/lo.h>
 
 #include "bench/support/AllocationCounter.h"
+#include "avatar/AvatarManager.h"
+#include "engine/core/Settings.h"
 #include "engine/log/Debug.h"
+#include "engine/messaging/CommandTable.h"
+#include "engine/net/WebClient.h"
 #include "host/PostQueue.h"
 #include "host/include/avatar_scene.h"
 #include "host/vmc/VmcReceiver.h"
+#include "scene/AvatarSceneManager.h"
 #include "scene/SceneSetup.h"
 
 // liblo allocates with malloc, which the operator-new counter does not see: this program counts
@@ -41,6 +51,17 @@ struct NullBridge final : engine::HostBridge {
   void sendMessage(const std::string&) override {}
   void sendCallbackMessage(const std::string&) override {}
 };
+
+struct Lines final : engine::HostBridge {
+  std::vector<std::string> lines;
+  void sendMessage(const std::string& text) override { lines.push_back(text); }
+  void sendCallbackMessage(const std::string&) override {}
+};
+
+const std::string kExample =
+    "avatar_f_model,Avatar.prefab;Mouth,mouth_f_0001,mouth_f_0001_01.prefab:Head,head_f_0001,head_f_0001_01.prefab:"
+    "Tops,tops_f_0002,tops_f_0002_01.prefab:Bottoms,bottoms_f_0002,bottoms_f_0002_01.prefab:"
+    "Body,body_f_0001,body_f_0001_01.prefab:Eye,eye_f_0001_01,eye_f_0001_01_01.prefab:Hair,hair_f_0002,hair_f_0002.prefab";
 
 uint64_t mallocsBefore = 0;
 
@@ -96,6 +117,67 @@ void BM_VmcPacketParsedAndApplied(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(packet.size());
 }
 BENCHMARK(BM_VmcPacketParsedAndApplied);
+
+// The same packet with the example avatar current and tracking on: the commands reach its tracker,
+// eyes, mouth and face. Needs the sample catalogue (AVS_BINARY_DIR names the build folder).
+void BM_VmcPacketOnTheExampleAvatar(benchmark::State& state) {
+  const char* binary = std::getenv("AVS_BINARY_DIR");
+  const std::filesystem::path catalogue = std::filesystem::path(binary ? binary : "build") / "catalogue";
+  if (!std::filesystem::exists(catalogue / "Android" / "Android")) {
+    state.SkipWithError("no sample catalogue (set AVS_BINARY_DIR to the build folder)");
+    return;
+  }
+  engine::Debug::SetSink([](engine::LogType, std::string_view) {});
+  const std::filesystem::path cache = std::filesystem::temp_directory_path() / "avs-bench-vmc-cache";
+  std::filesystem::remove_all(cache);
+  engine::Settings::Current().cacheFolder = cache.string();
+  httplib::Server server;
+  server.set_mount_point("/", catalogue.string());
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { server.listen_after_bind(); });
+  while (!server.is_running()) std::this_thread::yield();
+
+  engine::Player player;
+  auto bridge = std::make_shared<Lines>();
+  avs::AvatarSceneManager& manager = avs::SceneSetup::Build(player, bridge);
+  // Frames until a line of `method` arrives.
+  auto framesUntil = [&](const std::string& method) {
+    auto arrived = [&] {
+      for (const auto& line : bridge->lines)
+        if (line.find(";" + method + ";") != std::string::npos) return true;
+      return false;
+    };
+    for (int frames = 0; !arrived() && frames < 6000; ++frames) {
+      if (engine::WebClient::Main().busy()) engine::WebClient::Main().WaitForActivity(1.0 / 60);
+      player.Step(1.0f / 60.0f);
+    }
+  };
+  engine::SendMessage(manager.gameObject(), "InitAssetBundle", "http://127.0.0.1:" + std::to_string(port) + "/Android");
+  framesUntil("InitAssetBundle");
+  engine::SendMessage(manager.gameObject(), "LoadAvatarModel", kExample);
+  framesUntil("LoadAvatarModel");
+  engine::SendMessage(manager.gameObject(), "SetTrackerActive", std::string_view("true"));
+  player.Step(1.0f / 60.0f);
+
+  avs::PostQueue queue;
+  avs::VmcReceiver receiver(queue);
+  const std::string packet = TrackerFrame();
+  const auto* data = reinterpret_cast<const uint8_t*>(packet.data());
+  receiver.HandleDatagram(data, packet.size());
+  queue.Drain(player.scene());  // the first emotion change is posted once only
+  mallocsBefore = mallocCalls.load();
+  const uint64_t before = bench::AllocationCount();
+  for (auto _ : state) {
+    receiver.HandleDatagram(data, packet.size());
+    queue.Drain(player.scene());
+  }
+  ReportAllocations(state, before);
+  state.SetLabel(manager.avatar() && manager.avatar()->current() ? "avatar" : "NO AVATAR");
+  server.stop();
+  serving.join();
+  std::filesystem::remove_all(cache);
+}
+BENCHMARK(BM_VmcPacketOnTheExampleAvatar);
 
 void BM_VmcPacketParsedOnly(benchmark::State& state) {
   avs::PostQueue queue;
