@@ -55,7 +55,11 @@ const engine::CommandTable& AvatarSceneManager::Commands() {
           .Add("SetEffectTrigger", &M::SetEffectTrigger, "gift preset name[,fields] (waits until gifting is on)")
           .Add("InitSingaro", &M::InitSingaro, "true[,tempo in beats per minute] starts karaoke, other stops it")
           .Add("SetCameraView", &M::SetCameraView, "Default, Wipe, Round, Singaro or Pose (any other text: Default)")
-          .Add("SetCameraDolly", &M::SetCameraDolly, "dolly scale of the default view, e.g. 1.25");
+          .Add("SetCameraDolly", &M::SetCameraDolly, "dolly scale of the default view, e.g. 1.25")
+          .Add("InitPhotoBooth", &M::InitPhotoBooth, "true starts the photo booth, other stops it; empties the slots")
+          .Add("PushPhotoBoothAvatar", &M::PushPhotoBoothAvatar, "avatar description, load form")
+          .Add("ClearPhotoBoothAvatar", &M::ClearPhotoBoothAvatar, "forgets the pushed avatars")
+          .Add("LoadPhotoBooth", &M::LoadPhotoBooth, "booth preset name");
   return table;
 }
 
@@ -70,6 +74,7 @@ void AvatarSceneManager::Start() {
   bundleManager_ = std::make_unique<engine::AssetBundleManager>(engine::WebClient::Main());
   assetLoader_ = std::make_shared<AssetBundleLoader>(*this, *bundleManager_);
   lazy_ = std::make_unique<AvatarLazyAsset>();
+  BuildPhotoBooth();
   // Lazy assets that arrive later reach the avatars already built, through the registry.
   Own(lazy_->OnUpdate().Subscribe(
       [this](const AvatarLazyAsset::Cache& cache) { avatar_->LazyBuild(scene(), cache.avatar()); }));

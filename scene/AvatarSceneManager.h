@@ -6,6 +6,7 @@
 #include "assets/AvatarLazyAsset.h"
 #include "assets/IAssetLoader.h"
 #include "assets/PrefabAssetLoader.h"
+#include "capture/PhotoBoothController.h"
 #include "capture/ScreenCaptureController.h"
 #include "engine/time/Routine.h"
 #include "effects/EffectController.h"
@@ -110,6 +111,10 @@ class AvatarSceneManager : public engine::Behaviour {
   void SetBackground(std::string_view command);
   void SetCameraView(std::string_view command);
   void SetCameraDolly(std::string_view command);
+  void InitPhotoBooth(std::string_view command);
+  void PushPhotoBoothAvatar(std::string_view command);
+  void ClearPhotoBoothAvatar();
+  void LoadPhotoBooth(std::string_view command);
 
   // Takes in a newly loaded common asset.
   void InitCommon(AvatarCommonAsset& common);
@@ -155,6 +160,7 @@ class AvatarSceneManager : public engine::Behaviour {
   // Null until the first common asset arrived.
   CameraController* cameraCtrl() const { return cameraCtrl_.get(); }
   LightController* lightCtrl() const { return lightCtrl_.get(); }
+  PhotoBoothController* photoBooth() const { return photoBooth_.get(); }
   static AvatarViewCoordinator* ViewOf(const Avatar* avatar);
   const State& state() const { return state_; }
 
@@ -172,6 +178,8 @@ class AvatarSceneManager : public engine::Behaviour {
   void ReloadShadersOf(Avatar& avatar);
   void BuildOnInitLoad();
   void BuildCamera();
+  void BuildPhotoBooth();
+  engine::Routine PhotoBoothProc(PhotoBoothController::Command request);
   // Gives a new avatar its view coordinator; InitViewOf frames it once it is initialised.
   void BuildViewOf(Avatar& avatar);
   void InitViewOf(Avatar& avatar);
@@ -199,6 +207,7 @@ class AvatarSceneManager : public engine::Behaviour {
   std::unique_ptr<ScreenCaptureController> captureCtrl_;
   std::unique_ptr<CameraController> cameraCtrl_;
   std::unique_ptr<LightController> lightCtrl_;
+  std::unique_ptr<PhotoBoothController> photoBooth_;
   std::unique_ptr<SceneToNative> toNative_;
   engine::Ref<AvatarMessageHandler> message_;
   engine::Ref<AvatarUpdateController> updater_;

@@ -5,6 +5,7 @@
 #include "engine/anim/HumanoidBoneMap.h"
 #include "view/AvatarViewCoordinator.h"
 #include "view/LightPreset.h"
+#include "capture/PhotoBoothVariant.h"
 #include "engine/content/ContentTypes.h"
 #include "engine/content/DataAssetRegistry.h"
 #include "engine/core/TypeInfo.h"
@@ -111,6 +112,7 @@ void SceneTypes::Register() {
   engine::DataAssetRegistry::Register<BoneScaleVariant>();
   engine::DataAssetRegistry::Register<ColorProxyBook>();
   engine::DataAssetRegistry::Register<LightPreset>();
+  engine::DataAssetRegistry::Register<PhotoBoothVariant>();
 }
 
 }  // namespace avs

@@ -117,6 +117,31 @@ Json Lights() {
                            {"envs", Json::array({{{"no", 0}, {"lights", Json::array({light(Vec(50, -30, 0), 1.2f, stage)})}}})}}})}}}};
 }
 
+// The photo booth: a pair and a trio side by side, turned a little towards each other and facing
+// the camera (avatars face -z when turned 180 degrees).
+Json PhotoBooth() {
+  auto place = [](float x, float yaw) {
+    return Json{{"point", 0},
+                {"position", Vec(x, 0, 0)},
+                {"angles", Vec(0, 180 + yaw, 0)},
+                {"scale", Vec(1, 1, 1)},
+                {"face", {{"radius", 0.15}, {"weight", 1}}},
+                {"body", {{"radius", 0.3}, {"weight", 0.5}}}};
+  };
+  auto preset = [](const char* name, Json places) {
+    return Json{{"presetName", name},
+                {"usePushedCount", false},
+                {"camera", {{"position", Vec(0, 1.1f, -4)}, {"angles", Vec(4, 0, 0)}, {"fov", 35}, {"dutch", 0}}},
+                {"avatars", places}};
+  };
+  return {{"type", "PhotoBoothVariant"},
+          {"fields",
+           {{"dynamics", {{"iter", 30}, {"time", 1.0 / 30}}},
+            {"presets", Json::array({preset("PhotoBoothPreset_Pair_0001", Json::array({place(-0.45f, -10), place(0.45f, 10)})),
+                                     preset("PhotoBoothPreset_Trio_0001",
+                                            Json::array({place(-0.8f, -12), place(0, 0), place(0.8f, 12)}))})}}}};
+}
+
 }  // namespace
 
 void CommonAssetContent::Add(CatalogueContent& content) {
@@ -124,6 +149,7 @@ void CommonAssetContent::Add(CatalogueContent& content) {
   content.AddData(bundle, "bonescalevariant.json", BoneScales());
   content.AddData(bundle, "facetrackerstatus.json", FaceTracker());
   content.AddData(bundle, "lightpreset.json", Lights());
+  content.AddData(bundle, "photoboothvariant.json", PhotoBooth());
   content.AddData(bundle, "haircolorbook.json",
                   ColorBook("_HairBlendColor", {"#604b3c", "#1e1a1a", "#cca666", "#993f26", "#73738c", "#d98ca6", "#f2e6d9",
                                                 "#3c5a96"}));
@@ -154,6 +180,8 @@ void CommonAssetContent::Add(CatalogueContent& content) {
                  {"common", "gifteffects.prefab", AvatarLazyAsset::ComponentType::GiftEffectManager,
                   AvatarLazyAsset::LoadType::OnCommonLoad},
                  {"common", "singaro.prefab", AvatarLazyAsset::ComponentType::SingaroAsset,
+                  AvatarLazyAsset::LoadType::OnCommonLoad},
+                 {"common", "photoboothvariant.json", AvatarLazyAsset::ComponentType::PhotoBoothVariant,
                   AvatarLazyAsset::LoadType::OnCommonLoad}};
   common.physics.bounciness = 0.3f;  // heads are a little springy
   for (const char* name : {"Avatar/Skin", "Avatar/Hair", "Avatar/HairBlow Transparent", "Avatar/Costume", "Avatar/Eye",

@@ -1,0 +1,122 @@
+// The photo booth on the sample catalogue (loopback HTTP): a group of avatars loaded, placed, posed
+// and framed together by the camera rig; every booth load answered exactly once.
+#include <algorithm>
+
+#include "engine/render/Camera.h"
+#include "engine/render/Image.h"
+#include "engine/render/PictureWriter.h"
+#include "engine/render/RenderToPng.h"
+#include "tests/support/CatalogueFixture.h"
+#include "view/CameraController.h"
+
+namespace avs {
+namespace {
+
+constexpr const char* kTrio = "PhotoBoothPreset_Trio_0001";
+
+class PhotoBoothTest : public testing::SampleAvatarFixture {
+ protected:
+  // Lines from `from` on with that method.
+  std::vector<std::string> Answers(const std::string& method, size_t from) const {
+    std::vector<std::string> out;
+    for (size_t i = from; i < lines().size(); ++i)
+      if (lines()[i].find(";" + method + ";") != std::string::npos) out.push_back(lines()[i]);
+    return out;
+  }
+  // Runs the booth load to its answer (and some frames more, to see that no second one comes).
+  std::vector<std::string> Load(const std::string& preset) {
+    const size_t from = lines().size();
+    Call("LoadPhotoBooth", preset);
+    RunUntil([&] { return !Answers("LoadPhotoBooth", from).empty(); });
+    Frames(5);
+    return Answers("LoadPhotoBooth", from);
+  }
+  int Avatars() const {
+    int n = 0;
+    for (const auto& slot : manager.avatar()->slots()) n += slot->exist();
+    return n;
+  }
+  // Separate figures across the picture's row `y`: runs of non-background pixels.
+  static int Figures(const engine::Image& image, int y) {
+    const uint8_t* bg = image.At(0, y);
+    int runs = 0;
+    bool inside = false;
+    for (int x = 0; x < image.width; ++x) {
+      const uint8_t* p = image.At(x, y);
+      const bool figure = std::abs(p[0] - bg[0]) + std::abs(p[1] - bg[1]) + std::abs(p[2] - bg[2]) > 24;
+      if (figure && !inside) ++runs;
+      inside = figure;
+    }
+    return runs;
+  }
+};
+
+TEST_F(PhotoBoothTest, AThreePlaceBoothShowsThreeAvatarsFramedTogether) {
+  Call("InitPhotoBooth", "true");
+  EXPECT_EQ(manager.cameraCtrl()->current(), CameraController::Mode::PhotoBooth);
+  Call("PushPhotoBoothAvatar", testing::kExampleAvatar);
+  Call("PushPhotoBoothAvatar", testing::kExampleAvatar);  // the third place takes the first again
+  const size_t from = lines().size();
+  const auto answers = Load(kTrio);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0], "Complete;AvatarSceneManager;LoadPhotoBooth;" + std::string(kTrio) + ";Success");
+  EXPECT_EQ(Answers("#PhotoBoothProc", from).size(), 3u);
+  EXPECT_EQ(Avatars(), 3);
+
+  engine::Image image;
+  std::string error;
+  ASSERT_TRUE(engine::RenderPicture(player.scene(), 384, 256, image, &error)) << error;
+  // Across the bodies, below the faces, three separate figures.
+  int most = 0;
+  for (int y = 100; y < 200; y += 10) most = std::max(most, Figures(image, y));
+  EXPECT_GE(most, 3);
+
+  // Stopping restores the camera mode of before and empties the slots.
+  Call("InitPhotoBooth", "true");  // a repeat changes nothing
+  Call("InitPhotoBooth", "false");
+  EXPECT_EQ(manager.cameraCtrl()->current(), CameraController::Mode::Default);
+  EXPECT_EQ(Avatars(), 0);
+}
+
+TEST_F(PhotoBoothTest, FailedPlacesAreSkippedAndEveryLoadAnswersOnce) {
+  Call("InitPhotoBooth", "true");
+  Call("PushPhotoBoothAvatar", testing::kExampleAvatar);
+  Call("PushPhotoBoothAvatar", "avatar_f_model,Missing.prefab");
+  Call("PushPhotoBoothAvatar", "not a description");
+  auto answers = Load(kTrio);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].rfind("Complete", 0), 0u) << answers[0];
+  EXPECT_EQ(Avatars(), 1);
+  EXPECT_TRUE((*manager.avatar())[0]->exist());
+
+  // An unknown preset: an Error, and the slots stay as they were.
+  answers = Load("NoSuchPreset");
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0], "Error;AvatarSceneManager;LoadPhotoBooth;NoSuchPreset;preset not found: NoSuchPreset");
+  EXPECT_EQ(Avatars(), 1);
+
+  // Nothing pushed: nothing loads, the slots are the preset's places, and the load completes.
+  Call("ClearPhotoBoothAvatar");
+  answers = Load(kTrio);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].rfind("Complete", 0), 0u);
+  EXPECT_EQ(manager.avatar()->slots().size(), 3u);
+  EXPECT_EQ(Avatars(), 0);
+}
+
+TEST_F(PhotoBoothTest, AResetDuringTheLoadEndsItWithAnError) {
+  Call("InitPhotoBooth", "true");
+  Call("PushPhotoBoothAvatar", testing::kExampleAvatar);
+  const size_t from = lines().size();
+  Call("LoadPhotoBooth", "PhotoBoothPreset_Pair_0001");
+  Frames(1);
+  Call("InitPhotoBooth", "false");  // resets the registry while the loads run
+  RunUntil([&] { return !Answers("LoadPhotoBooth", from).empty(); });
+  Frames(5);
+  const auto answers = Answers("LoadPhotoBooth", from);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].rfind("Error;AvatarSceneManager;LoadPhotoBooth;PhotoBoothPreset_Pair_0001;", 0), 0u) << answers[0];
+}
+
+}  // namespace
+}  // namespace avs
