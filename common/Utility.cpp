@@ -65,9 +65,8 @@ glm::vec3 Utility::ClampAngles(const glm::vec3& value, const glm::vec3& lower, c
 }
 
 void Utility::DestroyWithSafeName(engine::GameObject& object) {
-  object.Visit(true, [](const engine::GameObject& go) {
-    auto& g = const_cast<engine::GameObject&>(go);
-    g.setName(g.name() + "_TBD");
+  object.Visit(true, [](engine::GameObject& go) {
+    go.setName(go.name() + "_TBD");
     return true;
   });
   object.scene().Destroy(object);
@@ -78,8 +77,8 @@ namespace {
 // The first object of each name below `root`, depth-first pre-order, inactive ones included.
 std::unordered_map<std::string_view, engine::Transform*> BonesByName(engine::GameObject& root) {
   std::unordered_map<std::string_view, engine::Transform*> bones;
-  root.Visit(true, [&](const engine::GameObject& go) {
-    bones.emplace(go.name(), const_cast<engine::Transform*>(&go.transform()));
+  root.Visit(true, [&](engine::GameObject& go) {
+    bones.emplace(go.name(), &go.transform());
     return true;
   });
   return bones;

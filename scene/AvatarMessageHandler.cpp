@@ -32,19 +32,9 @@ const engine::CommandTable& AvatarMessageHandler::Commands() {
 }
 
 void AvatarMessageHandler::SetEyeSync(std::string_view command) {
-  const size_t comma = command.find(',');
-  const std::string_view first = command.substr(0, comma);
-  auto left = engine::text::ParseFloat(first);
-  if (!left) return LogRejected("SetEyeSync", first);
-  float right = *left;
-  if (comma != std::string_view::npos) {
-    std::string_view second = command.substr(comma + 1);
-    second = second.substr(0, second.find(','));
-    auto r = engine::text::ParseFloat(second);
-    if (!r) return LogRejected("SetEyeSync", second);
-    right = *r;
-  }
-  subUpdateEyeOpen.Publish({*left, right});
+  const auto eyes = engine::text::ParseFloatPair(command);
+  if (!eyes) return LogRejected("SetEyeSync", command);
+  subUpdateEyeOpen.Publish({eyes->first, eyes->second});
 }
 
 void AvatarMessageHandler::PublishMouth(std::string_view key, std::string_view command) {

@@ -128,18 +128,12 @@ bool AvatarSceneManager::SetMouthFigure(std::string_view command, std::string& e
 }
 
 bool AvatarSceneManager::SetEyeFigure(std::string_view command, std::string& error) {
-  const size_t comma = command.find(',');
-  auto left = engine::text::ParseFloat(command.substr(0, comma));
-  std::optional<float> right = left;
-  if (comma != std::string_view::npos) {
-    std::string_view second = command.substr(comma + 1);
-    right = engine::text::ParseFloat(second.substr(0, second.find(',')));
-  }
-  if (!left || !right) {
+  const auto eyes = engine::text::ParseFloatPair(command);
+  if (!eyes) {
     error = "not a number: \"" + std::string(command) + "\"";
     return false;
   }
-  if (Avatar* avatar = CurrentAvatarFor("SetEyeFigure")) avatar->SetEyeFigure(*left, *right);
+  if (Avatar* avatar = CurrentAvatarFor("SetEyeFigure")) avatar->SetEyeFigure(eyes->first, eyes->second);
   return true;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -84,9 +86,27 @@ class GameObject final : public Object {
   bool Visit(bool includeInactive, F&& f) const {
     if (!includeInactive && !active_) return true;
     if (!f(*this)) return false;
+    for (const Transform* child : std::as_const(*transform_).children())
+      if (!std::as_const(child->gameObject()).Visit(includeInactive, f)) return false;
+    return true;
+  }
+  // The same walk with f(GameObject&), for callers that change what they visit.
+  template <class F>
+  bool Visit(bool includeInactive, F&& f) {
+    if (!includeInactive && !active_) return true;
+    if (!f(*this)) return false;
     for (Transform* child : transform_->children())
       if (!child->gameObject().Visit(includeInactive, f)) return false;
     return true;
+  }
+  // The first object named `name` in this subtree (pre-order, this object first); null when none.
+  GameObject* FindInChildren(std::string_view name, bool includeInactive = true) {
+    GameObject* found = nullptr;
+    Visit(includeInactive, [&](GameObject& go) {
+      if (go.name() == name) found = &go;
+      return found == nullptr;
+    });
+    return found;
   }
 
  private:

@@ -70,14 +70,8 @@ void Scene::StartPending() {
 }
 
 GameObject* Scene::Find(std::string_view name) const {
-  GameObject* found = nullptr;
-  for (GameObject* root : roots_) {
-    root->Visit(false, [&](const GameObject& go) {
-      if (go.name() == name) found = const_cast<GameObject*>(&go);
-      return found == nullptr;
-    });
-    if (found) return found;
-  }
+  for (GameObject* root : roots_)
+    if (GameObject* found = root->FindInChildren(name, false)) return found;
   return nullptr;
 }
 

@@ -95,6 +95,17 @@ std::optional<double> ParseDouble(std::string_view text) { return ParseNumber<do
 std::optional<int> ParseInt(std::string_view text) { return ParseNumber<int>(text); }
 std::optional<int64_t> ParseInt64(std::string_view text) { return ParseNumber<int64_t>(text); }
 
+std::optional<std::pair<float, float>> ParseFloatPair(std::string_view text) {
+  const size_t comma = text.find(',');
+  const auto first = ParseFloat(text.substr(0, comma));
+  if (!first) return std::nullopt;
+  if (comma == std::string_view::npos) return std::pair{*first, *first};
+  const std::string_view rest = text.substr(comma + 1);
+  const auto second = ParseFloat(rest.substr(0, rest.find(',')));
+  if (!second) return std::nullopt;
+  return std::pair{*first, *second};
+}
+
 std::string FormatFloat(double value) {
   char buffer[64];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);

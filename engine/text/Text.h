@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Text helpers shared by every host command. Numbers are read and written with "." whatever the
@@ -30,6 +31,9 @@ std::optional<double> ParseDouble(std::string_view text);
 // Whole decimal integers, with an optional sign, in range.
 std::optional<int> ParseInt(std::string_view text);
 std::optional<int64_t> ParseInt64(std::string_view text);
+// "a[,b]": a number and an optional second one that defaults to the first (eye pairs: left, right);
+// fields after the second are ignored. Empty when a present field is not a number.
+std::optional<std::pair<float, float>> ParseFloatPair(std::string_view text);
 // "true" exactly.
 inline bool ParseBool(std::string_view text) { return text == "true"; }
 

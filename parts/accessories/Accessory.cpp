@@ -129,12 +129,8 @@ void AccessoryScarf::Build(engine::Transform* parent) {
 namespace {
 
 engine::Transform* FindBelow(engine::Transform& root, const std::string& name) {
-  engine::Transform* found = nullptr;
-  root.gameObject().Visit(true, [&](const engine::GameObject& go) {
-    if (go.name() == name) found = const_cast<engine::Transform*>(&go.transform());
-    return found == nullptr;
-  });
-  return found;
+  engine::GameObject* found = root.gameObject().FindInChildren(name);
+  return found ? &found->transform() : nullptr;
 }
 
 }  // namespace

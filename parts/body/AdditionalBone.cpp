@@ -29,8 +29,8 @@ std::string AdditionalBone::GetBonePath(const engine::Transform* trans, const st
 engine::Transform* AdditionalBone::FindByBonePath(engine::Transform& root, const std::string& path,
                                                   const std::string& rootName) {
   engine::Transform* found = nullptr;
-  root.gameObject().Visit(true, [&](const engine::GameObject& go) {
-    if (GetBonePath(&go.transform(), rootName) == path) found = const_cast<engine::Transform*>(&go.transform());
+  root.gameObject().Visit(true, [&](engine::GameObject& go) {
+    if (GetBonePath(&go.transform(), rootName) == path) found = &go.transform();
     return found == nullptr;
   });
   return found;

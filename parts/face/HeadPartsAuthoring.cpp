@@ -16,21 +16,12 @@ namespace avs {
 
 namespace {
 
-engine::GameObject* FindBelow(const engine::GameObject& root, std::string_view name) {
-  engine::GameObject* found = nullptr;
-  root.Visit(true, [&](const engine::GameObject& go) {
-    if (go.name() == name) found = const_cast<engine::GameObject*>(&go);
-    return found == nullptr;
-  });
-  return found;
-}
-
 // A bag on the skinned mesh of the first object named `meshObject`: each key bound to the first blend
 // shape whose name contains its fragment (index -1 and "unknown", logged, when none does).
-BlendShapeBag DefaultBag(const engine::GameObject& root, std::string_view meshObject,
+BlendShapeBag DefaultBag(engine::GameObject& root, std::string_view meshObject,
                          std::initializer_list<std::pair<const char*, const char*>> keys) {
   BlendShapeBag bag;
-  engine::GameObject* go = FindBelow(root, meshObject);
+  engine::GameObject* go = root.FindInChildren(meshObject);
   engine::SkinnedMeshRenderer* skin = go ? go->GetComponent<engine::SkinnedMeshRenderer>() : nullptr;
   bag.skin = skin;
   for (const auto& [key, fragment] : keys) {
