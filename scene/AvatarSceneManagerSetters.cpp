@@ -7,9 +7,6 @@
 
 namespace avs {
 
-using engine::text::EqualsIgnoreCase;
-using engine::text::FindIgnoreCase;
-
 namespace {
 
 bool NeedsCommon(const AvatarCommonAsset* common, std::string_view setter) {
@@ -54,30 +51,26 @@ bool AvatarSceneManager::SetEmotion(std::string_view command, std::string&) {
   const size_t comma = command.find(',');
   const std::string_view word = command.substr(0, comma);
   const std::string_view subWord = comma == std::string_view::npos ? std::string_view() : command.substr(comma + 1);
-  EmotionType emotion = EmotionType::Normal;
-  if (EqualsIgnoreCase(word, "happy")) emotion = EmotionType::Happy;
-  else if (EqualsIgnoreCase(word, "sad")) emotion = EmotionType::Sad;
-  EmotionSubType sub = EmotionSubType::All;
-  if (EqualsIgnoreCase(subWord, "eye")) sub = EmotionSubType::Eye;
-  else if (EqualsIgnoreCase(subWord, "mouth")) sub = EmotionSubType::Mouth;
-  else if (EqualsIgnoreCase(subWord, "motion")) sub = EmotionSubType::Motion;
+  // Unknown names mean the defaults: Normal, for the whole face and body.
+  const EmotionType emotion = EmotionTypeNamed(word).value_or(EmotionType::Normal);
+  const EmotionSubType sub = EmotionSubTypeNamed(subWord).value_or(EmotionSubType::All);
   if (Avatar* avatar = CurrentAvatarFor("SetEmotion")) avatar->SetEmotion(emotion, sub);
   return true;
 }
 
 bool AvatarSceneManager::SetGender(std::string_view command, std::string&) {
-  const Gender gender = EqualsIgnoreCase(command, "male") ? Gender::Male : Gender::Female;
+  const Gender gender = GenderNamed(command).value_or(Gender::Female);
   if (Avatar* avatar = CurrentAvatarFor("SetGender")) avatar->SetGender(gender);
   return true;
 }
 
 bool AvatarSceneManager::SetPlay(std::string_view command, std::string& error) {
-  auto index = FindIgnoreCase(command, {"Stand", "Game_Single", "Game_Double", "PhotoBooth", "Singaro"});
-  if (!index) {
+  const auto play = PlayNamed(command);
+  if (!play) {
     error = "no play mode named \"" + std::string(command) + "\"";
     return false;
   }
-  if (Avatar* avatar = CurrentAvatarFor("SetPlay")) avatar->SetPlay(static_cast<Play>(*index));
+  if (Avatar* avatar = CurrentAvatarFor("SetPlay")) avatar->SetPlay(*play);
   return true;
 }
 
@@ -104,8 +97,8 @@ bool AvatarSceneManager::SetAvatarActive(std::string_view command, std::string&)
 }
 
 bool AvatarSceneManager::SetMimic(std::string_view command, std::string&) {
-  const auto index = FindIgnoreCase(command, {"None", "Default", "Singaro"});
-  if (Avatar* avatar = CurrentAvatarFor("SetMimic")) avatar->SetMimic(static_cast<MimicMode>(index.value_or(0)));
+  const MimicMode mode = MimicModeNamed(command).value_or(MimicMode::None);
+  if (Avatar* avatar = CurrentAvatarFor("SetMimic")) avatar->SetMimic(mode);
   return true;
 }
 

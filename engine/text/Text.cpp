@@ -137,11 +137,12 @@ std::string Format(std::string_view pattern, std::initializer_list<std::string_v
 }
 
 std::optional<int> FindIgnoreCase(std::string_view text, std::initializer_list<std::string_view> names) {
-  int index = 0;
-  for (auto name : names) {
-    if (EqualsIgnoreCase(text, name)) return index;
-    ++index;
-  }
+  return FindIgnoreCase(text, std::span<const std::string_view>(names.begin(), names.size()));
+}
+
+std::optional<int> FindIgnoreCase(std::string_view text, std::span<const std::string_view> names) {
+  for (size_t i = 0; i < names.size(); ++i)
+    if (EqualsIgnoreCase(text, names[i])) return static_cast<int>(i);
   return std::nullopt;
 }
 

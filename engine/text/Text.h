@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,5 +47,14 @@ std::string Format(std::string_view pattern, std::initializer_list<std::string_v
 
 // Index of the name equal to `text` ignoring letter case, if any.
 std::optional<int> FindIgnoreCase(std::string_view text, std::initializer_list<std::string_view> names);
+std::optional<int> FindIgnoreCase(std::string_view text, std::span<const std::string_view> names);
+
+// The member of an enumeration whose host name (a table in member order, kept beside the enum)
+// equals `text` ignoring letter case.
+template <class E, size_t N>
+std::optional<E> EnumNamed(std::string_view text, const std::string_view (&names)[N]) {
+  const auto index = FindIgnoreCase(text, std::span<const std::string_view>(names));
+  return index ? std::optional<E>(static_cast<E>(*index)) : std::nullopt;
+}
 
 }  // namespace engine::text
