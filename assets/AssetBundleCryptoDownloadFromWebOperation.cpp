@@ -6,22 +6,28 @@
 
 namespace avs {
 
-AssetBundleCryptoDownloadFromWebOperation::Decrypted AssetBundleCryptoDownloadFromWebOperation::DecryptDownloaded(
-    std::string_view bundleName, std::vector<uint8_t> downloaded) {
+AssetBundleCryptoDownloadFromWebOperation::Decrypted AssetBundleCryptoDownloadFromWebOperation::DecryptWithKey(
+    std::string_view bundleName, std::vector<uint8_t> downloaded, std::string_view key) {
   Decrypted result;
   if (AssetCryptoUtility::ValidateBundleFile(downloaded)) {
     result.bytes = std::move(downloaded);
     return result;
   }
-  std::string fault = AssetCryptoUtility::DecryptInPlace(downloaded, AssetCryptoUtility::BundlePasswordKey());
+  std::string fault = AssetCryptoUtility::DecryptInPlace(downloaded, key);
   if (fault.empty() && !AssetCryptoUtility::ValidateBundleFile(downloaded)) fault = std::to_string(downloaded.size());
   if (!fault.empty()) {
     // Bytes known not to be a bundle are not handed on to the loader.
     result.error = "Invalid bundle: " + std::string(bundleName) + ", " + fault;
-    engine::Debug::LogError(result.error);
     return result;
   }
   result.bytes = std::move(downloaded);
+  return result;
+}
+
+AssetBundleCryptoDownloadFromWebOperation::Decrypted AssetBundleCryptoDownloadFromWebOperation::DecryptDownloaded(
+    std::string_view bundleName, std::vector<uint8_t> downloaded) {
+  Decrypted result = DecryptWithKey(bundleName, std::move(downloaded), AssetCryptoUtility::BundlePasswordKey());
+  if (!result.ok()) engine::Debug::LogError(result.error);
   return result;
 }
 

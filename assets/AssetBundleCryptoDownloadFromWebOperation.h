@@ -36,6 +36,9 @@ class AssetBundleCryptoDownloadFromWebOperation {
   // Same, replacing `bytes` by the plain container; false with `error` set (and `bytes` emptied)
   // otherwise. Fits AssetBundleManager::ProtectedBundles::decrypt.
   static bool DecryptDownloaded(std::string_view bundleName, std::vector<uint8_t>& bytes, std::string& error);
+  // DecryptDownloaded with the key given and without the log line: safe on a worker thread (the
+  // caller logs the error). Fits AssetBundleManager::ProtectedBundles::decryptor.
+  static Decrypted DecryptWithKey(std::string_view bundleName, std::vector<uint8_t> downloaded, std::string_view key);
   // DecryptDownloaded, then the container opened in memory (its error text when it does not open).
   static Loaded LoadDownloaded(std::string_view bundleName, std::vector<uint8_t> downloaded);
 };

@@ -32,6 +32,16 @@ engine::AssetBundleManager::ProtectedBundles CryptoRoute() {
     bytes = std::move(result.bytes);
     return true;
   };
+  // The key is read here, on the engine thread; the decryption itself runs on a worker.
+  route.decryptor = [](std::string_view name) -> engine::AssetBundleManager::ProtectedBundles::Decryptor {
+    return [name = std::string(name), key = AssetCryptoUtility::BundlePasswordKey()](std::vector<uint8_t>& bytes,
+                                                                                      std::string& error) {
+      auto result = AssetBundleCryptoDownloadFromWebOperation::DecryptWithKey(name, std::move(bytes), key);
+      error = std::move(result.error);
+      bytes = std::move(result.bytes);
+      return error.empty();
+    };
+  };
   return route;
 }
 

@@ -2,6 +2,8 @@
 // catalogue on a loopback server (ms, frames, peak memory).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -45,12 +47,18 @@ void BM_ParseExampleDescription(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseExampleDescription)->Unit(benchmark::kMicrosecond);
 
+// The longest frame (Player::Step alone, without the waits between frames) seen by FramesUntil.
+double longestFrameSeconds = 0;
+
 // Runs frames until the bridge has `count` lines; returns the frames it took.
 int FramesUntil(engine::Player& player, LastLine& bridge, size_t count) {
   int frames = 0;
   while (bridge.lines.size() < count && frames < 6000) {
     if (engine::WebClient::Main().busy()) engine::WebClient::Main().WaitForActivity(1.0 / 60);
+    const auto start = std::chrono::steady_clock::now();
     player.Step(1.0f / 60.0f);
+    longestFrameSeconds =
+        std::max(longestFrameSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     ++frames;
   }
   return frames;
@@ -84,6 +92,8 @@ void BM_LoadAvatarModelFromLoopback(benchmark::State& state) {
   // 0: bundles already loaded; 1: re-initialised, bundles from the disk cache; 2: from the network.
   const int source = static_cast<int>(state.range(0));
   int64_t frames = 0;
+  longestFrameSeconds = 0;
+  double longest = 0;  // of the timed loads only
   for (auto _ : state) {
     if (source > 0) {
       state.PauseTiming();
@@ -92,10 +102,13 @@ void BM_LoadAvatarModelFromLoopback(benchmark::State& state) {
       FramesUntil(player, *bridge, bridge->lines.size() + 1);
       state.ResumeTiming();
     }
+    longestFrameSeconds = 0;
     const size_t want = bridge->lines.size() + 1;
     engine::SendMessage(manager.gameObject(), "LoadAvatarModel", kExample);
     frames += FramesUntil(player, *bridge, want);
+    longest = std::max(longest, longestFrameSeconds);
   }
+  state.counters["longest_frame_ms"] = longest * 1e3;
   state.counters["frames/load"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
   state.counters["peakRSS_MiB"] = static_cast<double>(bench::PeakResidentBytes()) / (1024.0 * 1024.0);
   state.SetLabel(bridge->lines.back().substr(0, bridge->lines.back().find(';')));

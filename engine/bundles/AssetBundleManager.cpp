@@ -262,7 +262,7 @@ struct AssetBundleManager::Impl {
       Download(bundle);
     } else {
       bundle->cacheStepQueued = true;
-      Later([this, bundle] { FromCache(bundle); });
+      FromCache(bundle);
     }
     return bundle;
   }
@@ -272,23 +272,43 @@ struct AssetBundleManager::Impl {
     return it != bundles.end() && it->second == bundle;
   }
 
+  // What a worker made of a bundle's bytes: the open bundle, or the reason it failed.
+  struct Prepared {
+    bool found = true;                          // a cache read: a checked copy was there
+    std::string note;                           // a cache read: a damaged copy was removed
+    std::string decryptError;                   // logged as it stands before the failure
+    std::string failure;                        // the reason the bundle fails
+    std::string storeError;                     // the copy for the cache could not be written
+    std::shared_ptr<const AssetBundle> opened;  // set when the bundle is ready
+    size_t size = 0;                            // bytes received
+  };
+
+  // The cache read, its check and the opening of the container run on a worker; the outcome is
+  // handled here, on the engine thread, in the order the reads were started.
   void FromCache(const BundlePtr& bundle) {
-    bundle->cacheStepQueued = false;
-    if (!Current(bundle)) return;
-    std::string note;
-    auto bytes = Cache().Find(bundle->name, bundle->hash, bundle->size, &note);
-    if (!note.empty()) Debug::LogWarning(std::string(kTag) + "bundle " + Quoted(bundle->name) + ": " + note);
-    if (!bytes) {
-      Download(bundle);
-      return;
-    }
-    std::string error;
-    auto opened = AssetBundle::Open(bundle->name, std::move(*bytes), &error);
-    if (!opened) {
-      FailBundle(bundle, error);
-      return;
-    }
-    Opened(bundle, std::move(opened), "from cache");
+    auto prepared = std::make_shared<Prepared>();
+    bundle->request = web.RunTask(
+        [prepared, cache = Cache(), name = bundle->name, hash = bundle->hash, size = bundle->size] {
+          auto bytes = cache.Find(name, hash, size, &prepared->note);
+          prepared->found = bytes.has_value();
+          if (bytes) prepared->opened = AssetBundle::Open(name, std::move(*bytes), &prepared->failure);
+        },
+        [this, bundle, prepared](WebRequest&) {
+          bundle->request.reset();
+          bundle->cacheStepQueued = false;
+          if (!Current(bundle)) return;
+          if (!prepared->note.empty())
+            Debug::LogWarning(std::string(kTag) + "bundle " + Quoted(bundle->name) + ": " + prepared->note);
+          if (!prepared->found) {
+            Download(bundle);
+            return;
+          }
+          if (!prepared->opened) {
+            FailBundle(bundle, prepared->failure);
+            return;
+          }
+          Opened(bundle, std::move(prepared->opened), "from cache");
+        });
   }
 
   void Download(const BundlePtr& bundle) {
@@ -299,6 +319,35 @@ struct AssetBundleManager::Impl {
                               [this, bundle](WebRequest& request) { OnDownloaded(bundle, request); }, options);
   }
 
+  // The checks against the manifest, the decryption, the opening of the container and the copy for
+  // the cache run on a worker (the decryption there only through the hook made for it).
+  static void Prepare(Prepared& out, std::vector<uint8_t> bytes, const std::string& name, const std::string& hash,
+                      uint64_t listedSize, bool isProtected, const ProtectedBundles::Decryptor& decrypt,
+                      const std::optional<DownloadCache>& cache) {
+    // The manifest hashes the file as served: for a protected bundle the encrypted file. A
+    // protected bundle the server sends plain cannot carry that hash and is taken as it is.
+    const bool servedPlain = isProtected && BundleFormat::HasSignature(bytes);
+    if (!servedPlain && BundleManifest::HashOf(bytes) != hash) {
+      out.failure = "content does not match the manifest's hash (" + std::to_string(bytes.size()) + " bytes received, " +
+                    std::to_string(listedSize) + " listed)";
+      return;
+    }
+    if (!servedPlain && bytes.size() != listedSize) {
+      out.failure = "size does not match the manifest's (" + std::to_string(bytes.size()) + " bytes received, " +
+                    std::to_string(listedSize) + " listed)";
+      return;
+    }
+    std::string error;
+    if (decrypt && !decrypt(bytes, error)) {
+      out.decryptError = error;
+      out.failure = error.empty() ? "cannot be decrypted" : error;
+      return;
+    }
+    out.size = bytes.size();
+    out.opened = AssetBundle::Open(name, std::move(bytes), &out.failure);
+    if (out.opened && cache) cache->Store(name, hash, out.opened->bytes(), &out.storeError);
+  }
+
   void OnDownloaded(const BundlePtr& bundle, WebRequest& request) {
     bundle->request.reset();
     if (!Current(bundle)) return;
@@ -306,36 +355,46 @@ struct AssetBundleManager::Impl {
       FailBundle(bundle, "download failed: " + request.error());
       return;
     }
-    std::vector<uint8_t> bytes = request.TakeData();
-    std::string error;
-    // The manifest hashes the file as served: for a protected bundle the encrypted file. A
-    // protected bundle the server sends plain cannot carry that hash and is taken as it is.
-    const bool servedPlain = bundle->isProtected && BundleFormat::HasSignature(bytes);
-    if (!servedPlain && BundleManifest::HashOf(bytes) != bundle->hash) {
-      FailBundle(bundle, "content does not match the manifest's hash (" + std::to_string(bytes.size()) +
-                             " bytes received, " + std::to_string(bundle->size) + " listed)");
+    // A decryption hook that must run here keeps the whole step on the engine thread.
+    ProtectedBundles::Decryptor decrypt;
+    if (bundle->isProtected) {
+      if (protectedBundles.decryptor) {
+        decrypt = protectedBundles.decryptor(bundle->name);
+      } else {
+        Prepared prepared;
+        decrypt = [this, name = bundle->name](std::vector<uint8_t>& bytes, std::string& error) {
+          return protectedBundles.decrypt(name, bytes, error);
+        };
+        Prepare(prepared, request.TakeData(), bundle->name, bundle->hash, bundle->size, true, decrypt, std::nullopt);
+        OnPrepared(bundle, prepared, false);
+        return;
+      }
+    }
+    auto prepared = std::make_shared<Prepared>();
+    std::optional<DownloadCache> cache;
+    if (!bundle->isProtected) cache = Cache();
+    bundle->request = web.RunTask(
+        [prepared, bytes = request.TakeData(), name = bundle->name, hash = bundle->hash, size = bundle->size,
+         isProtected = bundle->isProtected, decrypt = std::move(decrypt), cache = std::move(cache)]() mutable {
+          Prepare(*prepared, std::move(bytes), name, hash, size, isProtected, decrypt, cache);
+        },
+        [this, bundle, prepared](WebRequest&) {
+          bundle->request.reset();
+          if (Current(bundle)) OnPrepared(bundle, *prepared, true);
+        });
+  }
+
+  void OnPrepared(const BundlePtr& bundle, Prepared& prepared, bool logDecryptError) {
+    if (logDecryptError && !prepared.decryptError.empty()) Debug::LogError(prepared.decryptError);
+    if (!prepared.opened) {
+      FailBundle(bundle, prepared.failure);
       return;
     }
-    if (!servedPlain && bytes.size() != bundle->size) {
-      FailBundle(bundle, "size does not match the manifest's (" + std::to_string(bytes.size()) + " bytes received, " +
-                             std::to_string(bundle->size) + " listed)");
-      return;
-    }
-    if (bundle->isProtected && !protectedBundles.decrypt(bundle->name, bytes, error)) {
-      FailBundle(bundle, error.empty() ? "cannot be decrypted" : error);
-      return;
-    }
-    const size_t size = bytes.size();
-    auto opened = AssetBundle::Open(bundle->name, std::move(bytes), &error);
-    if (!opened) {
-      FailBundle(bundle, error);
-      return;
-    }
-    if (!bundle->isProtected && !Cache().Store(bundle->name, bundle->hash, opened->bytes(), &error))
-      Debug::LogWarning(std::string(kTag) + "bundle " + Quoted(bundle->name) + " not cached: " + error);
-    Opened(bundle, std::move(opened),
+    if (!prepared.storeError.empty())
+      Debug::LogWarning(std::string(kTag) + "bundle " + Quoted(bundle->name) + " not cached: " + prepared.storeError);
+    Opened(bundle, std::move(prepared.opened),
            std::string(bundle->isProtected ? "from network, decrypted" : "from network") + " (" +
-               std::to_string(size) + " bytes)");
+               std::to_string(prepared.size) + " bytes)");
   }
 
   void Opened(const BundlePtr& bundle, std::shared_ptr<const AssetBundle> opened, const std::string& source) {

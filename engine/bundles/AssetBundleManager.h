@@ -18,7 +18,9 @@ class WebClient;
 // into data assets; references between them resolve within the bundle and its dependencies).
 //
 // Threading: the engine thread only. Operations complete from inside the web client's Poll (or
-// from Clear), never from inside the call that starts them.
+// from Clear), never from inside the call that starts them. Cache reads and writes, the checks of
+// downloaded bytes, their decryption and the opening of bundle containers run as the web client's
+// tasks on worker threads; what they find is handled back on the engine thread.
 class AssetBundleManager {
  public:
   enum class LogMode { JustErrors, All };
@@ -33,11 +35,16 @@ class AssetBundleManager {
   };
   using OperationPtr = std::shared_ptr<Operation>;
 
-  // Protected bundles are fetched afresh (never cached) and handed to `decrypt`, which returns the
-  // plain container bytes or sets `error`.
+  // Protected bundles are fetched afresh (never cached) and decrypted: the decryption turns the
+  // bytes into the plain container bytes or sets `error`. `decryptor`, when set, is asked on the
+  // engine thread for the decryption of one bundle, which then runs on a worker thread with what it
+  // captured (it must not log or touch engine state: an error it sets is logged as it stands, then
+  // the load fails with it). Otherwise `decrypt` runs on the engine thread.
   struct ProtectedBundles {
+    using Decryptor = std::function<bool(std::vector<uint8_t>& bytes, std::string& error)>;
     std::function<bool(std::string_view bundleName)> isProtected;
     std::function<bool(std::string_view bundleName, std::vector<uint8_t>& bytes, std::string& error)> decrypt;
+    std::function<Decryptor(std::string_view bundleName)> decryptor;
   };
 
   explicit AssetBundleManager(WebClient& web);

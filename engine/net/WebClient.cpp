@@ -1,6 +1,7 @@
 #include "engine/net/WebClient.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 
@@ -67,6 +68,7 @@ WebClient::WebClient() {
 }
 
 WebClient::~WebClient() {
+  pool_.reset();  // the work still queued runs to its end before the multi handle it wakes goes away
   AbortAll();
   if (multi_) curl_multi_cleanup(Multi(multi_));
 }
@@ -96,6 +98,42 @@ std::shared_ptr<WebRequest> WebClient::Get(std::string url, WebRequest::Completi
   return request;
 }
 
+std::shared_ptr<WebRequest> WebClient::RunTask(std::function<void()> work, WebRequest::Completion onComplete) {
+  auto request = std::make_shared<WebRequest>("task:", std::move(onComplete), WebRequest::Options{});
+  ++pending_;
+  request->state_ = WebRequest::State::Running;
+  request->started_ = true;
+  request->startedAt_ = WebRequest::Clock::now();
+  request->taskDone_ = std::make_shared<std::atomic<bool>>(false);
+  tasks_.push_back(request);
+  if (!pool_) pool_ = std::make_unique<TaskPool>(2);
+  pool_->Submit([work = std::move(work), done = request->taskDone_, multi = multi_]() mutable {
+    work();
+    work = nullptr;  // what it captured goes before the engine thread may read the results
+    done->store(true, std::memory_order_release);
+    if (multi) curl_multi_wakeup(Multi(multi));
+  });
+  return request;
+}
+
+bool WebClient::TaskEnded() const {
+  if (tasks_.empty()) return false;
+  const WebRequest& front = *tasks_.front();
+  return front.isDone() || front.taskDone_->load(std::memory_order_acquire);
+}
+
+void WebClient::CollectTasks() {
+  // In start order: a task whose work ended waits for the tasks before it.
+  while (TaskEnded()) {
+    RequestPtr task = std::move(tasks_.front());
+    tasks_.pop_front();
+    if (task->isDone()) continue;  // aborted
+    task->finished_ = true;
+    task->finishedAt_ = WebRequest::Clock::now();
+    ended_.push_back(std::move(task));
+  }
+}
+
 void WebClient::Poll() {
   if (polling_ || !multi_) return;  // a completion that polls again does nothing
   polling_ = true;
@@ -110,19 +148,27 @@ void WebClient::Poll() {
     if (request) Finish(*request, message->data.result);
   }
   FillSlots();
+  CollectTasks();
   Deliver();
   polling_ = false;
 }
 
 bool WebClient::WaitForActivity(double seconds) {
   if (!multi_) return false;
-  if (!ended_.empty()) return true;
-  if (running_.empty()) return !queue_.empty();
+  if (!ended_.empty() || TaskEnded()) return true;
+  if (running_.empty() && tasks_.empty()) return !queue_.empty();
   if (!std::isfinite(seconds) || seconds <= 0) return false;
-  int timeoutMs = static_cast<int>(std::ceil(std::min(seconds, 60.0) * 1000.0));
-  int events = 0;
-  curl_multi_poll(Multi(multi_), nullptr, 0, timeoutMs, &events);
-  return events > 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::min(seconds, 60.0));
+  for (;;) {
+    const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    int events = 0;
+    curl_multi_poll(Multi(multi_), nullptr, 0, static_cast<int>(std::ceil(left * 1000.0)), &events);  // a task's end wakes it
+    if (events > 0 || TaskEnded()) return true;
+    // A curl timer is due: the transfers need a Poll. With tasks alone, the wake-up was an earlier
+    // task's, already seen: wait on.
+    if (!running_.empty()) return false;
+  }
 }
 
 void WebClient::Abort(WebRequest& request) {
@@ -139,7 +185,9 @@ void WebClient::AbortAll() {
   std::vector<RequestPtr> all(queue_.begin(), queue_.end());
   all.insert(all.end(), running_.begin(), running_.end());
   all.insert(all.end(), ended_.begin(), ended_.end());
+  all.insert(all.end(), tasks_.begin(), tasks_.end());
   for (const RequestPtr& r : all) Abort(*r);
+  tasks_.clear();
   queue_.clear();
   running_.clear();
   ended_.clear();

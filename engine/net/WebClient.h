@@ -1,10 +1,12 @@
 #pragma once
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/TaskPool.h"
 #include "engine/net/WebRequest.h"
 
 namespace engine {
@@ -15,8 +17,10 @@ namespace engine {
 // limit, the bytes in flight across transfers and the number of parallel transfers come from Settings::Current(), read when a request
 // leaves the queue.
 //
-// Threading: single-threaded. Get, Poll, WaitForActivity and Abort are called on the engine thread;
-// completions run on that thread, from inside Poll and nowhere else (never from inside Get).
+// It also runs tasks: work for a worker thread whose completion comes back like a request's.
+//
+// Threading: single-threaded. Get, RunTask, Poll, WaitForActivity and Abort are called on the engine
+// thread; completions run on that thread, from inside Poll and nowhere else (never from inside Get).
 // Completions may start or abort requests, but must not destroy the client.
 class WebClient {
  public:
@@ -34,11 +38,19 @@ class WebClient {
   std::shared_ptr<WebRequest> Get(std::string url, WebRequest::Completion onComplete = {},
                                   WebRequest::Options options = {});
 
+  // Runs `work` on a worker thread, then `onComplete` on the engine thread from a later Poll, like a
+  // request's completion (the request succeeds, its URL "task:"). A task counts as pending, wakes
+  // WaitForActivity when its work ends, and its completion runs after those of the tasks started
+  // before it. `work` shares nothing with the engine thread but what it captured; the completion
+  // reads what the work left there. Abort drops the completion (work already running runs on).
+  std::shared_ptr<WebRequest> RunTask(std::function<void()> work, WebRequest::Completion onComplete);
+
   // Once per frame: starts queued requests while slots are free, advances every transfer without
   // waiting, and delivers the completions of the requests that ended.
   void Poll();
 
-  // Blocks up to `seconds` until a transfer has network activity (or a curl timer is due); returns
+  // Blocks up to `seconds` until a transfer has network activity, a task's work ends (or a curl
+  // timer is due); returns
   // at once, false, when nothing is in flight, and at once, true, when Poll has work waiting.
   // For a host that lets a frame wait for its downloads.
   bool WaitForActivity(double seconds);
@@ -48,7 +60,7 @@ class WebClient {
   void Abort(WebRequest& request);
   void AbortAll();
 
-  // Requests queued, running, or ended with their completion not yet delivered.
+  // Requests and tasks queued, running, or ended with their completion not yet delivered.
   size_t pendingCount() const { return pending_; }
   bool busy() const { return pending_ > 0; }
   // Body bytes held by requests whose completion has not run yet; never above the settings'
@@ -64,12 +76,16 @@ class WebClient {
   void Release(WebRequest& request);
   void FillSlots();
   void Deliver();
+  void CollectTasks();
+  bool TaskEnded() const;
   void MarkDone(WebRequest& request, WebRequest::State state);
   static size_t WriteBody(char* bytes, size_t size, size_t count, void* user);
 
   void* multi_ = nullptr;
   std::deque<RequestPtr> queue_;
   std::vector<RequestPtr> running_;
+  std::deque<RequestPtr> tasks_;  // tasks whose completion is not delivered yet, oldest first
+  std::unique_ptr<TaskPool> pool_;  // started with the first task
   std::deque<RequestPtr> ended_;  // transfer over, completion not yet delivered
   size_t pending_ = 0;
   int64_t inFlight_ = 0;

@@ -1,7 +1,9 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,7 @@ class WebRequest {
   bool finished_ = false;
   Clock::time_point startedAt_{};
   Clock::time_point finishedAt_{};
+  std::shared_ptr<std::atomic<bool>> taskDone_;  // a task's: set by the worker when its work ends
   void* easy_ = nullptr;  // the curl easy handle while in the multi handle
   char curlError_[256] = {};
 };
