@@ -32,6 +32,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kTag = "AssetBundleManager: ";
 
+// Bundles from this size up are read, checked, decrypted and opened on a worker thread.
+constexpr uint64_t kWorkerBytes = 64 * 1024;
+
 std::string Quoted(std::string_view text) { return LogText::Quoted(text); }
 
 std::string Milliseconds(Clock::time_point since) {
@@ -284,8 +287,13 @@ struct AssetBundleManager::Impl {
   };
 
   // The cache read, its check and the opening of the container run on a worker; the outcome is
-  // handled here, on the engine thread, in the order the reads were started.
+  // handled here, on the engine thread, in the order the reads were started. A small bundle is read
+  // here, from the next Poll: a task would cost it a frame for a fraction of a millisecond's work.
   void FromCache(const BundlePtr& bundle) {
+    if (bundle->size < kWorkerBytes) {
+      Later([this, bundle] { FromCacheHere(bundle); });
+      return;
+    }
     auto prepared = std::make_shared<Prepared>();
     bundle->request = web.RunTask(
         [prepared, cache = Cache(), name = bundle->name, hash = bundle->hash, size = bundle->size] {
@@ -309,6 +317,25 @@ struct AssetBundleManager::Impl {
           }
           Opened(bundle, std::move(prepared->opened), "from cache");
         });
+  }
+
+  void FromCacheHere(const BundlePtr& bundle) {
+    bundle->cacheStepQueued = false;
+    if (!Current(bundle)) return;
+    std::string note;
+    auto bytes = Cache().Find(bundle->name, bundle->hash, bundle->size, &note);
+    if (!note.empty()) Debug::LogWarning(std::string(kTag) + "bundle " + Quoted(bundle->name) + ": " + note);
+    if (!bytes) {
+      Download(bundle);
+      return;
+    }
+    std::string error;
+    auto opened = AssetBundle::Open(bundle->name, std::move(*bytes), &error);
+    if (!opened) {
+      FailBundle(bundle, error);
+      return;
+    }
+    Opened(bundle, std::move(opened), "from cache");
   }
 
   void Download(const BundlePtr& bundle) {
@@ -355,20 +382,26 @@ struct AssetBundleManager::Impl {
       FailBundle(bundle, "download failed: " + request.error());
       return;
     }
-    // A decryption hook that must run here keeps the whole step on the engine thread.
     ProtectedBundles::Decryptor decrypt;
+    bool decryptLogs = false;  // the engine-thread hook logs its own error
     if (bundle->isProtected) {
       if (protectedBundles.decryptor) {
         decrypt = protectedBundles.decryptor(bundle->name);
       } else {
-        Prepared prepared;
         decrypt = [this, name = bundle->name](std::vector<uint8_t>& bytes, std::string& error) {
           return protectedBundles.decrypt(name, bytes, error);
         };
-        Prepare(prepared, request.TakeData(), bundle->name, bundle->hash, bundle->size, true, decrypt, std::nullopt);
-        OnPrepared(bundle, prepared, false);
-        return;
+        decryptLogs = true;
       }
+    }
+    // The engine-thread hook keeps the whole step here, and so does a small bundle (see FromCache).
+    if (decryptLogs || request.data().size() < kWorkerBytes) {
+      Prepared prepared;
+      std::optional<DownloadCache> cache;
+      if (!bundle->isProtected) cache = Cache();
+      Prepare(prepared, request.TakeData(), bundle->name, bundle->hash, bundle->size, bundle->isProtected, decrypt, cache);
+      OnPrepared(bundle, prepared, !decryptLogs);
+      return;
     }
     auto prepared = std::make_shared<Prepared>();
     std::optional<DownloadCache> cache;
