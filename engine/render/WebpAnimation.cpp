@@ -1,9 +1,11 @@
 #include "engine/render/WebpAnimation.h"
 
-#include <cstdio>
+#include <span>
 
 #include <webp/encode.h>
 #include <webp/mux.h>
+
+#include "engine/core/AtomicFile.h"
 
 namespace engine {
 
@@ -60,12 +62,9 @@ bool WebpAnimation::Write(const std::string& path, int endMs, std::string* error
   WebPData data;
   WebPDataInit(&data);
   if (!WebPAnimEncoderAssemble(state_->encoder, &data)) return fail(WebPAnimEncoderGetError(state_->encoder));
-  FILE* f = std::fopen(path.c_str(), "wb");
-  const bool written = f && std::fwrite(data.bytes, 1, data.size, f) == data.size;
-  if (f && std::fclose(f) != 0) f = nullptr;
+  const bool written = AtomicFile::Write(path, std::span<const uint8_t>(data.bytes, data.size), error);
   WebPDataClear(&data);
-  if (!written || !f) return fail("cannot write " + path);
-  return true;
+  return written;
 }
 
 }  // namespace engine
