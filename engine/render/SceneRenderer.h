@@ -1,4 +1,5 @@
 #pragma once
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,9 @@ class SceneRenderer {
   static const GpuDraw* Prepare(Renderer& renderer, glm::mat4& model);
 
   std::vector<DrawItem> items_;  // reused every frame
-  // The effects of each camera being drawn, by nesting depth (reused every frame).
-  std::vector<std::vector<ImageEffect*>> effects_;
+  // The effects of each camera being drawn, by nesting depth (reused every frame). A deque, so a
+  // nested camera growing it leaves the outer camera's list where it is.
+  std::deque<std::vector<ImageEffect*>> effects_;
   size_t depth_ = 0;
 };
 
