@@ -7,7 +7,9 @@
 #include "engine/log/Debug.h"
 #include "engine/log/LogText.h"
 #include "engine/messaging/CommandTable.h"
+#include "engine/render/Camera.h"
 #include "engine/render/PictureWriter.h"
+#include "engine/render/WebpContactSheet.h"
 #include "engine/text/Text.h"
 
 namespace avs {
@@ -166,9 +168,26 @@ bool ScriptRunner::Directive(std::string_view line) {
     Debug::LogError("avatar-host: #record failed: " + error);
     return false;
   }
-  if (name == "#film" && words.size() == 2 && words[1] == "end") {
+  if (name == "#camera" && words.size() == 6) {
+    std::optional<float> v[5];
+    for (int i = 0; i < 5; ++i) v[i] = text::ParseFloat(words[i + 1]);
+    engine::Camera* camera = engine::Camera::Main(player_.scene());
+    if (!v[0] || !v[1] || !v[2] || !v[3] || !v[4] || *v[4] <= 0 || *v[4] >= 180 || !camera) {
+      Debug::LogError("avatar-host: #camera needs X Y Z PITCH FOV (degrees, 0 < FOV < 180) and a main camera");
+      return false;
+    }
+    camera->transform().setPosition({*v[0], *v[1], *v[2]});
+    camera->transform().setEulerAngles({*v[3], 0, 0});
+    camera->fieldOfView = *v[4];
+    return true;
+  }
+  if (name == "#film" && (words.size() == 2 || words.size() == 3) && words[1] == "end") {
     std::string error;
-    if (filmEnd && filmEnd(&error)) return true;
+    if (filmEnd && filmEnd(&error)) {
+      if (words.size() == 2 || engine::WriteWebpContactSheet(filmPath_, words[2], &error)) return true;
+      Debug::LogError("avatar-host: #film end: the contact sheet failed: " + error);
+      return false;
+    }
     Debug::LogError("avatar-host: #film end failed: " + (filmEnd ? error : std::string("no film running")));
     return false;
   }
@@ -181,7 +200,10 @@ bool ScriptRunner::Directive(std::string_view line) {
       return false;
     }
     std::string error;
-    if (filmStart && filmStart(words[1], *w, *h, *every, &error)) return true;
+    if (filmStart && filmStart(words[1], *w, *h, *every, &error)) {
+      filmPath_ = words[1];
+      return true;
+    }
     Debug::LogError("avatar-host: #film failed: " + (filmStart ? error : std::string("this build cannot film")));
     return false;
   }

@@ -24,7 +24,9 @@ namespace avs {
 //                             8-frame PNG contact sheet)
 //   #film PATH W H [EVERY]    from now on every EVERY-th frame (default 1) is drawn into an
 //                             animated WebP, while the script goes on
-//   #film end                 writes it
+//   #film end [SHEET]         writes it (and a PNG contact sheet of 8 of its frames)
+//   #camera X Y Z PITCH FOV   places the main camera (world position, pitch and vertical field of
+//                             view in degrees), for close-ups
 //   // comment, blank lines   ignored
 // Every callback line is printed as the host receives it.
 class ScriptRunner {
@@ -75,6 +77,7 @@ class ScriptRunner {
   double nextFrameAt_ = 0;
   // Callbacks before this index cannot satisfy a #wait (set by each command line and each met wait).
   size_t waitFrom_ = 0;
+  std::string filmPath_;  // the running film's file, for its contact sheet
 };
 
 }  // namespace avs

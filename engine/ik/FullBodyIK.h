@@ -54,8 +54,8 @@ class FullBodyIK : public Behaviour {
   float locomotionWeight = 0;
   // How much the lower spine resists the position correction (0 free, 1 stiff).
   float bodyRotStiffness = 0.6f;
-  int iterations = 20;
-  float tolerance = 1e-4f;  // metres
+  int iterations = 24;
+  float tolerance = 5e-4f;  // metres
 
   // Finds the chain below this object: the descendant named "hips" and, below it, "head" (names
   // matched ignoring case, humanoid bone names or the skeleton's own); every bone between them
@@ -80,6 +80,16 @@ class FullBodyIK : public Behaviour {
   std::vector<SpineBone> bones_;
   std::vector<glm::quat> animated_;  // local rotations the animation left, per bone
   std::vector<glm::quat> rest_;      // local rotations when the bones were set
+  // World pose of hips and chain during a solve (kept to reuse its memory).
+  struct Pose {
+    std::vector<glm::vec3> position;
+    std::vector<glm::quat> rotation;
+    void Resize(size_t n) {
+      position.resize(n);
+      rotation.resize(n);
+    }
+  };
+  Pose pose_;
   bool solved_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/log/Debug.h"
+#include "engine/render/Mesh.h"
 #include "engine/text/Text.h"
 
 namespace avs {
@@ -51,7 +52,10 @@ void BlendShapeProxy::Resolve() {
       if (a.skin != name) continue;
       for (const BlendShapeTuple& tuple : bag.tuples) {
         if (tuple.empty() || tuple.key != a.key) continue;
-        if (tuple.index < 0) {
+        // A tuple comes from the part, the mesh from the copy: an index the mesh does not have is as
+        // missing as a negative one.
+        const int count = r->sharedMesh ? r->sharedMesh->blendShapeCount() : 0;
+        if (tuple.index < 0 || tuple.index >= count) {
           engine::Debug::LogError("blend shape not found: " + name + " >> " + a.key);
           continue;
         }

@@ -50,6 +50,7 @@ void AvatarEyes::Build(engine::GameObject& root) {
   useExtra_ = false;
   canBlink_ = true;
   proxy_ = std::make_unique<BlendShapeProxy>(*this, &preset.blendShapeTargets);
+  camera_ = engine::Camera::Main(scene());
 }
 
 namespace {
@@ -110,7 +111,14 @@ void AvatarEyes::SetFacialEvent(const FacialEvent& event) {
 }
 
 void AvatarEyes::UpdateGaze(float dt) {
-  const engine::Camera* camera = engine::Camera::Main(scene());
+  // The main camera is captured once and looked up again only when it is gone, at most once a
+  // second: the lookup walks the whole scene.
+  const engine::Camera* camera = camera_.get();
+  if (!camera && scene().time().frameCount() >= nextCameraLookup_) {
+    camera_ = engine::Camera::Main(scene());
+    camera = camera_.get();
+    nextCameraLookup_ = scene().time().frameCount() + 60;
+  }
   if (camera) {
     const glm::vec3 p = camera->transform().position();
     gazer.UpdateGaze(dt, &p);

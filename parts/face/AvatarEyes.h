@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/TypeInfo.h"
+#include "engine/render/Camera.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/Texture2D.h"
 #include "parts/blendshapes/BlendShapeAddressBook.h"
@@ -86,6 +88,8 @@ class AvatarEyes : public engine::Behaviour {
 
   engine::Ref<engine::GameObject> root_;
   std::unique_ptr<BlendShapeProxy> proxy_;
+  engine::Ref<engine::Camera> camera_;
+  int64_t nextCameraLookup_ = 0;
   bool canBlink_ = true;
   bool useExtra_ = false;
 };

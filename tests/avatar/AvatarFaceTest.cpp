@@ -9,6 +9,7 @@
 #include "engine/math/Euler.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Image.h"
+#include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Png.h"
 #include "engine/render/RenderToPng.h"
@@ -195,6 +196,48 @@ TEST_F(AvatarFaceTest, EachVowelSetsItsMouthShapeAndCloseClosesIt) {
   Frames(120);
   EXPECT_LT(Weight("Mouth.a"), 1.0f);
   EXPECT_GT(Weight("Mouth.Happy"), 99.0f);
+}
+
+TEST_F(AvatarFaceTest, GazeTurnsThePupilsToTheCameraAndFacialEventsHoldBlinkAndLipSync) {
+  HoldEyesOpen();
+  engine::Camera* camera = engine::Camera::Main(player.scene());
+  camera->transform().setPosition(camera->transform().position() + glm::vec3(0.8f, 0.3f, 0));
+  AvatarEyes& eyes = *avatar().shapeShifter->eyes;
+  auto offset = [&] { return eyes.gazer.eyeBalls[0]->sharedMaterials[0]->GetTextureOffset("_MainTex"); };
+  Frames(60);
+  EXPECT_EQ(offset(), glm::vec2(0, 0)) << "gaze off: centred";
+  Call("SetGaze", "true");
+  Frames(90);
+  EXPECT_GT(glm::length(offset()), 0.01f);
+  // A facial event that centres the gaze overrides the host's switch until it ends.
+  IFacialExpression& face = *avatar().face();
+  face.SetFacialEvent({FacialEventType::Start, true, true, FacialForceGaze::Default});
+  Frames(90);
+  EXPECT_LT(glm::length(offset()), 1e-3f);
+  // While it holds, host eye and mouth values change nothing shown; the motion's own command does.
+  Call("SetTrackerActive", "true");
+  Call("SetTrackerTarget", "ang:0,0,0");
+  Call("SetEyeSync", "1");
+  Call("SetMouthWeight_O", "1");
+  Frames(60);
+  EXPECT_LT(Weight("Eye.Left"), 1.0f);
+  EXPECT_LT(Weight("Mouth.o"), 1.0f);
+  AnimationCommand command;
+  command.valid = true;
+  command.leftEyeOpen = 1;
+  command.mouthKey = "i";
+  command.mouthOpen = 1;
+  face.SetExtra(command);
+  Frames(60);
+  EXPECT_GT(Weight("Eye.Left"), 99.0f);
+  EXPECT_GT(Weight("Mouth.i"), 99.0f);
+  // The end: the eyes open and the mouth closes until the next values.
+  face.SetFacialEvent({FacialEventType::End, false, false, FacialForceGaze::None});
+  Frames(90);
+  EXPECT_LT(Weight("Eye.Left"), 1.0f);
+  EXPECT_LT(Weight("Mouth.i"), 1.0f);
+  EXPECT_LT(Weight("Mouth.o"), 1.0f);
+  EXPECT_GT(glm::length(offset()), 0.01f) << "the host's gaze switch again";
 }
 
 }  // namespace

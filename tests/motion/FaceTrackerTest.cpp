@@ -110,8 +110,9 @@ TEST(FaceTracker, TrackTextParsesClampsMirrorsAndIgnoresUnknownKeys) {
   std::string text = "trans:";
   for (int col = 0; col < 4; ++col)
     for (int row = 0; row < 4; ++row) text += engine::text::FormatFloat(m[col][row]) + (col == 3 && row == 3 ? "" : ",");
-  auto turned = FaceTracker::ParseTrack(text);
-  ASSERT_TRUE(turned);
+  std::string error;
+  auto turned = FaceTracker::ParseTrack(text, &error);
+  ASSERT_TRUE(turned) << text << ": " << error;
   EXPECT_NEAR(engine::WrapAngle180(turned->ang.x), 10, 1e-3f);
   EXPECT_NEAR(engine::WrapAngle180(turned->ang.y), 20, 1e-3f);
 }
