@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/bundles/AssetBundleManager.h"
+#include "engine/bundles/BundleFormat.h"
 #include "engine/bundles/DownloadCache.h"
 #include "engine/content/DataAsset.h"
 #include "engine/content/DataAssetRegistry.h"
@@ -454,6 +455,63 @@ TEST_F(AssetBundleManagerTest, BaseUrlsAndLogging) {
   EXPECT_TRUE(log.Contains("from network, decrypted"));
   EXPECT_TRUE(log.ContainsError("bundle \"hair\": download failed: HTTP status 404"));
   for (const auto& line : log.lines()) EXPECT_EQ(line.text.find("hunter2"), std::string::npos) << line.text;
+}
+
+// Bundles of 64 KiB and more are read, checked, decrypted and opened on worker threads: the same
+// outcomes and texts as the small ones, handled on the engine thread.
+TEST_F(AssetBundleManagerTest, LargeBundlesTakeTheWorkersWithTheSameOutcomes) {
+  std::string padding(96 * 1024, '\0');
+  uint32_t seed = 7;
+  for (char& c : padding) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);  // does not compress
+  catalogue_.Put("large", {{"palette.json", R"({"colors": ["blue"]})"}, {"padding.bin", padding}});
+  catalogue_.Put("vrm_a_large", {{"secret.prefab", Template("secret", false)}, {"padding.bin", padding}}, {}, true);
+  auto offThread = [](bool works) {
+    AssetBundleManager::ProtectedBundles p = avs::testing::BundleCatalogueServer::Protection(std::make_shared<int>(0));
+    p.decryptor = [works](std::string_view) -> AssetBundleManager::ProtectedBundles::Decryptor {
+      return [works](std::vector<uint8_t>& bytes, std::string& error) {
+        if (works) avs::testing::BundleCatalogueServer::Scramble(bytes);
+        if (works && BundleFormat::HasSignature(bytes)) return true;
+        error = "Invalid bundle: vrm_a_large";
+        return false;
+      };
+    };
+    return p;
+  };
+  {
+    auto m = Ready();
+    m->SetProtectedBundles(offThread(true));
+    EXPECT_TRUE(Load(*m, "large", "palette.json", false)->asset);
+    EXPECT_TRUE(Load(*m, "vrm_a_large", "secret.prefab")->asset);
+  }
+  EXPECT_EQ(catalogue_.Hits("large"), 1);
+
+  // From the cache; then from the network again when the cached copy is damaged.
+  EXPECT_TRUE(Load(*Ready(), "large", "palette.json", false)->asset);
+  EXPECT_EQ(catalogue_.Hits("large"), 1);
+  const std::string file = catalogue_.File("large");
+  const fs::path copy = DownloadCache(cache_).PathOf(
+      "large", BundleManifest::HashOf(std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size())));
+  std::string damaged = file;
+  damaged[damaged.size() / 2] ^= 0x20;
+  std::ofstream(copy, std::ios::binary | std::ios::trunc) << damaged;
+  {
+    Debug::Capture log;
+    EXPECT_TRUE(Load(*Ready(), "large", "palette.json", false)->asset);
+    EXPECT_TRUE(log.Contains("does not match its hash"));
+  }
+  EXPECT_EQ(catalogue_.Hits("large"), 2);
+
+  // A decryption that fails on the worker: its text logged once as it stands, the load failing with it.
+  Debug::Capture log;
+  auto m = Ready();
+  m->SetProtectedBundles(offThread(false));
+  auto failed = Load(*m, "vrm_a_large", "secret.prefab");
+  EXPECT_FALSE(failed->asset);
+  EXPECT_NE(failed->error.find("\"vrm_a_large\": Invalid bundle: vrm_a_large"), std::string::npos) << failed->error;
+  size_t plain = 0;
+  for (const auto& line : log.lines()) plain += line.type == LogType::Error && line.text == "Invalid bundle: vrm_a_large";
+  EXPECT_EQ(plain, 1u);
+  EXPECT_FALSE(m->busy());
 }
 
 }  // namespace
