@@ -24,7 +24,8 @@ std::shared_ptr<Material> ParticleSystemRenderer::MakeMaterial(Blend blend, std:
   m->SetFloat("_SrcBlend", 5);
   m->SetFloat("_DstBlend", blend == Blend::Additive ? 1 : 10);
   m->SetFloat("_ZWrite", 0);
-  m->EnableKeyword("_ALPHABLEND_ON");  // the fragment keeps its alpha for the blend
+  m->EnableKeyword("_ALPHABLEND_ON");   // the fragment keeps its alpha for the blend
+  m->EnableKeyword("_VERTEXCOLOR_ON");  // the particles' colours
   m->SetFloat("_Cull", 0);
   m->SetColor("_Color", Color{1, 1, 1, 1});
   m->SetTexture("_MainTex", std::move(tex));

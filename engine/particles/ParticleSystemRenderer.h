@@ -23,7 +23,7 @@ class ParticleSystemRenderer : public Renderer {
   ~ParticleSystemRenderer() override;
 
   // An unlit material for particles: no depth writes, transparent queue, the given blending, `tex`
-  // (white when null) tinted by the particle colours.
+  // (white when null) tinted by the particle colours (keyword _VERTEXCOLOR_ON).
   static std::shared_ptr<Material> MakeMaterial(Blend blend, std::shared_ptr<Texture> tex = nullptr);
 
   // Writes one quad per live particle of `system` into `mesh`, facing along the world directions

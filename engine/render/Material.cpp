@@ -191,6 +191,7 @@ const ResolvedMaterial& Material::Resolved() const {
   r.alphaTest = IsKeywordEnabled("_ALPHATEST_ON");
   r.alphaBlend = IsKeywordEnabled("_ALPHABLEND_ON");
   r.premultiply = IsKeywordEnabled("_ALPHAPREMULTIPLY_ON");
+  r.vertexColor = IsKeywordEnabled("_VERTEXCOLOR_ON");
   if (s.program == ShaderProgram::MToon) {
     if (IsKeywordEnabled("MTOON_OUTLINE_WIDTH_WORLD")) r.outline = OutlineWidthMode::World;
     else if (IsKeywordEnabled("MTOON_OUTLINE_WIDTH_SCREEN")) r.outline = OutlineWidthMode::Screen;

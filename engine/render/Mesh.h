@@ -53,7 +53,7 @@ class Mesh : public Asset {
   std::vector<glm::vec3> positions;
   std::vector<glm::vec3> normals;  // empty: computed by RecalculateNormals on first use
   std::vector<glm::vec2> uvs;      // empty or one per vertex
-  std::vector<glm::vec4> colors;   // empty or one per vertex: RGBA multiplying the material colour
+  std::vector<glm::vec4> colors;   // empty or one per vertex: RGBA tinting the material colour (keyword _VERTEXCOLOR_ON)
   std::vector<std::vector<uint32_t>> subMeshes;  // triangle lists
   std::vector<BoneWeight> boneWeights;           // empty (not skinned) or one per vertex
   std::vector<glm::mat4> bindPoses;              // per bone: world-to-bone at bind time (mesh space)

@@ -20,6 +20,7 @@ struct ResolvedMaterial {
   bool alphaTest = false;      // _ALPHATEST_ON
   bool alphaBlend = false;     // _ALPHABLEND_ON
   bool premultiply = false;    // _ALPHAPREMULTIPLY_ON
+  bool vertexColor = false;    // _VERTEXCOLOR_ON: the mesh's vertex colours tint the colour
   OutlineWidthMode outline = OutlineWidthMode::None;  // MTOON_OUTLINE_WIDTH_WORLD / _SCREEN
   bool outlineColorMixed = false;                      // MTOON_OUTLINE_COLOR_MIXED
   bool discard = false;                                // "_Discard" cut-away on

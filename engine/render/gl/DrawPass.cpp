@@ -36,6 +36,7 @@ ProgramKey KeyFor(const ResolvedMaterial& m, int outline) {
   k.keepAlpha = m.alphaBlend || m.premultiply || m.program == ShaderProgram::UnlitTransparent;
   k.premultiply = m.premultiply;
   k.discard = m.discard;
+  k.vertexColor = m.vertexColor;
   k.outline = outline;
   k.outlineMixed = outline != 0 && m.outlineColorMixed;
   return k;

@@ -16,7 +16,9 @@ const char* kSceneVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
+#if VERTEX_COLOR
 layout(location = 3) in vec4 aColor;
+#endif
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat4 uView;
@@ -30,9 +32,13 @@ uniform sampler2D uOutlineWidthTex;
 out vec3 vWorldPos;
 out vec3 vNormal;
 out vec2 vUV;
+#if VERTEX_COLOR
 out vec4 vColor;
+#endif
 void main() {
+#if VERTEX_COLOR
   vColor = aColor;
+#endif
   vec4 world = uModel * vec4(aPosition, 1.0);
   vec3 n = normalize(uNormalMatrix * aNormal);
   vUV = aUV * uMainST.xy + uMainST.zw;
@@ -65,7 +71,9 @@ precision highp float;
 in vec3 vWorldPos;
 in vec3 vNormal;
 in vec2 vUV;
+#if VERTEX_COLOR
 in vec4 vColor;
+#endif
 uniform vec4 uColor;
 uniform vec4 uShadeColor;
 uniform vec4 uRimColor;
@@ -92,7 +100,10 @@ uniform sampler2D uRimTex;
 out vec4 fragColor;
 void main() {
   vec4 mainTex = texture(uMainTex, vUV);
-  vec4 base = uColor * mainTex * vColor;
+  vec4 base = uColor * mainTex;
+#if VERTEX_COLOR
+  base *= vColor;
+#endif
   float alpha = base.a;
 #if ALPHA_TEST
   if (alpha < uCutoff) discard;
@@ -216,6 +227,7 @@ std::string Defines(const ProgramKey& k) {
   def("OUTLINE", k.outline);
   def("OUTLINE_MIXED", k.outlineMixed);
   def("PASS", k.pass);
+  def("VERTEX_COLOR", k.vertexColor);
   return d;
 }
 

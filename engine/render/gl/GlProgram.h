@@ -17,10 +17,11 @@ struct ProgramKey {
   int outline = 0;           // MToon outline pass: 0 none, 1 world width, 2 screen width
   bool outlineMixed = false;
   int pass = 0;              // image effects
+  bool vertexColor = false;  // the mesh's vertex colours tint the material colour
 
   uint32_t Pack() const {
     return static_cast<uint32_t>(program) | alphaTest << 4 | keepAlpha << 5 | premultiply << 6 | discard << 7 |
-           outline << 8 | outlineMixed << 10 | pass << 11;
+           outline << 8 | outlineMixed << 10 | pass << 11 | vertexColor << 15;
   }
 };
 
