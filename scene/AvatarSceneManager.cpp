@@ -59,7 +59,8 @@ const engine::CommandTable& AvatarSceneManager::Commands() {
           .Add("InitPhotoBooth", &M::InitPhotoBooth, "true starts the photo booth, other stops it; empties the slots")
           .Add("PushPhotoBoothAvatar", &M::PushPhotoBoothAvatar, "avatar description, load form")
           .Add("ClearPhotoBoothAvatar", &M::ClearPhotoBoothAvatar, "forgets the pushed avatars")
-          .Add("LoadPhotoBooth", &M::LoadPhotoBooth, "booth preset name");
+          .Add("LoadPhotoBooth", &M::LoadPhotoBooth, "booth preset name")
+          .Add("SaveAvatarAsVrm", &M::SaveAvatarAsVrm, "full path of the .vrm file to write");
   return table;
 }
 

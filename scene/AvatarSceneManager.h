@@ -115,6 +115,8 @@ class AvatarSceneManager : public engine::Behaviour {
   void PushPhotoBoothAvatar(std::string_view command);
   void ClearPhotoBoothAvatar();
   void LoadPhotoBooth(std::string_view command);
+  // VRM interchange (AvatarSceneManagerVrm.cpp).
+  void SaveAvatarAsVrm(std::string_view command);
 
   // Takes in a newly loaded common asset.
   void InitCommon(AvatarCommonAsset& common);

@@ -1,6 +1,7 @@
 #include "engine/content/TemplateWriter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -27,7 +28,7 @@ Json Array4(float a, float b, float c, float d) { return Json::array({a, b, c, d
 
 class Writer : public json::RefWriter {
  public:
-  explicit Writer(std::string& error) : error_(error) {}
+  Writer(std::string& error, bool components) : error_(error), components_(components) {}
 
   bool Run(const GameObject& root) {
     // Node indexes first, so that references can be written in any order.
@@ -287,6 +288,10 @@ class Writer : public json::RefWriter {
       std::vector<int> joints;
       for (size_t i = 0; i < r->bones.size(); ++i) {
         auto it = r->bones[i] ? nodeOf_.find(r->bones[i].get()) : nodeOf_.end();
+        if (!r->bones[i] && !components_) {
+          joints.push_back(Placeholder(i));
+          continue;
+        }
         if (it == nodeOf_.end()) {
           Error(context_ + ": bone slot " + std::to_string(i) + " is empty or outside the template");
           return false;
@@ -294,7 +299,9 @@ class Writer : public json::RefWriter {
         joints.push_back(it->second);
       }
       int skeleton = -1;
-      if (r->rootBone)
+      // The root bone is no common root of the placeholders, so such a skin names none.
+      const bool placeholders = std::any_of(r->bones.begin(), r->bones.end(), [](const auto& b) { return !b; });
+      if (r->rootBone && !placeholders)
         if (auto it = nodeOf_.find(r->rootBone.get()); it != nodeOf_.end()) skeleton = it->second;
       auto key = std::make_tuple(r->sharedMesh.get(), joints, skeleton);
       if (auto it = skins_.find(key); it != skins_.end()) {
@@ -319,6 +326,16 @@ class Writer : public json::RefWriter {
     return true;
   }
 
+  // A bone for an empty slot of a skin: "dummy_0007" for slot 7, under a "dummy" node below the
+  // root (appended after the tree's nodes, so their indexes stay the tree's pre-order).
+  int Placeholder(size_t slot) {
+    if (dummy_ < 0) dummy_ = b_.AddNode("dummy", GltfPose{}, 0);
+    char name[32];
+    std::snprintf(name, sizeof name, "dummy_%04zu", slot);
+    if (auto it = placeholders_.find(name); it != placeholders_.end()) return it->second;
+    return placeholders_[name] = b_.AddNode(name, GltfPose{}, dummy_);
+  }
+
   bool Node(const GameObject& constGo, int node) {
     GameObject& go = const_cast<GameObject&>(constGo);
     context_ = "node " + std::to_string(node) + " \"" + go.name() + "\"";
@@ -326,6 +343,10 @@ class Writer : public json::RefWriter {
     Json extras = Json::object();
     if (!go.activeSelf()) extras[F::Active] = false;
     Json components = Json::array();
+    if (!components_) {
+      if (!extras.empty()) b_.node(node).extras = extras;
+      return true;
+    }
     bool nativeMesh = b_.node(node).mesh >= 0;
     for (size_t i = 1; i < go.components().size(); ++i) {
       Component& c = *go.components()[i];
@@ -359,6 +380,9 @@ class Writer : public json::RefWriter {
   }
 
   std::string& error_;
+  bool components_;
+  int dummy_ = -1;
+  std::map<std::string, int> placeholders_;
   std::string context_;
   GltfBuilder b_;
   std::map<const Object*, int> nodeOf_;
@@ -374,14 +398,26 @@ class Writer : public json::RefWriter {
 
 }  // namespace
 
-std::optional<GltfDocument> TemplateWriter::ToDocument(const GameObject& root, std::string* error) {
+namespace {
+
+std::optional<GltfDocument> Document(const GameObject& root, bool components, std::string* error) {
   std::string why;
-  Writer writer(why);
+  Writer writer(why, components);
   if (!writer.Run(root)) {
     if (error) *error = why;
     return std::nullopt;
   }
   return writer.Finish();
+}
+
+}  // namespace
+
+std::optional<GltfDocument> TemplateWriter::ToDocument(const GameObject& root, std::string* error) {
+  return Document(root, true, error);
+}
+
+std::optional<GltfDocument> TemplateWriter::ToMeshDocument(const GameObject& root, std::string* error) {
+  return Document(root, false, error);
 }
 
 std::optional<std::vector<uint8_t>> TemplateWriter::Write(const GameObject& root, std::string* error) {

@@ -20,6 +20,10 @@ namespace engine {
 class TemplateWriter {
  public:
   static std::optional<GltfDocument> ToDocument(const GameObject& root, std::string* error);
+  // The nodes, meshes, skins, materials and textures alone, for other glTF formats: components are
+  // left out, so a tree may hold any (a live avatar), and an empty bone slot of a skin gets a
+  // placeholder bone instead of failing.
+  static std::optional<GltfDocument> ToMeshDocument(const GameObject& root, std::string* error);
   static std::optional<std::vector<uint8_t>> Write(const GameObject& root, std::string* error);
 };
 
