@@ -138,6 +138,18 @@ std::vector<BlendShapeBag> AvatarShapeShifter::GetBlendShapeBags() const {
   return out;
 }
 
+void AvatarShapeShifter::TakeTuples(const std::vector<BlendShapeBag>& bags, std::vector<BlendShapeBag>& targets) {
+  for (BlendShapeBag& target : targets) {
+    const auto* own = target.skin.get();
+    if (!own) continue;
+    for (const BlendShapeBag& bag : bags)
+      if (const auto* r = bag.skin.get(); r && r->gameObject().name() == own->gameObject().name()) {
+        target.tuples = bag.tuples;
+        break;
+      }
+  }
+}
+
 bool AvatarShapeShifter::UpdateBlendShapeTargets(const std::vector<const BlendShapeAddressBook*>& books,
                                                  const std::vector<BlendShapeBag>& bags,
                                                  std::vector<BlendShapeBag>& targets) {

@@ -71,6 +71,9 @@ class AvatarShapeShifter : public engine::Behaviour, public IFacialExpression, p
   // object name, one tuple per key of `books` (book order, then address order): the part bag's first
   // tuple with that key, or an empty tuple (logged) when it has none. Unmatched avatar bags keep
   // their tuples. Returns whether any bag changed.
+  // Each bag of `targets` takes the tuples of the bag of `bags` on the renderer of the same object
+  // name (a face part replacing the face's blend shapes); unmatched targets keep theirs.
+  static void TakeTuples(const std::vector<BlendShapeBag>& bags, std::vector<BlendShapeBag>& targets);
   static bool UpdateBlendShapeTargets(const std::vector<const BlendShapeAddressBook*>& books,
                                       const std::vector<BlendShapeBag>& bags, std::vector<BlendShapeBag>& targets);
 

@@ -145,27 +145,10 @@ void AvatarEyes::Apply(bool force) {
   proxy_->Apply();
 }
 
-namespace {
-
-// Each avatar bag takes the tuples of the part's bag on the renderer of the same name.
-void TakeTuples(const std::vector<BlendShapeBag>& bags, std::vector<BlendShapeBag>& targets) {
-  for (BlendShapeBag& target : targets) {
-    const auto* own = target.skin.get();
-    if (!own) continue;
-    for (const BlendShapeBag& bag : bags)
-      if (const auto* r = bag.skin.get(); r && r->gameObject().name() == own->gameObject().name()) {
-        target.tuples = bag.tuples;
-        break;
-      }
-  }
-}
-
-}  // namespace
-
 void AvatarEyes::Replace(const IHeadParts& parts) {
   if (const auto* eyes = dynamic_cast<const PartsEyes*>(&parts)) {
     if (engine::GameObject* root = root_.get()) Utility::CopySkinAll(*root, eyes->meshReplaceTargets, preset.meshReplaceTargets);
-    TakeTuples(eyes->blendShapeTargets, preset.blendShapeTargets);
+    AvatarShapeShifter::TakeTuples(eyes->blendShapeTargets, preset.blendShapeTargets);
     if (proxy_) proxy_->MarkBagsChanged();
   } else if (const auto* brows = dynamic_cast<const PartsBrows*>(&parts)) {
     stationary.browTex = extra.browTex = brows->texture;

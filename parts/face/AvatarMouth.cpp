@@ -43,15 +43,7 @@ void AvatarMouth::Build(engine::GameObject& root) {
 void AvatarMouth::Replace(const IHeadParts& parts) {
   if (const auto* mouth = dynamic_cast<const PartsMouth*>(&parts)) {
     if (engine::GameObject* root = root_.get()) Utility::CopySkinAll(*root, mouth->meshReplaceTargets, preset.meshReplaceTargets);
-    for (BlendShapeBag& target : preset.blendShapeTargets) {
-      const auto* own = target.skin.get();
-      if (!own) continue;
-      for (const BlendShapeBag& bag : mouth->blendShapeTargets)
-        if (const auto* r = bag.skin.get(); r && r->gameObject().name() == own->gameObject().name()) {
-          target.tuples = bag.tuples;
-          break;
-        }
-    }
+    AvatarShapeShifter::TakeTuples(mouth->blendShapeTargets, preset.blendShapeTargets);
     if (proxy_) proxy_->MarkBagsChanged();
   } else if (const auto* eyes = dynamic_cast<const PartsEyes*>(&parts)) {
     overrideMaterials = eyes->overrideMaterials;
