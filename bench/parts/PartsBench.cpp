@@ -26,6 +26,7 @@
 #include "avatar/Avatar.h"
 #include "avatar/AvatarManager.h"
 #include "bench/support/AllocationCounter.h"
+#include "bench/support/SampleAssets.h"
 #include "engine/content/DataAssetReader.h"
 #include "engine/content/Prefab.h"
 #include "engine/content/TemplateReader.h"
@@ -40,38 +41,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Catalogue {
-  std::map<std::string, avs::BundleSource> bundles;
-  std::map<std::string, std::shared_ptr<engine::Prefab>> loaded;
-  Catalogue() {
-    engine::Debug::SetSink([](engine::LogType, std::string_view) {});
-    avs::SceneTypes::Register();
-    std::vector<avs::BundleSource> list;
-    std::string error;
-    if (!avs::SampleCatalogue::Build(list, &error)) throw std::runtime_error(error);
-    for (auto& b : list) bundles[b.name] = std::move(b);
-  }
-  // The template, read once and kept (as the asset loader's cache keeps loaded bundles).
-  std::shared_ptr<engine::Prefab> Template(const std::string& bundle, const std::string& asset) {
-    auto& slot = loaded[bundle + "/" + asset];
-    if (slot) return slot;
-    engine::TemplateReader::Options options;
-    options.lookup = [this, bundle](std::string_view, std::string_view name, std::string& error) -> std::shared_ptr<engine::Asset> {
-      const auto& bytes = bundles.at(bundle).entries.at(std::string(name));
-      return engine::DataAssetReader::Read(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                                           std::string(name), {}, &error);
-    };
-    std::string error;
-    slot = engine::TemplateReader::Read(bundles.at(bundle).entries.at(asset), asset, options, &error);
-    if (!slot) throw std::runtime_error(error);
-    return slot;
-  }
-};
-
-Catalogue& Sample() {
-  static Catalogue catalogue;
-  return catalogue;
-}
+avs::bench::SampleAssets& Sample() { return avs::bench::SampleAssets::Shared(); }
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
