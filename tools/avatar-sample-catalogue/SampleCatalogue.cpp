@@ -1,5 +1,7 @@
 #include "tools/avatar-sample-catalogue/SampleCatalogue.h"
 
+#include "checker/AvatarCheckerSerializer.h"
+
 #include <fstream>
 
 #include "engine/core/AtomicFile.h"
@@ -80,7 +82,47 @@ bool SampleCatalogue::Generate(const fs::path& out, std::string* error) {
     if (!ContentFolder::Read(folder, source, error)) return false;
     if (!writer.Add(source, error)) return false;
   }
-  return writer.Finish(error);
+  if (!writer.Finish(error)) return false;
+  return WriteCheckerCommands(out / "checker-commands.json", error);
+}
+
+bool SampleCatalogue::WriteCheckerCommands(const fs::path& path, std::string* error) {
+  AvatarCheckerSerializer asset;
+  asset.commands = AvatarCheckerSerializer::BuiltIn();
+  struct Kind {
+    ActionType type;
+    const char* header;
+    const char* naming;
+  };
+  static const Kind kinds[] = {
+      {ActionType::Head, "Head", "head"},         {ActionType::Nose, "Nose", "nose"},
+      {ActionType::FacePaint, "FacePaint", "facepaint"}, {ActionType::Eye, "Eye", "eye"},
+      {ActionType::Brow, "Brow", "brow"},         {ActionType::Mouth, "Mouth", "mouth"},
+      {ActionType::Body, "Body", "body"},         {ActionType::Tops, "Tops", "tops"},
+      {ActionType::Bottoms, "Bottoms", "bottoms"}, {ActionType::Socks, "Socks", "socks"},
+      {ActionType::Shoes, "Shoes", "shoes"},      {ActionType::Hair, "Hair", "hair"},
+      {ActionType::Setup, "Set", "setup"}};
+  for (auto& command : asset.commands) {
+    for (const Kind& k : kinds)
+      if (command.type == k.type) {
+        command.units.clear();
+        for (const auto& part : CatalogueNaming::Parts(k.naming))
+          for (const auto& a : part.assets())
+            command.units.push_back({"UpdateAllParts", std::string(k.header) + "," + part.bundle() + "," + a});
+      }
+    if (command.type != ActionType::Accessory) continue;
+    // Every kind on its attach point, and the empty accessory on each.
+    static const std::pair<const char*, const char*> points[] = {
+        {"cap", "headtop"}, {"glasses", "eyefront"}, {"neck", "neckorigin"}, {"pet", "pet"}, {"wings", "spineback"}};
+    command.units.clear();
+    for (const auto& [kind, point] : points)
+      for (const auto& part : CatalogueNaming::Parts(kind))
+        for (const auto& a : part.assets())
+          command.units.push_back({"UpdateAllParts", "Accessory," + part.bundle() + "," + a + "," + point});
+    for (const auto& part : CatalogueNaming::Parts("none"))
+      command.units.push_back({"UpdateAllParts", "Accessory," + part.bundle() + "," + part.asset(1) + ",headtop"});
+  }
+  return asset.Save(path, error);
 }
 
 }  // namespace avs

@@ -12,7 +12,8 @@ namespace avs {
 // on every run.
 //
 //   avatar-sample-catalogue --out DIR    writes DIR/content/ (the content folder, one sub-folder per
-//                                        bundle) and packs it into DIR/Android/ (the catalogue)
+//                                        bundle), packs it into DIR/Android/ (the catalogue) and
+//                                        writes DIR/checker-commands.json (the checker's commands)
 class SampleCatalogue {
  public:
   // Every bundle, sorted by name. False with `error` when some content cannot be written.
@@ -22,6 +23,9 @@ class SampleCatalogue {
                                  std::string* error);
   // Build, write DIR/content and pack it into DIR/Android.
   static bool Generate(const std::filesystem::path& out, std::string* error);
+  // The avatar checker's catalogue asset: the built-in commands with the part units of this catalogue
+  // (every unit follows the catalogue naming).
+  static bool WriteCheckerCommands(const std::filesystem::path& path, std::string* error);
 };
 
 }  // namespace avs

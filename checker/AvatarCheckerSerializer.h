@@ -1,0 +1,34 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "checker/CheckerCommand.h"
+
+namespace avs {
+
+// The checker's catalogue asset: one command per kind with its ready-made units, stored as JSON
+// ({"commands": [{"type": "Head", "color": "#..", "units": [{"method", "args", "color"}]}]}).
+class AvatarCheckerSerializer {
+ public:
+  std::vector<CheckerCommand> commands;
+
+  const std::vector<CheckerCommand>& GetCommands() const { return commands; }
+  void UpdateDirty(std::vector<CheckerCommand> replacement) { commands = std::move(replacement); }
+
+  // The built-in catalogue: one command per kind (the *Max members included, without units), the type
+  // buttons tinted by group.
+  static std::vector<CheckerCommand> BuiltIn();
+  // The tint of a kind's group.
+  static std::string GroupColor(ActionType type);
+
+  std::string ToJson() const;
+  // False with `error` on malformed text or an unknown kind; `commands` is left unchanged then.
+  bool FromJson(std::string_view text, std::string* error);
+  bool Load(const std::filesystem::path& path, std::string* error);
+  // Written atomically (a temporary file renamed over the old one).
+  bool Save(const std::filesystem::path& path, std::string* error) const;
+};
+
+}  // namespace avs
