@@ -20,6 +20,7 @@
 #include "avatar/Avatar.h"
 #include "avatar/AvatarManager.h"
 #include "bench/support/AllocationCounter.h"
+#include "bench/support/SampleAssets.h"
 #include "engine/content/DataAssetReader.h"
 #include "engine/content/Prefab.h"
 #include "engine/content/TemplateReader.h"
@@ -33,47 +34,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr float kDt = 1.0f / 60.0f;
 
-struct Catalogue {
-  std::map<std::string, avs::BundleSource> bundles;
-  std::map<std::string, std::shared_ptr<engine::Prefab>> loaded;
-  Catalogue() {
-    engine::Debug::SetSink([](engine::LogType, std::string_view) {});
-    avs::SceneTypes::Register();
-    std::vector<avs::BundleSource> list;
-    std::string error;
-    if (!avs::SampleCatalogue::Build(list, &error)) throw std::runtime_error(error);
-    for (auto& b : list) bundles[b.name] = std::move(b);
-  }
-  // A data asset or template by entry name, from whichever bundle holds it.
-  std::shared_ptr<engine::Asset> Data(std::string_view kind, std::string_view name, std::string& error) {
-    for (const auto& [bundleName, bundle] : bundles) {
-      auto it = bundle.entries.find(std::string(name));
-      if (it == bundle.entries.end()) continue;
-      if (kind == "prefab") return Template(bundleName, std::string(name));
-      const auto& bytes = it->second;
-      engine::AssetLookup lookup = [this](std::string_view k, std::string_view n, std::string& e) { return Data(k, n, e); };
-      return engine::DataAssetReader::Read(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                                           std::string(name), lookup, &error);
-    }
-    error = "no entry " + std::string(name);
-    return nullptr;
-  }
-  std::shared_ptr<engine::Prefab> Template(const std::string& bundle, const std::string& asset) {
-    auto& slot = loaded[bundle + "/" + asset];
-    if (slot) return slot;
-    engine::TemplateReader::Options options;
-    options.lookup = [this](std::string_view kind, std::string_view name, std::string& error) { return Data(kind, name, error); };
-    std::string error;
-    slot = engine::TemplateReader::Read(bundles.at(bundle).entries.at(asset), asset, options, &error);
-    if (!slot) throw std::runtime_error(error);
-    return slot;
-  }
-};
-
-Catalogue& Sample() {
-  static Catalogue catalogue;
-  return catalogue;
-}
+avs::bench::SampleAssets& Sample() { return avs::bench::SampleAssets::Shared(); }
 
 struct PartRef {
   std::string bundle, asset;
