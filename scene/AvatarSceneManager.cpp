@@ -1,4 +1,5 @@
 #include "scene/AvatarSceneManager.h"
+#include "vrm/VrmPlimoRuntime.h"
 
 #include "assets/AssetBundleLoader.h"
 #include "engine/bundles/AssetBundleManager.h"
@@ -60,7 +61,8 @@ const engine::CommandTable& AvatarSceneManager::Commands() {
           .Add("PushPhotoBoothAvatar", &M::PushPhotoBoothAvatar, "avatar description, load form")
           .Add("ClearPhotoBoothAvatar", &M::ClearPhotoBoothAvatar, "forgets the pushed avatars")
           .Add("LoadPhotoBooth", &M::LoadPhotoBooth, "booth preset name")
-          .Add("SaveAvatarAsVrm", &M::SaveAvatarAsVrm, "full path of the .vrm file to write");
+          .Add("SaveAvatarAsVrm", &M::SaveAvatarAsVrm, "full path of the .vrm file to write")
+          .Add("LoadVrmRuntime", &M::LoadVrmRuntime, "URL of a .vrm or .pvm file, or base URL of a .json record");
   return table;
 }
 
@@ -74,6 +76,7 @@ void AvatarSceneManager::Start() {
   captureCtrl_ = std::make_unique<ScreenCaptureController>(*this);
   bundleManager_ = std::make_unique<engine::AssetBundleManager>(engine::WebClient::Main());
   assetLoader_ = std::make_shared<AssetBundleLoader>(*this, *bundleManager_);
+  vrmRuntime_ = std::make_shared<VrmPlimoRuntime>(scene(), engine::WebClient::Main());
   lazy_ = std::make_unique<AvatarLazyAsset>();
   BuildPhotoBooth();
   // Lazy assets that arrive later reach the avatars already built, through the registry.

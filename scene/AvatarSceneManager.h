@@ -117,6 +117,7 @@ class AvatarSceneManager : public engine::Behaviour {
   void LoadPhotoBooth(std::string_view command);
   // VRM interchange (AvatarSceneManagerVrm.cpp).
   void SaveAvatarAsVrm(std::string_view command);
+  void LoadVrmRuntime(std::string_view command);
 
   // Takes in a newly loaded common asset.
   void InitCommon(AvatarCommonAsset& common);
@@ -197,6 +198,7 @@ class AvatarSceneManager : public engine::Behaviour {
   std::unique_ptr<AvatarManager> avatar_;
   std::unique_ptr<engine::AssetBundleManager> bundleManager_;
   std::shared_ptr<IAssetLoader> assetLoader_;
+  std::shared_ptr<class VrmPlimoRuntime> vrmRuntime_;
   std::unique_ptr<AvatarLazyAsset> lazy_;
   engine::Ref<AvatarCommonAsset> common_;
   // Rises with every ClearCommon: lazy assets requested for an earlier common asset are dropped.

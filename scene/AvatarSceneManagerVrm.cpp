@@ -3,6 +3,7 @@
 #include "engine/log/LogText.h"
 #include "scene/AvatarSceneManager.h"
 #include "vrm/VrmExporter.h"
+#include "vrm/VrmPlimoRuntime.h"
 
 namespace avs {
 
@@ -19,6 +20,17 @@ void AvatarSceneManager::SaveAvatarAsVrm(std::string_view command) {
   std::string error;
   if (!engine::AtomicFile::Write(args, *bytes, &error)) return fail(error);
   Send(Complete("SaveAvatarAsVrm", args));
+}
+
+void AvatarSceneManager::LoadVrmRuntime(std::string_view command) {
+  const std::string args(command);
+  std::string error;
+  auto c = updater_->ParseCommand(command, AvatarUpdateCommand::Type::LoadVrmRuntime, avatar_->currentIndex(), &error);
+  if (!c) {
+    Send(Error("LoadVrmRuntime", args, error));
+    return;
+  }
+  LoadAvatar(*c, vrmRuntime_, "LoadVrmRuntime", args, true);
 }
 
 }  // namespace avs

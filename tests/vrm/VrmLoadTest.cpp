@@ -1,0 +1,120 @@
+// LoadVrmRuntime of files SaveAvatarAsVrm wrote for the sample avatar: plain, packed and described by
+// a record, over file URLs; missing files over loopback HTTP; and the bad inputs, each answered by one Error.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "avatar/Avatar.h"
+#include "engine/anim/Animator.h"
+#include "engine/core/AtomicFile.h"
+#include "engine/core/Settings.h"
+#include "engine/render/SkinnedMeshRenderer.h"
+#include "engine/springbone/SpringBone.h"
+#include "tests/support/CatalogueFixture.h"
+#include "vrm/PvmContainer.h"
+
+namespace avs {
+namespace {
+
+namespace fs = std::filesystem;
+
+class VrmLoadTest : public testing::SampleAvatarFixture {
+ protected:
+  void SetUp() override {
+    SampleAvatarFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    dir_ = fs::absolute(temp_.path());
+    vrmFile_ = dir_ / "avatar.vrm";
+    Call("SaveAvatarAsVrm", vrmFile_.string());
+    std::ifstream in(vrmFile_, std::ios::binary);
+    vrm_.assign(std::istreambuf_iterator<char>(in), {});
+    ASSERT_FALSE(vrm_.empty());
+  }
+  // Sends LoadVrmRuntime and returns its one answer (empty when none came).
+  std::string Load(const std::string& command) {
+    const size_t from = lines().size();
+    Call("LoadVrmRuntime", command);
+    std::string answer = WaitFor("LoadVrmRuntime", from, 300);
+    Frames(5);
+    size_t answers = 0;
+    for (size_t l = from; l < lines().size(); ++l) answers += lines()[l].find(";LoadVrmRuntime;") != std::string::npos;
+    EXPECT_EQ(answers, 1u) << command;
+    return answer;
+  }
+  void Write(const fs::path& path, std::span<const uint8_t> bytes) {
+    std::string error;
+    ASSERT_TRUE(engine::AtomicFile::Write(path, bytes, &error)) << error;
+  }
+  void Write(const fs::path& path, std::string_view text) {
+    Write(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  }
+  static std::string FileUrl(const fs::path& path) { return "file://" + path.string(); }
+
+  testing::TempFolder temp_{"vrm-load"};
+  fs::path dir_;
+  fs::path vrmFile_;
+  std::vector<uint8_t> vrm_;
+};
+
+TEST_F(VrmLoadTest, AnExportedFileLoadsBackAsAVrmAvatar) {
+  const std::string command = FileUrl(vrmFile_);
+  EXPECT_EQ(Load(command), "Complete;AvatarSceneManager;LoadVrmRuntime;" + command + ";Success");
+  Avatar* avatar = manager.avatar()->current();
+  ASSERT_TRUE(avatar);
+  EXPECT_FALSE(avatar->isPlimo);
+  ASSERT_TRUE(avatar->animator() && avatar->animator()->avatar);
+  const auto bones = avatar->animator()->avatar->Resolve(avatar->animator()->transform());
+  EXPECT_TRUE(engine::HumanoidBoneMap::MissingRequired(bones).empty());
+  EXPECT_GT(bones.size(), 40u);
+  EXPECT_FALSE(avatar->gameObject().GetComponentsInChildren<engine::SkinnedMeshRenderer>(true).empty());
+  EXPECT_FALSE(avatar->gameObject().GetComponentsInChildren<engine::SpringBone>(true).empty());
+  EXPECT_TRUE(avatar->gameObject().activeSelf());
+}
+
+TEST_F(VrmLoadTest, PackedAndRecordDescribedFilesApplyTheirRecord) {
+  for (auto coder : {VrmPlimoData::Coder::Raw, VrmPlimoData::Coder::Encrypted}) {
+    VrmPlimoData record;
+    record.vrm.coder = coder;
+    record.avatar.status.hand.handScale = 1.25f;
+    auto packed = PvmContainer::Pack(vrm_, record, engine::Settings::Current().pvmPassword);
+    ASSERT_TRUE(packed);
+    const fs::path pvm = dir_ / ("avatar" + std::to_string(int(coder)) + ".pvm");
+    Write(pvm, *packed);
+    EXPECT_EQ(Load(FileUrl(pvm)).rfind("Complete;", 0), 0u);
+    ASSERT_TRUE(manager.avatar()->current());
+    EXPECT_EQ(manager.avatar()->current()->status.hand.handScale, 1.25f);
+  }
+  // A record next to a base URL, naming the file by a bare name in the same folder.
+  Write(dir_ / "model.json", R"({"vrm":{"name":"model","path":"avatar.vrm","coder":0},
+                                   "avatar":{"status":{"hand":{"handScale":0.75}}}})");
+  EXPECT_EQ(Load(FileUrl(dir_ / "model")).rfind("Complete;", 0), 0u);
+  ASSERT_TRUE(manager.avatar()->current());
+  EXPECT_EQ(manager.avatar()->current()->status.hand.handScale, 0.75f);
+}
+
+TEST_F(VrmLoadTest, BadInputAnswersOneErrorAndTheSceneGoesOn) {
+  Write(dir_ / "truncated.vrm", std::span<const uint8_t>(vrm_.data(), vrm_.size() / 2));
+  std::vector<uint8_t> pastBuffer = vrm_;
+  const uint32_t jsonLength =
+      pastBuffer[12] | pastBuffer[13] << 8 | pastBuffer[14] << 16 | uint32_t(pastBuffer[15]) << 24;
+  const size_t bin = 20 + jsonLength;
+  pastBuffer[bin + 3] = 0x7f;
+  Write(dir_ / "chunk.vrm", pastBuffer);
+  std::vector<uint8_t> pvm{'P', 'V', 'M', 0, 1, 0, 0, 0, 2, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f, '{', '}'};
+  Write(dir_ / "lengths.pvm", pvm);
+  Write(dir_ / "notjson.json", "not json");
+  const std::vector<std::string> commands{
+      FileUrl(dir_ / "truncated.vrm"), FileUrl(dir_ / "chunk.vrm"),
+      FileUrl(dir_ / "lengths.pvm"),   FileUrl(dir_ / "missing.vrm"),
+
+      FileUrl(dir_ / "notjson"),       "relative/base",
+      baseUrl() + "/absent.vrm",       baseUrl() + "/absent",
+  };
+  for (const std::string& command : commands)
+    EXPECT_EQ(Load(command).rfind("Error;AvatarSceneManager;LoadVrmRuntime;" + command + ";", 0), 0u) << command;
+  EXPECT_EQ(Load(FileUrl(vrmFile_)).rfind("Complete;", 0), 0u) << "the scene still loads";
+}
+
+}  // namespace
+}  // namespace avs

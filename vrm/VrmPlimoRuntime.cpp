@@ -1,0 +1,216 @@
+#include "vrm/VrmPlimoRuntime.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "assets/AssetCryptoUtility.h"
+#include "avatar/Avatar.h"
+#include "engine/anim/Animator.h"
+#include "engine/anim/HumanoidBoneMap.h"
+#include "engine/content/TemplateReader.h"
+#include "engine/core/Settings.h"
+#include "engine/gltf/GlbReader.h"
+#include "engine/gltf/VrmExtension.h"
+#include "engine/json/JsonRecord.h"
+#include "engine/log/Debug.h"
+#include "engine/log/LogText.h"
+#include "engine/springbone/SpringBone.h"
+#include "engine/springbone/SpringBoneCollider.h"
+#include "vrm/PvmContainer.h"
+
+namespace avs {
+namespace {
+
+bool IsAbsoluteUri(std::string_view url) {
+  const size_t colon = url.find("://");
+  if (colon == std::string_view::npos || colon == 0) return false;
+  return std::all_of(url.begin(), url.begin() + colon,
+                     [](char c) { return std::isalnum(uint8_t(c)) || c == '+' || c == '-' || c == '.'; });
+}
+
+bool IsHttp(std::string_view url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
+
+// `path` against the folder of `base` (both absolute URIs, or `path` a relative reference).
+std::string Resolve(const std::string& base, const std::string& path) {
+  if (IsAbsoluteUri(path)) return path;
+  std::string folder = base;
+  if (const size_t q = folder.find_first_of("?#"); q != std::string::npos) folder.resize(q);
+  folder.resize(folder.rfind('/') + 1);
+  if (!path.empty() && path[0] == '/') {
+    const size_t host = folder.find('/', folder.find("://") + 3);
+    return folder.substr(0, host) + path;
+  }
+  return folder + path;
+}
+
+std::string Extension(const std::string& assetPath) {
+  std::string path = assetPath;
+  if (const size_t q = path.find_first_of("?#"); q != std::string::npos) path.resize(q);
+  return std::filesystem::path(path).extension().string();
+}
+
+// The glTF node's path below the model root: the names of its ancestors and itself joined by "/".
+// With one root node the root object is that node (its path is empty); with several, the reader
+// makes a root object above them.
+std::vector<std::string> NodePaths(const engine::GltfDocument& doc) {
+  std::vector<int> parent(doc.nodes.size(), -1);
+  for (size_t i = 0; i < doc.nodes.size(); ++i)
+    for (int c : doc.nodes[i].children)
+      if (c >= 0 && size_t(c) < parent.size()) parent[size_t(c)] = int(i);
+  const int scene = doc.scene >= 0 ? doc.scene : 0;
+  const bool oneRoot = size_t(scene) < doc.scenes.size() && doc.scenes[size_t(scene)].nodes.size() == 1;
+  std::vector<std::string> paths(doc.nodes.size());
+  for (size_t i = 0; i < doc.nodes.size(); ++i) {
+    std::vector<std::string> names;
+    size_t guard = 0;
+    for (int n = int(i); n >= 0 && guard++ <= doc.nodes.size(); n = parent[size_t(n)])
+      if (!(oneRoot && parent[size_t(n)] < 0)) names.push_back(doc.nodes[size_t(n)].name);
+    std::string path;
+    for (auto it = names.rbegin(); it != names.rend(); ++it) path += (path.empty() ? "" : "/") + *it;
+    paths[i] = path;
+  }
+  return paths;
+}
+
+}  // namespace
+
+VrmPlimoRuntime::VrmPlimoRuntime(engine::Scene& scene, engine::WebClient& web) : scene_(scene), web_(web) {}
+
+void VrmPlimoRuntime::FetchAsync(const std::string& url, bool allowFile, std::function<void(Bytes)> onComplete,
+                                 IAssetLoader::OnError onError) {
+  engine::WebRequest::Options options;
+  options.allowFileUrls = allowFile;
+  // A download that ends after the runtime (and its scene) went delivers nothing.
+  std::weak_ptr<bool> alive = alive_;
+  web_.Get(
+      url,
+      [alive, url, onComplete = std::move(onComplete), onError = std::move(onError)](engine::WebRequest& request) {
+        if (alive.expired()) return;
+        if (!request.succeeded()) return onError(request.error());
+        engine::Debug::Log(engine::LogText::Quoted(url) + ": " + std::to_string(request.data().size()) + " > " +
+                           std::to_string(request.elapsedSeconds()));
+        onComplete(request.TakeData());
+      },
+      options);
+}
+
+engine::Result<engine::GameObject*> VrmPlimoRuntime::Import(std::span<const uint8_t> vrm,
+                                                            const VrmPlimoData::Gltf& options, const std::string& name,
+                                                            engine::Scene& scene) {
+  std::string error;
+  auto doc = engine::GlbReader::Read(vrm, &error);
+  if (!doc) return engine::Fail(error);
+  if (!doc->extensions.is_object() || !doc->extensions.contains("VRM")) return engine::Fail(name + ": not a VRM model");
+  const engine::VrmExtension ext = engine::VrmExtension::FromJson(doc->extensions["VRM"]);
+  engine::TemplateReader::Options read;
+  read.maxTextureSize = options.maxTextureSize < 1 ? 4096 : options.maxTextureSize;
+  auto prefab = engine::TemplateReader::Read(vrm, name, read, &error);
+  if (!prefab) return engine::Fail(error);
+
+  // The humanoid bones and the spring bones, found by their nodes' paths below the root.
+  const std::vector<std::string> paths = NodePaths(*doc);
+  auto map = std::make_shared<engine::HumanoidBoneMap>();
+  map->name = name + " humanoid";
+  for (const auto& b : ext.humanoid.humanBones)
+    if (b.node >= 0 && size_t(b.node) < paths.size()) map->bones.push_back({b.bone, paths[size_t(b.node)]});
+  engine::GameObject& root = prefab->Instantiate(scene);
+  root.SetActive(false);
+  auto at = [&](int node) -> engine::Transform* {
+    if (node < 0 || size_t(node) >= paths.size()) return nullptr;
+    return paths[size_t(node)].empty() ? &root.transform() : root.transform().Find(paths[size_t(node)]);
+  };
+  const auto bones = map->Resolve(root.transform());
+  if (auto missing = engine::HumanoidBoneMap::MissingRequired(bones); !missing.empty()) {
+    scene.Destroy(root);
+    return engine::Fail(name + ": the humanoid lacks the bone " + missing.front());
+  }
+  root.AddComponent<engine::Animator>().avatar = map;
+
+  std::vector<engine::SpringBoneCollider*> groups;
+  for (const auto& g : ext.colliderGroups) {
+    engine::Transform* t = at(g.node);
+    if (!t) {
+      groups.push_back(nullptr);
+      continue;
+    }
+    auto& collider = t->gameObject().AddComponent<engine::SpringBoneCollider>();
+    for (const auto& c : g.colliders) collider.colliders.push_back({c.offset, float(c.radius)});
+    groups.push_back(&collider);
+  }
+  engine::GameObject& secondary = scene.CreateGameObject("secondary", &root.transform());
+  for (const auto& g : ext.boneGroups) {
+    auto& spring = secondary.AddComponent<engine::SpringBone>();
+    spring.stiffnessForce = float(g.stiffiness);
+    spring.gravityPower = float(g.gravityPower);
+    spring.gravityDir = g.gravityDir;
+    spring.dragForce = float(g.dragForce);
+    spring.hitRadius = float(g.hitRadius);
+    for (int b : g.bones)
+      if (engine::Transform* t = at(b)) spring.rootBones.emplace_back(t);
+    for (int c : g.colliderGroups)
+      if (c >= 0 && size_t(c) < groups.size() && groups[size_t(c)]) spring.colliders.emplace_back(groups[size_t(c)]);
+  }
+
+  Avatar& avatar = root.AddComponent<Avatar>();
+  avatar.Reset();
+  return &root;
+}
+
+void VrmPlimoRuntime::Load(const std::string& assetPath, const std::string& assetName, OnInstance onComplete,
+                           IAssetLoader::OnError onError) {
+  engine::Scene* scene = &scene_;
+  const std::string kind = Extension(assetPath);
+  const std::string name = std::filesystem::path(assetPath).stem().string();
+  auto finish = [scene, name, onComplete, onError](const Bytes& vrm, const VrmPlimoData* record) {
+    auto root = Import(vrm, record ? record->gltf : VrmPlimoData::Gltf{}, name.empty() ? "vrm" : name, *scene);
+    if (!root) return onError(root.error());
+    if (record) (*root)->GetComponent<Avatar>()->PreBuild(record->avatar.status);
+    onComplete(**root);
+  };
+  if (kind == ".vrm" || assetName == ".vrm") {
+    FetchAsync(
+        assetPath, true, [finish](Bytes bytes) { finish(bytes, nullptr); }, onError);
+    return;
+  }
+  if (kind == ".pvm" || assetName == ".pvm") {
+    FetchAsync(
+        assetPath, true,
+        [finish, onError](Bytes bytes) {
+          auto unpacked = PvmContainer::Unpack(bytes, engine::Settings::Current().pvmPassword);
+          if (!unpacked) return onError(unpacked.error());
+          finish(unpacked->vrm, &unpacked->record);
+        },
+        onError);
+    return;
+  }
+  if (!IsAbsoluteUri(assetPath)) return onError("not an absolute URI: " + engine::LogText::Quoted(assetPath));
+  // A record fetched over http(s) may only name http(s) files.
+  const bool remote = IsHttp(assetPath);
+  FetchAsync(
+      assetPath + ".json", true,
+      [this, assetPath, remote, finish, onError](Bytes bytes) {
+        VrmPlimoData record;
+        std::string error;
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (!engine::json::FromText(text, record, &error)) return onError("vrm record: " + error);
+        const std::string url = Resolve(assetPath, record.vrm.path);
+        if (remote && !IsHttp(url))
+          return onError("vrm record names a file outside http(s): " + engine::LogText::Quoted(url));
+        engine::Debug::Log("vrm url: " + engine::LogText::Quoted(url));
+        FetchAsync(
+            url, !remote,
+            [finish, onError, record](Bytes vrm) {
+              if (record.vrm.coder == VrmPlimoData::Coder::Encrypted) {
+                auto plain = AssetCryptoUtility::Decrypt(vrm, engine::Settings::Current().pvmPassword);
+                if (!plain.ok()) return onError("vrm payload: " + plain.error);
+                vrm = std::move(plain.bytes);
+              }
+              finish(vrm, &record);
+            },
+            onError);
+      },
+      onError);
+}
+
+}  // namespace avs

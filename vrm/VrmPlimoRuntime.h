@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "assets/PrefabAssetLoader.h"
+#include "common/VrmPlimoData.h"
+#include "engine/core/Result.h"
+#include "engine/core/Scene.h"
+#include "engine/net/WebClient.h"
+
+namespace avs {
+
+// Loads VRM 0.x models at run time as avatars: a plain ".vrm" file, a ".pvm" container, or a base
+// URL next to which a ".json" saved-VRM record names the VRM file. Delivers the model's root with
+// its Avatar added and reset, a humanoid animator from the file's humanoid bones and its spring
+// bones; the record's status (".pvm", ".json") is applied to it. Every failure reaches onError
+// exactly once.
+class VrmPlimoRuntime final : public IPrefabLoader {
+ public:
+  using Bytes = std::vector<uint8_t>;
+
+  VrmPlimoRuntime(engine::Scene& scene, engine::WebClient& web);
+
+  void Load(const std::string& assetPath, const std::string& assetName, OnInstance onComplete,
+            IAssetLoader::OnError onError) override;
+
+  // Downloads `url`; a location named by a record fetched over http(s) passes allowFile false.
+  void FetchAsync(const std::string& url, bool allowFile, std::function<void(Bytes)> onComplete,
+                  IAssetLoader::OnError onError);
+  // Imports a VRM file into `scene` as an avatar model (inactive until the load places it).
+  static engine::Result<engine::GameObject*> Import(std::span<const uint8_t> vrm, const VrmPlimoData::Gltf& options,
+                                                    const std::string& name, engine::Scene& scene);
+
+ private:
+  engine::Scene& scene_;
+  engine::WebClient& web_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace avs
