@@ -119,7 +119,7 @@ TEST_F(AssetLoadingTest, EachFaultFailsOneLoadAndTheNextLoadWorks) {
     Fault fault;
     const char* name;
   } cases[] = {{Fault::NotFound, "404"},     {Fault::ServerError, "500"}, {Fault::DropMidBody, "drop"},
-               {Fault::Stall, "stall"},      {Fault::Truncate, "truncated"}};
+               {Fault::Stall, "stall"},      {Fault::ShortBody, "truncated"}};
   for (const auto& c : cases) {
     SetFault("avatar_m_model", c.fault);
     EXPECT_EQ(Load("avatar_m_model,Avatar.prefab"),
@@ -163,7 +163,7 @@ TEST_F(AssetLoadingTest, ProtectedBundlesAreFetchedAfreshAndBadOnesFailCleanly) 
     const char* name;
     std::function<void()> breakIt, mendIt;
   } cases[] = {
-      {"length field past the data", [&] { SetFault("vrm_a_0001", Fault::Truncate); },
+      {"length field past the data", [&] { SetFault("vrm_a_0001", Fault::ShortBody); },
        [&] { SetFault("vrm_a_0001", Fault::None); }},
       {"wrong password", [&] { engine::Settings::Current().bundlePassword = "not the password"; },
        [&] { engine::Settings::Current().bundlePassword = password; }},

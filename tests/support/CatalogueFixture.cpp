@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -77,7 +78,13 @@ BundleSource DataBundle(const std::string& bundle, const std::string& entry, con
   return b;
 }
 
-CatalogueFixture::CatalogueFixture() : saved_(engine::Settings::Current()) {
+CatalogueFixture::CatalogueFixture()
+    : saved_(engine::Settings::Current()),
+      server_(R"(/Android/(.+))", [this](const std::string& file) -> std::optional<std::string> {
+        std::ifstream in(folder / file, std::ios::binary);
+        if (!in) return std::nullopt;
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      }) {
   root = temp_.path();
   cache = root / "cache";
   folder = root / "catalogue" / "Android";
@@ -91,45 +98,8 @@ CatalogueFixture::CatalogueFixture() : saved_(engine::Settings::Current()) {
              DataBundle("lazy_none", "none.json", "PhotoBoothVariant")};
 
   // One request per connection: idle keep-alive connections would hold the server's teardown.
-  server_.server().set_keep_alive_max_count(1);
-  server_.server().Get(R"(/Android/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
-    const std::string file = req.matches[1];
-    Fault fault;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ++counts_[file];
-      fault = faults_.count(file) ? faults_[file] : Fault::None;
-    }
-    while (fault == Fault::Hold && server_.Sleep(0.005)) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      fault = faults_.count(file) ? faults_[file] : Fault::None;
-    }
-    std::ifstream in(folder / file, std::ios::binary);
-    if (!in || fault == Fault::NotFound) {
-      res.status = 404;
-      return;
-    }
-    if (fault == Fault::ServerError) {
-      res.status = 500;
-      return;
-    }
-    auto body = std::make_shared<std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (fault == Fault::Truncate) body->resize(body->size() / 2);
-    if (fault == Fault::Stall) {
-      server_.Sleep(4.0);
-      return;
-    }
-    if (fault == Fault::DropMidBody) {
-      res.set_content_provider(body->size(), "application/octet-stream",
-                               [body](size_t offset, size_t, httplib::DataSink& sink) {
-                                 if (offset > 0) return false;  // close after the first half
-                                 sink.write(body->data(), body->size() / 2);
-                                 return true;
-                               });
-      return;
-    }
-    res.set_content(*body, "application/octet-stream");
-  });
+  server_.loopback().server().set_keep_alive_max_count(1);
+  server_.stallSeconds = 4;
 }
 
 CatalogueFixture::~CatalogueFixture() {
@@ -201,21 +171,6 @@ std::string CatalogueFixture::WaitFor(const std::string& method, size_t from, in
       },
       maxFrames);
   return found;
-}
-
-void CatalogueFixture::SetFault(const std::string& file, Fault fault) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  faults_[file] = fault;
-}
-
-int CatalogueFixture::Requests(const std::string& file) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return counts_[file];
-}
-
-void CatalogueFixture::ResetCounts() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  counts_.clear();
 }
 
 }  // namespace avs::testing

@@ -4,13 +4,12 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <string>
 
 #include "engine/core/Settings.h"
 #include "engine/net/WebClient.h"
 #include "tests/engine/net/LoopbackServer.h"
+#include "tests/support/FaultServer.h"
 #include "tests/support/SceneFixture.h"
 #include "tests/support/TempFolder.h"
 #include "tools/avatar-bundle/BundleSource.h"
@@ -18,7 +17,7 @@
 namespace avs::testing {
 
 // Hold: the file is answered only once the test calls Release.
-enum class Fault { None, NotFound, ServerError, DropMidBody, Stall, Truncate, Hold };
+using Fault = FaultServer::Fault;
 
 class CatalogueFixture : public SceneFixture {
  protected:
@@ -33,18 +32,18 @@ class CatalogueFixture : public SceneFixture {
   void Serve(const std::filesystem::path& platformFolder);
   std::string baseUrl() const;
   // The same server under a path that is not the catalogue's.
-  const LoopbackServer& server() const { return server_; }
+  const LoopbackServer& server() const { return server_.loopback(); }
 
   // Runs frames (letting each wait for network activity) until `done` or the frame limit.
   bool RunUntil(const std::function<bool()>& done, int maxFrames = 900);
   // Runs frames until a callback line with that method arrives after `from` lines; returns it.
   std::string WaitFor(const std::string& method, size_t from = 0, int maxFrames = 900);
 
-  void SetFault(const std::string& file, Fault fault);
+  void SetFault(const std::string& file, Fault fault) { server_.SetFault(file, fault); }
   // Lets held answers of `file` go out.
   void Release(const std::string& file) { SetFault(file, Fault::None); }
-  int Requests(const std::string& file);
-  void ResetCounts();
+  int Requests(const std::string& file) { return server_.Hits(file); }
+  void ResetCounts() { server_.ResetHits(); }
 
   std::filesystem::path root;
   std::filesystem::path cache;
@@ -53,10 +52,7 @@ class CatalogueFixture : public SceneFixture {
  private:
   engine::Settings saved_;
   avs::testing::TempFolder temp_{"catalogue"};
-  LoopbackServer server_;
-  std::mutex mutex_;
-  std::map<std::string, Fault> faults_;
-  std::map<std::string, int> counts_;
+  FaultServer server_;
 };
 
 // The description of the example avatar, as the developer tool sends it (without its final

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,20 +13,15 @@
 #include "engine/bundles/BundleFormat.h"
 #include "engine/bundles/BundleManifest.h"
 #include "engine/bundles/BundleWriter.h"
-#include "tests/engine/net/LoopbackServer.h"
+#include "tests/support/FaultServer.h"
 
 namespace avs::testing {
 
 class BundleCatalogueServer {
  public:
-  enum class Fault { None, NotFound, ServerError, DropMidBody, Stall, ShortBody, Corrupt, Endless };
+  using Fault = FaultServer::Fault;
   using Entries = std::vector<std::pair<std::string, std::string>>;
 
-  BundleCatalogueServer() {
-    server_.server().Get(R"(/cat/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
-      Serve(req.matches[1], res);
-    });
-  }
   bool Start() { return server_.Start(); }
 
   // The catalogue's platform folder URL.
@@ -73,20 +69,9 @@ class BundleCatalogueServer {
     return files_[name];
   }
 
-  void SetFault(const std::string& name, Fault fault) {
-    std::lock_guard lock(mutex_);
-    faults_[name] = fault;
-  }
-  int Hits(const std::string& name) {
-    std::lock_guard lock(mutex_);
-    return hits_[name];
-  }
-  int TotalHits() {
-    std::lock_guard lock(mutex_);
-    int total = 0;
-    for (const auto& [name, n] : hits_) total += n;
-    return total;
-  }
+  void SetFault(const std::string& name, Fault fault) { server_.SetFault(name, fault); }
+  int Hits(const std::string& name) { return server_.Hits(name); }
+  int TotalHits() { return server_.TotalHits(); }
 
   // The test's stand-in for encryption: every byte XOR 0x5a (so the file no longer starts with the
   // container signature).
@@ -108,70 +93,20 @@ class BundleCatalogueServer {
     return p;
   }
 
-  LoopbackServer& loopback() { return server_; }
+  LoopbackServer& loopback() { return server_.loopback(); }
 
  private:
-  void Serve(const std::string& path, httplib::Response& res) {
-    std::string body;
-    Fault fault = Fault::None;
-    {
-      std::lock_guard lock(mutex_);
-      ++hits_[path];
-      auto it = files_.find(path);
-      if (it == files_.end()) {
-        res.status = 404;
-        return;
-      }
-      body = it->second;
-      if (auto f = faults_.find(path); f != faults_.end()) fault = f->second;
-    }
-    switch (fault) {
-      case Fault::None:
-        break;
-      case Fault::NotFound:
-        res.status = 404;
-        return;
-      case Fault::ServerError:
-        res.status = 500;
-        res.set_content("internal error", "text/plain");
-        return;
-      case Fault::DropMidBody: {
-        auto shared = std::make_shared<std::string>(std::move(body));
-        res.set_content_provider(shared->size(), "application/octet-stream",
-                                 [shared](size_t offset, size_t, httplib::DataSink& sink) {
-                                   if (offset > 0) return false;  // the connection closes mid-body
-                                   sink.write(shared->data(), shared->size() / 2);
-                                   return true;
-                                 });
-        return;
-      }
-      case Fault::Stall:
-        server_.Sleep(10);
-        break;
-      case Fault::ShortBody:
-        body.resize(body.size() / 2);
-        break;
-      case Fault::Corrupt:
-        body[body.size() / 2] ^= 0x01;
-        break;
-      case Fault::Endless:  // the file, then more for as long as the client reads
-        res.set_chunked_content_provider("application/octet-stream",
-                                         [body](size_t offset, httplib::DataSink& sink) {
-                                           if (offset == 0) return sink.write(body.data(), body.size());
-                                           const std::string more(16384, 'e');
-                                           return sink.write(more.data(), more.size());
-                                         });
-        return;
-    }
-    res.set_content(body, "application/octet-stream");
+  std::optional<std::string> Find(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    auto it = files_.find(name);
+    if (it == files_.end()) return std::nullopt;
+    return it->second;
   }
 
-  LoopbackServer server_;
   std::mutex mutex_;
   engine::BundleManifest manifest_;
   std::map<std::string, std::string> files_;
-  std::map<std::string, Fault> faults_;
-  std::map<std::string, int> hits_;
+  FaultServer server_{R"(/cat/(.*))", [this](const std::string& name) { return Find(name); }};
 };
 
 }  // namespace avs::testing
