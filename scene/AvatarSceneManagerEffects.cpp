@@ -8,6 +8,8 @@
 #include "engine/render/Camera.h"
 #include "motion/AvatarEffectController.h"
 #include "scene/AvatarSceneManager.h"
+#include "view/AvatarViewCoordinator.h"
+#include "view/LightController.h"
 #include "view/PostEffectManager.h"
 
 namespace avs {
@@ -65,9 +67,13 @@ void AvatarSceneManager::OnLazyEffects(const AvatarLazyAsset::Cache& cache) {
 }
 
 void AvatarSceneManager::WatchEffectsOf(Avatar& avatar) {
-  // Every motion the avatar plays reaches the karaoke stage effects.
+  // Every motion the avatar plays reaches the karaoke stage effects and the light animations (the
+  // light controller comes with the first common asset, so it is looked up when the motion plays).
   SingaroController* singaro = singaro_.get();
-  avatar.Own(avatar.OnPlayTrigger().Subscribe([singaro](const Trigger& t) { singaro->SetMotionTrigger(t.origin); }));
+  avatar.Own(avatar.OnPlayTrigger().Subscribe([this, singaro](const Trigger& t) {
+    singaro->SetMotionTrigger(t.origin);
+    if (LightController* lights = lightCtrl()) lights->SetMotionTrigger(t.origin);
+  }));
   // A cracker's burst shows its screen effect while its first phase lasts.
   EffectController* effect = effect_.get();
   avatar.Own(avatar.OnEffect().Subscribe([effect](const AvatarEffect& e) {
@@ -97,13 +103,19 @@ void AvatarSceneManager::InitSingaro(std::string_view command) {
   const std::optional<SingaroController::Command> c = singaro_->ParseCommand(command);
   if (!c) return;
   engine::Ref<Avatar> target(avatar);
-  singaro_->Start(*c, avatar->mimic(), [target](const SingaroController::Command& cmd, MimicMode mode) {
+  singaro_->Start(*c, avatar->mimic(), [this, target](const SingaroController::Command& cmd, MimicMode mode) {
     Avatar* a = target.get();
     if (!a) return;
     a->SetPlay(cmd.play);
-    a->SetView(cmd.view);
+    // The camera takes the view through the avatar's coordinator, which passes it on to the gadgets.
+    if (AvatarViewCoordinator* view = ViewOf(a)) view->SetView(static_cast<CameraController::View>(cmd.view));
     a->SetBeat(cmd.speed);
     a->SetMimic(mode);
+    // The stage lights take the mode's first set-up, and their animations the song's tempo.
+    if (LightController* lights = lightCtrl()) {
+      lights->SetLight(static_cast<LightController::Mode>(cmd.light), 0);
+      lights->SetBeat(SpeedParameterOf(common_.get()), cmd.speed);
+    }
   });
 }
 

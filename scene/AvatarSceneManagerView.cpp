@@ -66,7 +66,10 @@ void AvatarSceneManager::BuildViewOf(Avatar& avatar) {
   view->Build();
   engine::Ref<AvatarSceneManager> self(this);
   engine::Ref<AvatarViewCoordinator> ref(view);
-  avatar.Own(view->OnUpdateView().Subscribe([self, ref](const AvatarViewCoordinator::State* const&) {
+  engine::Ref<Avatar> target(&avatar);
+  avatar.Own(view->OnUpdateView().Subscribe([self, ref, target](const AvatarViewCoordinator::State* const& state) {
+    // The avatar's gadgets follow every view change, with or without a camera to frame it.
+    if (Avatar* a = target.get(); a && state) a->SetView(static_cast<int>(state->view));
     if (!self || !ref || !self->cameraCtrl_) return;
     self->cameraCtrl_->UpdateDefault(ref->defaultCamera(), false);
     self->cameraCtrl_->Apply();

@@ -3,9 +3,16 @@
 #include "avatar/Avatar.h"
 #include "effects/GiftEffectCracker.h"
 #include "effects/GiftEffectDrop.h"
+#include "engine/anim/Animator.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "motion/TriggerableGadget.h"
 #include "tests/support/CatalogueFixture.h"
+#include "view/AvatarViewCoordinator.h"
+#include "view/LightController.h"
+#include "view/LightPreset.h"
 #include "view/PostEffectManager.h"
 
 using namespace avs;
@@ -101,6 +108,52 @@ TEST_F(StreamEffectsTest, KaraokeSetsTheSpeedOnTheAvatarRetunesItAndStopsTwiceWi
     EXPECT_EQ(avatar().mimic(), MimicMode::Default) << stop;
     EXPECT_EQ(avatar().play()->Current().play, Play::Stand);
   }
+}
+
+// Karaoke reaches the stage around the avatar: the camera view (and through it the avatar's
+// gadgets), the karaoke light set-up with its animation at the song's tempo, and the motions the
+// avatar plays reach that animation; stopping returns the default view and lights.
+TEST_F(StreamEffectsTest, KaraokeSwitchesTheViewTheGadgetsAndTheStageLightsWhichFollowTempoAndMotions) {
+  using Param = engine::AnimatorController::ParameterType;
+  auto controller = std::make_shared<engine::AnimatorController>();
+  controller->parameters = {{"Speed", Param::Float}, {"Wave_Start", Param::Trigger}, {"View", Param::Int}};
+  controller->layers.push_back({});
+  controller->layers[0].states.push_back({});
+  controller->layers[0].states[0].name = "Idle";
+  // The sample's two set-ups, the karaoke one with a light animation.
+  auto preset = std::make_shared<LightPreset>(*std::dynamic_pointer_cast<const LightPreset>(manager.common()->lights));
+  ASSERT_EQ(preset->books.size(), 2u);
+  ASSERT_EQ(preset->books[1].mode, 1);
+  preset->books[1].envs.at(0).lights.at(0).runtime = controller;
+  manager.lightCtrl()->SetPreset(preset);
+  engine::Light& light = *player.scene().Find(SceneSetup::kLightName)->GetComponent<engine::Light>();
+  auto& lightAnimator = light.gameObject().AddComponent<engine::Animator>();
+  // A gadget on the avatar that follows the camera view.
+  engine::GameObject& gadget = player.scene().CreateGameObject("view_gadget", &avatar().transform());
+  auto& gadgetAnimator = gadget.AddComponent<engine::Animator>();
+  gadgetAnimator.runtimeAnimatorController = controller;
+  gadget.AddComponent<TriggerableGadget>();
+  AvatarViewCoordinator& view = *avatar().gameObject().GetComponent<AvatarViewCoordinator>();
+  Frames(2);
+
+  Call("InitSingaro", "true,150");
+  Frames(2);
+  EXPECT_EQ(view.current().view, CameraController::View::Singaro);
+  EXPECT_EQ(gadgetAnimator.GetInteger("View"), 3);
+  EXPECT_FLOAT_EQ(light.intensity, 1.2f) << "the karaoke set-up";
+  ASSERT_EQ(lightAnimator.runtimeAnimatorController, controller);
+  EXPECT_FLOAT_EQ(lightAnimator.GetFloat("Speed"), 150.0f / 120);
+  Call("InitSingaro", "true,90");  // a retune reaches the light too
+  EXPECT_FLOAT_EQ(lightAnimator.GetFloat("Speed"), 90.0f / 120);
+  Call("SetMotionTrigger", "Wave_Start");
+  EXPECT_TRUE(lightAnimator.GetBool("Wave_Start")) << "the avatar's motion reached the light";
+
+  Call("InitSingaro", "false");
+  Frames(2);
+  EXPECT_EQ(view.current().view, CameraController::View::Default);
+  EXPECT_EQ(gadgetAnimator.GetInteger("View"), 0);
+  EXPECT_FLOAT_EQ(light.intensity, 1.0f) << "the default set-up";
+  EXPECT_EQ(lightAnimator.runtimeAnimatorController, nullptr) << "the default set-up has no animation";
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 // view's dolly moves the camera in and out.
 #include <map>
 
+#include "avatar/Avatar.h"
+#include "engine/anim/Animator.h"
+#include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/PictureWriter.h"
 #include "engine/text/Text.h"
+#include "motion/TriggerableGadget.h"
 #include "tests/support/CatalogueFixture.h"
 #include "view/AvatarViewCoordinator.h"
 
@@ -88,6 +92,24 @@ TEST_F(CameraViewTest, DollyMovesTheDefaultViewInAndOut) {
   const Face round = Measure();
   Call("SetCameraDolly", "1");
   EXPECT_NEAR(Measure().size, round.size, 2);
+}
+
+TEST_F(CameraViewTest, TheAvatarsGadgetsFollowEveryViewChange) {
+  auto controller = std::make_shared<engine::AnimatorController>();
+  controller->parameters = {{"View", engine::AnimatorController::ParameterType::Int}};
+  controller->layers.push_back({});
+  controller->layers[0].states.push_back({});
+  Avatar& avatar = *manager.avatar()->current();
+  engine::GameObject& gadget = player.scene().CreateGameObject("view_gadget", &avatar.transform());
+  auto& animator = gadget.AddComponent<engine::Animator>();
+  animator.runtimeAnimatorController = controller;
+  gadget.AddComponent<TriggerableGadget>();
+  const std::pair<const char*, int> views[] = {{"Wipe", 1}, {"Pose", 4}, {"Round", 2}, {"Default", 0}};
+  for (const auto& [name, number] : views) {
+    Call("SetCameraView", name);
+    player.Step(1.0f / 60.0f);
+    EXPECT_EQ(animator.GetInteger("View"), number) << name;
+  }
 }
 
 }  // namespace
