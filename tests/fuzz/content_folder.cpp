@@ -1,7 +1,6 @@
 // Fuzz target: a content folder for `avatar-bundle pack`: its bundle.json and entry files, and
 // symbolic links inside it. The input is a list of records "KIND NAME\nSIZE\nBYTES...", KIND being
 // f (a file), d (a folder) or l (a link to BYTES).
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "engine/log/Debug.h"
+#include "tests/support/TempFolder.h"
 #include "tools/avatar-bundle/BundleSource.h"
 #include "tools/avatar-bundle/ContentFolder.h"
 
@@ -37,7 +37,8 @@ bool Safe(const fs::path& root, const fs::path& relative) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = (engine::Debug::SetSink([](engine::LogType, std::string_view) {}), true);
   (void)quiet;
-  static const fs::path root = fs::temp_directory_path() / ("avs-fuzz-content-" + std::to_string(::getpid()));
+  static const avs::testing::TempFolder temp("fuzz-content");
+  const fs::path& root = temp.path();
   std::error_code ec;
   fs::remove_all(root, ec);
   fs::create_directories(root / "common", ec);

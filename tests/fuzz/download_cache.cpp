@@ -1,7 +1,6 @@
 // Fuzz target: the download cache folder's contents. The input is a list of files the folder holds
 // ("NAME\nSIZE\nBYTES..." records); the cache then looks bundles up, stores one and prunes, and must
 // neither crash nor hand out a copy that does not match what was asked for.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,11 +11,13 @@
 
 #include "engine/bundles/BundleManifest.h"
 #include "engine/bundles/DownloadCache.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const fs::path folder = fs::temp_directory_path() / ("avs-fuzz-cache-" + std::to_string(::getpid()));
+  static const avs::testing::TempFolder temp("fuzz-cache");
+  const fs::path& folder = temp.path();
   std::error_code ec;
   fs::remove_all(folder, ec);
   fs::create_directories(folder, ec);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -13,6 +12,7 @@
 #include "engine/log/Debug.h"
 #include "host/ScriptRunner.h"
 #include "scene/SceneSetup.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -37,7 +37,8 @@ struct World {
   World() {
     engine::Debug::SetSink([](engine::LogType, std::string_view) {});
     // Never touch the user's download cache.
-    engine::Settings::Current().cacheFolder = (std::filesystem::temp_directory_path() / "avs-fuzz-cache").string();
+    static const avs::testing::TempFolder cache("fuzz-host-cache");
+    engine::Settings::Current().cacheFolder = cache.path().string();
     avs::SceneSetup::Build(player, bridge);
     runner = std::make_unique<avs::ScriptRunner>(player, avs::SceneSetup::kManagerName, bridge);
   }
