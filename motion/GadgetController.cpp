@@ -1,5 +1,8 @@
 #include "motion/GadgetController.h"
 
+#include <iterator>
+
+#include "common/CameraView.h"
 #include "motion/TriggerableGadget.h"
 
 namespace avs {
@@ -26,9 +29,8 @@ void GadgetController::SetEmotion(EmotionType emotion) {
 }
 
 void GadgetController::SetView(int view) {
-  static const char* const names[] = {"Default", "Wipe", "Round", "Singaro", "Pose"};
-  if (view < 0 || view > 4) return;
-  ForEach([&](TriggerableGadget& g) { g.SetView(view, names[view]); });
+  if (view < 0 || static_cast<size_t>(view) >= std::size(kCameraViewNames)) return;
+  ForEach([&](TriggerableGadget& g) { g.SetView(view, kCameraViewNames[view]); });
 }
 
 }  // namespace avs

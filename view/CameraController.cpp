@@ -77,14 +77,7 @@ void CameraController::ApplyCamera(const State& state) {
 }
 
 CameraController::View CameraController::ParseView(std::string_view command) {
-  static const std::pair<const char*, View> names[] = {{"Default", View::Default},
-                                                       {"Wipe", View::Wipe},
-                                                       {"Round", View::Round},
-                                                       {"Singaro", View::Singaro},
-                                                       {"Pose", View::Pose}};
-  for (const auto& [name, view] : names)
-    if (engine::text::EqualsIgnoreCase(command, name)) return view;
-  return View::Default;
+  return CameraViewNamed(command).value_or(View::Default);
 }
 
 bool CameraController::ParseDefault(std::string_view command) {

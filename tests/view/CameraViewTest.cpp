@@ -96,7 +96,9 @@ TEST_F(CameraViewTest, DollyMovesTheDefaultViewInAndOut) {
 
 TEST_F(CameraViewTest, TheAvatarsGadgetsFollowEveryViewChange) {
   auto controller = std::make_shared<engine::AnimatorController>();
-  controller->parameters = {{"View", engine::AnimatorController::ParameterType::Int}};
+  using Param = engine::AnimatorController::ParameterType;
+  controller->parameters = {{"View", Param::Int}};
+  for (const char* name : {"Wipe", "Pose", "Round"}) controller->parameters.push_back({name, Param::Trigger});
   controller->layers.push_back({});
   controller->layers[0].states.push_back({});
   Avatar& avatar = *manager.avatar()->current();
@@ -104,12 +106,14 @@ TEST_F(CameraViewTest, TheAvatarsGadgetsFollowEveryViewChange) {
   auto& animator = gadget.AddComponent<engine::Animator>();
   animator.runtimeAnimatorController = controller;
   gadget.AddComponent<TriggerableGadget>();
-  const std::pair<const char*, int> views[] = {{"Wipe", 1}, {"Pose", 4}, {"Round", 2}, {"Default", 0}};
+  // The host's names in any letter case; the gadget takes the view's number and its name as trigger.
+  const std::pair<const char*, int> views[] = {{"wipe", 1}, {"POSE", 4}, {"Round", 2}, {"Default", 0}};
   for (const auto& [name, number] : views) {
     Call("SetCameraView", name);
     player.Step(1.0f / 60.0f);
     EXPECT_EQ(animator.GetInteger("View"), number) << name;
   }
+  for (const char* name : {"Wipe", "Pose", "Round"}) EXPECT_TRUE(animator.GetBool(name)) << name;
 }
 
 }  // namespace
