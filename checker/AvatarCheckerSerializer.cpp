@@ -107,17 +107,36 @@ std::vector<Row> Rows() {
 
 }  // namespace
 
-std::string AvatarCheckerSerializer::GroupColor(ActionType type) {
-  const int t = static_cast<int>(type);
-  if (t <= static_cast<int>(A::Accessory)) return "#F6D7A7FF";         // part updates
-  if (t <= static_cast<int>(A::Mimic)) return "#C8E6C9FF";             // looks and tracking
-  if (t <= static_cast<int>(A::LoadPhotoBooth)) return "#B3E5FCFF";    // photo booth
-  if (t <= static_cast<int>(A::EyeFigure)) return "#F8BBD0FF";         // expressions
-  if (t <= static_cast<int>(A::AvatarActive)) return "#D1C4E9FF";      // avatar loads
-  if (t < static_cast<int>(A::ManagerMax)) return "#CFD8DCFF";         // system
-  if (t < static_cast<int>(A::AvatarMax)) return "#FFF59DFF";          // live input
-  return "#FFCCBCFF";                                                  // the checker's own actions
+namespace {
+
+// The kinds' groups in catalogue order: each runs up to and including its last kind.
+struct Group {
+  A last;
+  const char* name;
+  const char* color;
+};
+constexpr Group kGroups[] = {
+    {A::Accessory, "Parts", "#F6D7A7FF"},
+    {A::Mimic, "Looks and tracking", "#C8E6C9FF"},
+    {A::LoadPhotoBooth, "Photo booth", "#B3E5FCFF"},
+    {A::EyeFigure, "Expressions", "#F8BBD0FF"},
+    {A::AvatarActive, "Avatar", "#D1C4E9FF"},
+    {A::Scan, "System", "#CFD8DCFF"},
+    {A::AnimationTrigger, "Live input", "#FFF59DFF"},
+    {A::DevMax, "Developer", "#FFCCBCFF"},  // the checker's own actions
+};
+
+const Group& GroupOf(ActionType type) {
+  for (const Group& g : kGroups)
+    if (static_cast<int>(type) <= static_cast<int>(g.last)) return g;
+  return kGroups[std::size(kGroups) - 1];
 }
+
+}  // namespace
+
+std::string AvatarCheckerSerializer::GroupColor(ActionType type) { return GroupOf(type).color; }
+
+std::string_view AvatarCheckerSerializer::GroupName(ActionType type) { return GroupOf(type).name; }
 
 std::vector<CheckerCommand> AvatarCheckerSerializer::BuiltIn() {
   std::vector<CheckerCommand> out(kActionTypeCount);

@@ -22,6 +22,8 @@ class AvatarCheckerSerializer {
   static std::vector<CheckerCommand> BuiltIn();
   // The tint of a kind's group.
   static std::string GroupColor(ActionType type);
+  // The name of a kind's group (the kinds sharing a tint), for the page's headings.
+  static std::string_view GroupName(ActionType type);
 
   std::string ToJson() const;
   // False with `error` on malformed text or an unknown kind; `commands` is left unchanged then.
