@@ -6,11 +6,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
-#include "parts/blendshapes/AvatarShapeShifter.h"
 #include "parts/face/PartsBrows.h"
 #include "parts/face/PartsEyes.h"
 #include "parts/hair/PartsHair.h"
-#include "common/Utility.h"
 
 namespace avs {
 
@@ -19,8 +17,7 @@ using engine::TypeInfo;
 
 const TypeInfo& AvatarEyes::Preset::StaticType() {
   static const TypeInfo t = TypeBuilder<Preset>("AvatarEyes.Preset")
-                                .Field("meshReplaceTargets", &Preset::meshReplaceTargets)
-                                .Field("blendShapeTargets", &Preset::blendShapeTargets)
+                                .Base<FacePreset>()
                                 .Field("emotions", &Preset::emotions)
                                 .Field("blinks", &Preset::blinks)
                                 .Build();
@@ -28,10 +25,8 @@ const TypeInfo& AvatarEyes::Preset::StaticType() {
 }
 
 const TypeInfo& AvatarEyes::Blow::StaticType() {
-  static const TypeInfo t = TypeBuilder<Blow>("AvatarEyes.Blow")
-                                .Field("skin", &Blow::skin)
-                                .Field("shaderName", &Blow::shaderName)
-                                .Build();
+  static const TypeInfo t =
+      TypeBuilder<Blow>("AvatarEyes.Blow").Field("skin", &Blow::skin).Field("shaderName", &Blow::shaderName).Build();
   return t;
 }
 
@@ -46,24 +41,15 @@ const TypeInfo& AvatarEyes::StaticType() {
 }
 
 void AvatarEyes::Build(engine::GameObject& root) {
-  root_ = &root;
   useExtra_ = false;
   canBlink_ = true;
-  proxy_ = std::make_unique<BlendShapeProxy>(*this, &preset.blendShapeTargets);
+  face_.Build(*this, root, preset);
   camera_ = engine::Camera::Main(scene());
 }
 
 namespace {
 
 float Weight(float v, float fallback) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : fallback; }
-
-const char* EmotionTarget(EmotionType e) {
-  switch (e) {
-    case EmotionType::Happy: return "Happy";
-    case EmotionType::Sad: return "Sad";
-    default: return "";
-  }
-}
 
 }  // namespace
 
@@ -129,27 +115,20 @@ void AvatarEyes::UpdateGaze(float dt) {
 
 void AvatarEyes::Apply(bool force) {
   if (!canBlink_ && !force) return;
-  if (!proxy_) return;
+  BlendShapeProxy* proxy = face_.proxy();
+  if (!proxy) return;
   State& s = currentState();
   if (s.emotion == EmotionType::Happy) s.left = s.right = 0;
-  if (preset.emotions) {
-    const BlendShapeAddress* shown = nullptr;
-    const std::string_view target = EmotionTarget(s.emotion);
-    for (const auto& a : preset.emotions->addresses)
-      if (!shown && a.target == target) shown = &a;
-    for (const auto& a : preset.emotions->addresses) proxy_->SetValue(a, &a == shown ? 1.0f : 0.0f);
-  }
+  face_.ShowOne(preset.emotions.get(), FaceMeshes::EmotionTarget(s.emotion), 1.0f);
   if (preset.blinks)
     for (const auto& a : preset.blinks->addresses)
-      proxy_->SetValue(a, a.target == "Left" ? s.left : a.target == "Right" ? s.right : 0.0f);
-  proxy_->Apply();
+      proxy->SetValue(a, a.target == "Left" ? s.left : a.target == "Right" ? s.right : 0.0f);
+  proxy->Apply();
 }
 
 void AvatarEyes::Replace(const IHeadParts& parts) {
   if (const auto* eyes = dynamic_cast<const PartsEyes*>(&parts)) {
-    if (engine::GameObject* root = root_.get()) Utility::CopySkinAll(*root, eyes->meshReplaceTargets, preset.meshReplaceTargets);
-    AvatarShapeShifter::TakeTuples(eyes->blendShapeTargets, preset.blendShapeTargets);
-    if (proxy_) proxy_->MarkBagsChanged();
+    face_.Replace(eyes->meshReplaceTargets, &eyes->blendShapeTargets);
   } else if (const auto* brows = dynamic_cast<const PartsBrows*>(&parts)) {
     stationary.browTex = extra.browTex = brows->texture;
   } else if (const auto* hair = dynamic_cast<const PartsHair*>(&parts)) {
@@ -158,10 +137,7 @@ void AvatarEyes::Replace(const IHeadParts& parts) {
 }
 
 void AvatarEyes::UpdateBlendShapeTargets(const std::vector<BlendShapeBag>& bags) {
-  if (AvatarShapeShifter::UpdateBlendShapeTargets({preset.emotions.get(), preset.blinks.get()}, bags,
-                                                  preset.blendShapeTargets) &&
-      proxy_)
-    proxy_->MarkBagsChanged();
+  face_.UpdateBlendShapeTargets({preset.emotions.get(), preset.blinks.get()}, bags);
 }
 
 void AvatarEyes::Reflesh() {

@@ -17,6 +17,8 @@
 #include "parts/blendshapes/BlendShapeBag.h"
 #include "parts/blendshapes/BlendShapeProxy.h"
 #include "parts/face/EyesGazer.h"
+#include "parts/face/FaceMeshes.h"
+#include "parts/face/FacePreset.h"
 #include "parts/face/IHeadParts.h"
 
 namespace avs {
@@ -35,10 +37,8 @@ class AvatarEyes : public engine::Behaviour {
   // The brows' drawing layer relative to the hair ("_ZBlowLayer"): Front draws them over the hair.
   enum class BlowLayer { Front = 0, Default = 4 };
 
-  struct Preset {
+  struct Preset : FacePreset {
     ENGINE_RECORD(Preset)
-    std::vector<engine::Ref<engine::GameObject>> meshReplaceTargets;
-    std::vector<BlendShapeBag> blendShapeTargets;
     std::shared_ptr<BlendShapeAddressBook> emotions;
     std::shared_ptr<BlendShapeAddressBook> blinks;
   };
@@ -80,14 +80,13 @@ class AvatarEyes : public engine::Behaviour {
   void Reflesh();
   // Writes the brow texture and layer into the brow materials.
   void ApplyBrow();
-  BlendShapeProxy* proxy() const { return proxy_.get(); }
+  BlendShapeProxy* proxy() const { return face_.proxy(); }
 
  private:
   void Apply(bool force);
   State& currentState() { return useExtra_ ? extra : stationary; }
 
-  engine::Ref<engine::GameObject> root_;
-  std::unique_ptr<BlendShapeProxy> proxy_;
+  FaceMeshes face_;
   engine::Ref<engine::Camera> camera_;
   int64_t nextCameraLookup_ = 0;
   bool canBlink_ = true;

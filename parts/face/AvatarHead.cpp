@@ -2,12 +2,10 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/log/Debug.h"
-#include "parts/blendshapes/AvatarShapeShifter.h"
 #include "parts/face/PartsEyes.h"
 #include "parts/face/PartsFacePaint.h"
 #include "parts/face/PartsHead.h"
 #include "parts/face/PartsNose.h"
-#include "common/Utility.h"
 
 namespace avs {
 
@@ -15,11 +13,8 @@ using engine::TypeBuilder;
 using engine::TypeInfo;
 
 const TypeInfo& AvatarHead::Preset::StaticType() {
-  static const TypeInfo t = TypeBuilder<Preset>("AvatarHead.Preset")
-                                .Field("meshReplaceTargets", &Preset::meshReplaceTargets)
-                                .Field("blendShapeTargets", &Preset::blendShapeTargets)
-                                .Field("heads", &Preset::heads)
-                                .Build();
+  static const TypeInfo t =
+      TypeBuilder<Preset>("AvatarHead.Preset").Base<FacePreset>().Field("heads", &Preset::heads).Build();
   return t;
 }
 
@@ -43,18 +38,16 @@ const TypeInfo& AvatarHead::StaticType() {
 }
 
 void AvatarHead::Build(engine::GameObject& root) {
-  root_ = &root;
-  proxy_ = std::make_unique<BlendShapeProxy>(*this, &preset.blendShapeTargets);
+  face_.Build(*this, root, preset);
   overrideMaterials.clear();
   current = State{};
 }
 
 void AvatarHead::Replace(const IHeadParts& parts) {
   if (const auto* head = dynamic_cast<const PartsHead*>(&parts)) {
-    if (engine::GameObject* root = root_.get()) Utility::CopySkinAll(*root, head->meshReplaceTargets, preset.meshReplaceTargets);
+    face_.Replace(head->meshReplaceTargets, nullptr);
     current.mixture = head->mixture;
     current.boneScalePresetPostfix = head->boneScalePresetPostfix;
-    if (proxy_) proxy_->MarkBagsChanged();  // the face renderers took new meshes
   } else if (const auto* eyes = dynamic_cast<const PartsEyes*>(&parts)) {
     overrideMaterials = eyes->overrideMaterials;
   } else if (const auto* nose = dynamic_cast<const PartsNose*>(&parts)) {
@@ -65,12 +58,12 @@ void AvatarHead::Replace(const IHeadParts& parts) {
 }
 
 void AvatarHead::UpdateBlendShapeTargets(const std::vector<BlendShapeBag>& bags) {
-  if (AvatarShapeShifter::UpdateBlendShapeTargets({preset.heads.get()}, bags, preset.blendShapeTargets) && proxy_)
-    proxy_->MarkBagsChanged();
+  face_.UpdateBlendShapeTargets({preset.heads.get()}, bags);
 }
 
 void AvatarHead::ApplyBlendShape() {
-  if (!current.mixture || !proxy_) return;
+  BlendShapeProxy* proxy = face_.proxy();
+  if (!current.mixture || !proxy) return;
   for (const auto& pair : current.mixture->mix) {
     const BlendShapeAddress* address = nullptr;
     if (preset.heads)
@@ -84,9 +77,9 @@ void AvatarHead::ApplyBlendShape() {
         engine::Debug::LogWarning("AvatarHead: no face-shape address for \"" + pair.target + "\"; ignoring it");
       continue;
     }
-    proxy_->SetValue(*address, pair.value);
+    proxy->SetValue(*address, pair.value);
   }
-  proxy_->Apply();
+  proxy->Apply();
 }
 
 void AvatarHead::OvrrideMaterials() { OverrideMaterial::ApplyAll(overrideMaterials, preset.meshReplaceTargets); }
@@ -98,7 +91,8 @@ void SetTexture(const std::vector<AvatarHead::TextureReplacer>& where, const Ove
     engine::SkinnedMeshRenderer* r = replacer.skin.get();
     if (!r) continue;
     const auto& materials = r->materials();
-    if (replacer.index < 0 || replacer.index >= static_cast<int>(materials.size()) || !materials[size_t(replacer.index)]) {
+    if (replacer.index < 0 || replacer.index >= static_cast<int>(materials.size()) ||
+        !materials[size_t(replacer.index)]) {
       engine::Debug::LogWarning("AvatarHead: \"" + r->gameObject().name() + "\" has no material slot " +
                                 std::to_string(replacer.index) + "; ignoring");
       continue;

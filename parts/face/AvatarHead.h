@@ -13,6 +13,8 @@
 #include "parts/blendshapes/BlendShapeBag.h"
 #include "parts/blendshapes/BlendShapeMixture.h"
 #include "parts/blendshapes/BlendShapeProxy.h"
+#include "parts/face/FaceMeshes.h"
+#include "parts/face/FacePreset.h"
 #include "parts/face/IHeadParts.h"
 #include "parts/materials/OverrideMaterial.h"
 #include "parts/materials/OverrideTexture.h"
@@ -25,11 +27,8 @@ namespace avs {
 class AvatarHead : public engine::Behaviour {
   ENGINE_COMPONENT(AvatarHead)
  public:
-  struct Preset {
+  struct Preset : FacePreset {
     ENGINE_RECORD(Preset)
-    // The avatar's face objects whose skinned meshes take the head part's meshes.
-    std::vector<engine::Ref<engine::GameObject>> meshReplaceTargets;
-    std::vector<BlendShapeBag> blendShapeTargets;
     // The face-shape controls.
     std::shared_ptr<BlendShapeAddressBook> heads;
   };
@@ -60,11 +59,10 @@ class AvatarHead : public engine::Behaviour {
   void ApplyBlendShape();
   void OvrrideMaterials();
   void Reflesh();
-  BlendShapeProxy* proxy() const { return proxy_.get(); }
+  BlendShapeProxy* proxy() const { return face_.proxy(); }
 
  private:
-  engine::Ref<engine::GameObject> root_;
-  std::unique_ptr<BlendShapeProxy> proxy_;
+  FaceMeshes face_;
   std::set<std::string> reportedTargets_;
 };
 

@@ -4,10 +4,8 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
-#include "parts/blendshapes/AvatarShapeShifter.h"
 #include "parts/face/PartsEyes.h"
 #include "parts/face/PartsMouth.h"
-#include "common/Utility.h"
 
 namespace avs {
 
@@ -16,8 +14,7 @@ using engine::TypeInfo;
 
 const TypeInfo& AvatarMouth::Preset::StaticType() {
   static const TypeInfo t = TypeBuilder<Preset>("AvatarMouth.Preset")
-                                .Field("meshReplaceTargets", &Preset::meshReplaceTargets)
-                                .Field("blendShapeTargets", &Preset::blendShapeTargets)
+                                .Base<FacePreset>()
                                 .Field("emotions", &Preset::emotions)
                                 .Field("opens", &Preset::opens)
                                 .Build();
@@ -25,16 +22,13 @@ const TypeInfo& AvatarMouth::Preset::StaticType() {
 }
 
 const TypeInfo& AvatarMouth::StaticType() {
-  static const TypeInfo t = TypeBuilder<AvatarMouth>("AvatarMouth")
-                                .Base<engine::Behaviour>()
-                                .Field("preset", &AvatarMouth::preset)
-                                .Build();
+  static const TypeInfo t =
+      TypeBuilder<AvatarMouth>("AvatarMouth").Base<engine::Behaviour>().Field("preset", &AvatarMouth::preset).Build();
   return t;
 }
 
 void AvatarMouth::Build(engine::GameObject& root) {
-  root_ = &root;
-  proxy_ = std::make_unique<BlendShapeProxy>(*this, &preset.blendShapeTargets);
+  face_.Build(*this, root, preset);
   overrideMaterials.clear();
   useExtra_ = false;
   canLipSync_ = true;
@@ -42,32 +36,15 @@ void AvatarMouth::Build(engine::GameObject& root) {
 
 void AvatarMouth::Replace(const IHeadParts& parts) {
   if (const auto* mouth = dynamic_cast<const PartsMouth*>(&parts)) {
-    if (engine::GameObject* root = root_.get()) Utility::CopySkinAll(*root, mouth->meshReplaceTargets, preset.meshReplaceTargets);
-    AvatarShapeShifter::TakeTuples(mouth->blendShapeTargets, preset.blendShapeTargets);
-    if (proxy_) proxy_->MarkBagsChanged();
+    face_.Replace(mouth->meshReplaceTargets, &mouth->blendShapeTargets);
   } else if (const auto* eyes = dynamic_cast<const PartsEyes*>(&parts)) {
     overrideMaterials = eyes->overrideMaterials;
   }
 }
 
 void AvatarMouth::UpdateBlendShapeTargets(const std::vector<BlendShapeBag>& bags) {
-  if (AvatarShapeShifter::UpdateBlendShapeTargets({preset.emotions.get(), preset.opens.get()}, bags,
-                                                  preset.blendShapeTargets) &&
-      proxy_)
-    proxy_->MarkBagsChanged();
+  face_.UpdateBlendShapeTargets({preset.emotions.get(), preset.opens.get()}, bags);
 }
-
-namespace {
-
-const char* EmotionTarget(EmotionType e) {
-  switch (e) {
-    case EmotionType::Happy: return "Happy";
-    case EmotionType::Sad: return "Sad";
-    default: return "";
-  }
-}
-
-}  // namespace
 
 void AvatarMouth::SetMouthWeight(std::string_view key, float value) {
   if (!std::isfinite(value)) return;
@@ -115,22 +92,12 @@ void AvatarMouth::SetFacialEvent(const FacialEvent& event) {
 
 void AvatarMouth::Apply(bool force) {
   if (!canLipSync_ && !force) return;
-  if (!proxy_) return;
+  BlendShapeProxy* proxy = face_.proxy();
+  if (!proxy) return;
   const State& s = current();
-  if (preset.emotions) {
-    const BlendShapeAddress* shown = nullptr;
-    const std::string_view target = EmotionTarget(s.emotion);
-    for (const auto& a : preset.emotions->addresses)
-      if (!shown && a.target == target) shown = &a;
-    for (const auto& a : preset.emotions->addresses) proxy_->SetValue(a, &a == shown ? 1 - s.open : 0.0f);
-  }
-  if (preset.opens) {
-    const BlendShapeAddress* shown = nullptr;
-    for (const auto& a : preset.opens->addresses)
-      if (!shown && a.target == s.mouthKey) shown = &a;
-    for (const auto& a : preset.opens->addresses) proxy_->SetValue(a, &a == shown ? s.open : 0.0f);
-  }
-  proxy_->Apply();
+  face_.ShowOne(preset.emotions.get(), FaceMeshes::EmotionTarget(s.emotion), 1 - s.open);
+  face_.ShowOne(preset.opens.get(), s.mouthKey, s.open);
+  proxy->Apply();
 }
 
 void AvatarMouth::OvrrideMaterials() { OverrideMaterial::ApplyAll(overrideMaterials, preset.meshReplaceTargets); }

@@ -14,6 +14,8 @@
 #include "parts/blendshapes/BlendShapeAddressBook.h"
 #include "parts/blendshapes/BlendShapeBag.h"
 #include "parts/blendshapes/BlendShapeProxy.h"
+#include "parts/face/FaceMeshes.h"
+#include "parts/face/FacePreset.h"
 #include "parts/face/IHeadParts.h"
 #include "parts/materials/OverrideMaterial.h"
 
@@ -31,10 +33,8 @@ namespace avs {
 class AvatarMouth : public engine::Behaviour {
   ENGINE_COMPONENT(AvatarMouth)
  public:
-  struct Preset {
+  struct Preset : FacePreset {
     ENGINE_RECORD(Preset)
-    std::vector<engine::Ref<engine::GameObject>> meshReplaceTargets;
-    std::vector<BlendShapeBag> blendShapeTargets;
     std::shared_ptr<BlendShapeAddressBook> emotions;
     std::shared_ptr<BlendShapeAddressBook> opens;
   };
@@ -62,15 +62,14 @@ class AvatarMouth : public engine::Behaviour {
   void UpdateBlendShapeTargets(const std::vector<BlendShapeBag>& bags);
   void ApplyBlendShape() { Apply(true); }
   void OvrrideMaterials();
-  BlendShapeProxy* proxy() const { return proxy_.get(); }
+  BlendShapeProxy* proxy() const { return face_.proxy(); }
 
  private:
   void Apply(bool force);
 
-  engine::Ref<engine::GameObject> root_;
+  FaceMeshes face_;
   bool canLipSync_ = true;
   bool useExtra_ = false;
-  std::unique_ptr<BlendShapeProxy> proxy_;
 };
 
 }  // namespace avs
