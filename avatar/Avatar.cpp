@@ -110,11 +110,15 @@ void Avatar::LateUpdate(float dt) {
   Run(frame.placement, dt);
   // Spring bones read the body's final pose (after IK); earlier, hair and clothes would trail a frame.
   Run(frame.springBones, dt);
-  // Blend-shape proxies write every face weight set this frame (eyes, mouth, emotion), last.
+  // Blend-shape proxies write every face weight set this frame (eyes, mouth, emotion), last. A VRM
+  // avatar's look-at turns its eyes here too: it reads the head's final pose.
   Run(frame.blendShapes, dt);
 }
 
-IFacialExpression* Avatar::face() const { return partsReady_ ? static_cast<IFacialExpression*>(shapeShifter.get()) : nullptr; }
+IFacialExpression* Avatar::face() const {
+  if (partsReady_) return shapeShifter.get();
+  return isPlimo ? nullptr : vrmFace.get();
+}
 
 void Avatar::ForceDynamics(int iterations, float time) {
   if (IFacialExpression* f = face()) f->ForceDynamics(iterations, time);
@@ -154,6 +158,7 @@ void Avatar::SetStatus(const Status& s) {
   if (HandController* h = hands_.get()) h->SetStatus(status.hand);
   if (AvatarFacePoint* f = facePoint_.get()) f->SetStatus(status.face);
   if (built_) placement_.Apply();
+  subUpdateStatus.Publish(status);
 }
 
 void Avatar::OnPreUpdateParts(engine::GameObject& model) {

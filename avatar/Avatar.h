@@ -66,6 +66,8 @@ class Avatar : public engine::Behaviour {
   engine::Ref<PartsController> parts;
   engine::Ref<AvatarShapeShifter> shapeShifter;
   engine::Ref<AccessoryController> accessory;
+  // A VRM avatar's face, set by its loader (a parts avatar's face is its shape shifter).
+  engine::Ref<IFacialExpression> vrmFace;
   Status status;
   State current;
 
@@ -85,7 +87,8 @@ class Avatar : public engine::Behaviour {
     engine::Ref<IFrameStep> ik;           // full-body IK toward the tracking target
     engine::Ref<IFrameStep> placement;    // placement point modes: the root follows the final pose
     engine::Ref<IFrameStep> springBones;  // secondary motion (the avatar's own list by default)
-    engine::Ref<IFrameStep> blendShapes;  // blend-shape proxies (a parts avatar's shape shifter by default)
+    engine::Ref<IFrameStep> blendShapes;  // blend-shape proxies (a parts avatar's shape shifter by default;
+                                          // a VRM avatar's face, which turns the eyes first)
   };
   Frame frame;
   // One frame of the list above; called by the scene's stages once the avatar is built.
@@ -106,7 +109,8 @@ class Avatar : public engine::Behaviour {
   // Before and after a part model is put on.
   void OnPreUpdateParts(engine::GameObject& model);
   void OnUpdateParts(engine::GameObject& model);
-  // The face: the shape shifter of a parts avatar; null for a VRM avatar (until its face driver).
+  // The face: the shape shifter of a parts avatar, the VRM face of a VRM avatar; null when the
+  // avatar has none.
   IFacialExpression* face() const;
   // Whether the parts of a parts avatar can be applied (built with all its controllers).
   bool canTakeParts() const { return partsReady_; }
@@ -179,6 +183,8 @@ class Avatar : public engine::Behaviour {
   engine::Subject<MotionLog>& OnMotionLog() { return subMotionLog; }
   engine::Subject<bool>& OnNofityActive() { return subNofityActive; }
   engine::Subject<engine::GameObject*>& OnNofityDiscard() { return subNofityDiscard; }
+  // Every status applied (SetStatus), after the avatar's own controllers took it.
+  engine::Subject<Status>& OnUpdateStatus() { return subUpdateStatus; }
   Worker& worker() { return worker_; }
 
  private:
@@ -227,6 +233,7 @@ class Avatar : public engine::Behaviour {
   engine::Subject<MotionLog> subMotionLog;
   engine::Subject<bool> subNofityActive;
   engine::Subject<engine::GameObject*> subNofityDiscard;
+  engine::Subject<Status> subUpdateStatus;
 };
 
 }  // namespace avs

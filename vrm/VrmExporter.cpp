@@ -8,6 +8,7 @@
 #include "engine/content/TemplateFormat.h"
 #include "engine/content/TemplateWriter.h"
 #include "engine/gltf/GlbWriter.h"
+#include "engine/gltf/VrmFirstPerson.h"
 #include "engine/springbone/SpringBone.h"
 #include "engine/springbone/SpringBoneCollider.h"
 #include "parts/blendshapes/AvatarShapeShifter.h"
@@ -168,6 +169,19 @@ engine::Result<std::vector<uint8_t>> VrmExporter::Export(const Avatar& avatar) {
     int node = nodeOf(bones.Get(name));
     if (node >= 0) vrm.humanoid.humanBones.push_back({std::string(name), node, true});
   }
+
+  // The first person: the head, the eye point between the eyes, every mesh seen from both views,
+  // and a look-at that turns the eye bones within the usual ranges.
+  engine::VrmFirstPerson firstPerson;
+  if (engine::Transform* head = bones.Get("head")) {
+    firstPerson.firstPersonBone = nodeOf(head);
+    engine::Transform* left = bones.Get("leftEye");
+    engine::Transform* right = bones.Get("rightEye");
+    if (left && right)
+      firstPerson.firstPersonBoneOffset = head->InverseTransformPoint((left->position() + right->position()) * 0.5f);
+  }
+  for (size_t m = 0; m < doc.meshes.size(); ++m) firstPerson.meshAnnotations.push_back({int(m), "Auto"});
+  vrm.firstPerson = firstPerson.ToJson();
 
   // Blend-shape groups from the face keys.
   const AvatarShapeShifter* shifter = avatar.shapeShifter.get();

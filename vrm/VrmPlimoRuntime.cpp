@@ -12,12 +12,15 @@
 #include "engine/core/Settings.h"
 #include "engine/gltf/GlbReader.h"
 #include "engine/gltf/VrmExtension.h"
+#include "engine/gltf/VrmFirstPerson.h"
 #include "engine/json/JsonRecord.h"
 #include "engine/log/Debug.h"
 #include "engine/log/LogText.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/springbone/SpringBone.h"
 #include "engine/springbone/SpringBoneCollider.h"
 #include "vrm/PvmContainer.h"
+#include "vrm/VrmPlimoBuilder.h"
 
 namespace avs {
 namespace {
@@ -154,6 +157,32 @@ engine::Result<engine::GameObject*> VrmPlimoRuntime::Import(std::span<const uint
 
   Avatar& avatar = root.AddComponent<Avatar>();
   avatar.Reset();
+
+  // The face: the blend-shape groups on the renderers of their meshes, and the look-at.
+  std::vector<std::vector<engine::SkinnedMeshRenderer*>> renderers(doc->meshes.size());
+  for (size_t i = 0; i < doc->nodes.size(); ++i) {
+    const int mesh = doc->nodes[i].mesh;
+    engine::Transform* t = mesh >= 0 && size_t(mesh) < renderers.size() ? at(int(i)) : nullptr;
+    if (auto* r = t ? t->gameObject().GetComponent<engine::SkinnedMeshRenderer>() : nullptr)
+      renderers[size_t(mesh)].push_back(r);
+  }
+  VrmPlimoBuilder::Model model;
+  model.proxy = VrmBlendShapeProxy(ext.blendShapeGroups, renderers);
+  if (ext.firstPerson.is_object()) {
+    model.firstPerson = engine::VrmFirstPerson::FromJson(ext.firstPerson);
+    model.head = at(model.firstPerson->firstPersonBone);
+    if (!model.head) model.head = bones.Get("head");
+  }
+  model.leftEye = bones.Get("leftEye");
+  model.rightEye = bones.Get("rightEye");
+  model.hips = bones.Get("hips");
+  VrmPlimoBuilder& face = root.AddComponent<VrmPlimoBuilder>();
+  face.Build(std::move(model));
+  avatar.vrmFace = &face;
+  avatar.frame.blendShapes = engine::Ref<IFrameStep>(&face);
+  face.Own(avatar.OnUpdateStatus().Subscribe([f = engine::Ref<VrmPlimoBuilder>(&face)](const Avatar::Status& s) {
+    if (VrmPlimoBuilder* b = f.get()) b->SetSettings(s.vrm);
+  }));
   return &root;
 }
 

@@ -1,0 +1,245 @@
+// The face of a VRM avatar: the sample avatar exported with SaveAvatarAsVrm and loaded back with
+// LoadVrmRuntime takes the host's face commands. Checked on the loaded meshes' blend-shape weights
+// (the presets bind the avatar's own face keys, so they keep their names) and its eye bones, with
+// time driven by frames.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <limits>
+
+#include "avatar/Avatar.h"
+#include "engine/core/Scene.h"
+#include "engine/math/Euler.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SkinnedMeshRenderer.h"
+#include "tests/support/CatalogueFixture.h"
+#include "vrm/VrmPlimoBuilder.h"
+
+namespace avs {
+namespace {
+
+namespace fs = std::filesystem;
+using Preset = VrmBlendShapeProxy::Preset;
+
+class VrmFaceTest : public testing::SampleAvatarFixture {
+ protected:
+  void SetUp() override {
+    SampleAvatarFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const fs::path file = fs::absolute(temp_.path()) / "avatar.vrm";
+    Call("SaveAvatarAsVrm", file.string());
+    const size_t from = lines().size();
+    Call("LoadVrmRuntime", "file://" + file.string());
+    ASSERT_EQ(WaitFor("LoadVrmRuntime", from, 300).rfind("Complete;", 0), 0u);
+    ASSERT_TRUE(manager.avatar()->current());
+    ASSERT_FALSE(avatar().isPlimo);
+    builder_ = avatar().gameObject().GetComponent<VrmPlimoBuilder>();
+    ASSERT_TRUE(builder_);
+    ASSERT_EQ(avatar().face(), static_cast<IFacialExpression*>(builder_));
+    avatar().autoBlink()->setEnabled(false);  // only the test moves the eyelids
+    Frames(5);
+  }
+  Avatar& avatar() { return *manager.avatar()->current(); }
+  IFacialExpression& face() { return *avatar().face(); }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) player.Step(1.0f / 60.0f);
+  }
+  // The weight of a named blend shape on the VRM avatar's first renderer that has it.
+  float Weight(const char* shape) {
+    for (auto* r : avatar().gameObject().GetComponentsInChildren<engine::SkinnedMeshRenderer>(true))
+      if (r->sharedMesh)
+        if (int i = r->sharedMesh->GetBlendShapeIndex(shape); i >= 0) return r->GetBlendShapeWeight(i);
+    ADD_FAILURE() << "no blend shape " << shape;
+    return -1;
+  }
+  float Value(Preset p) { return builder_->proxy().GetValue(p); }
+  engine::Transform* Find(engine::Transform& t, const std::string& name) {
+    if (t.gameObject().name() == name) return &t;
+    for (engine::Transform* c : t.children())
+      if (engine::Transform* found = Find(*c, name)) return found;
+    return nullptr;
+  }
+  // The live eye values reach the face only while tracking is live.
+  void TrackEyes(const char* values) {
+    Call("SetTrackerActive", "true");
+    Call("SetTrackerTarget", "ang:0,0,0");
+    Call("SetEyeSync", values);
+  }
+
+  testing::TempFolder temp_{"vrm-face"};
+  VrmPlimoBuilder* builder_ = nullptr;
+};
+
+TEST_F(VrmFaceTest, EmotionsVowelsAndBlinksDriveThePresetsBlendShapes) {
+  for (const char* s : {"Eye.Happy", "Eye.Sad", "Eye.Left", "Mouth.a", "Mouth.o"}) EXPECT_EQ(Weight(s), 0.0f) << s;
+  Call("SetEmotion", "happy");
+  Frames(2);
+  EXPECT_EQ(Value(Preset::Joy), 1.0f);
+  EXPECT_EQ(Value(Preset::Fun), 0.0f);
+  EXPECT_FLOAT_EQ(Weight("Eye.Happy"), 100.0f) << "joy and fun bind it";
+  Call("SetMouthFigure", "a,0.6");
+  Frames(2);
+  EXPECT_FLOAT_EQ(Weight("Mouth.a"), 60.0f);
+  Call("SetMouthFigure", "o,1");
+  Frames(2);
+  EXPECT_EQ(Weight("Mouth.a"), 0.0f);
+  EXPECT_FLOAT_EQ(Weight("Mouth.o"), 100.0f);
+  Call("SetMouthFigure", "x,1");
+  Frames(2);
+  EXPECT_EQ(Weight("Mouth.o"), 0.0f) << "x closes the mouth";
+  // Happy holds the eyes open; sad lets them close ("blink" takes the left value for both eyes).
+  TrackEyes("1,0.3");
+  Frames(2);
+  EXPECT_EQ(Weight("Eye.Left"), 0.0f);
+  Call("SetEmotion", "sad");
+  TrackEyes("1,0.3");
+  Frames(2);
+  EXPECT_FLOAT_EQ(Weight("Eye.Sad"), 100.0f);
+  EXPECT_EQ(Weight("Eye.Happy"), 0.0f);
+  EXPECT_FLOAT_EQ(Weight("Eye.Left"), 100.0f);
+  EXPECT_FLOAT_EQ(Weight("Eye.Right"), 100.0f);
+  // Without tracking, the automatic blinker closes and opens them.
+  Call("SetTrackerActive", "false");
+  Call("SetEmotion", "normal");
+  avatar().autoBlink()->setEnabled(true);
+  float closed = 0;
+  for (int i = 0; i < 20; ++i) {
+    Frames(1);
+    closed = std::max(closed, Weight("Eye.Left"));
+  }
+  EXPECT_FLOAT_EQ(closed, 100.0f);
+  EXPECT_EQ(Weight("Eye.Left"), 0.0f);
+}
+
+TEST_F(VrmFaceTest, SettingsChooseThePresetsAndGateTheMouth) {
+  Avatar::Status status = avatar().status;
+  status.vrm.useJoyAsHappy = false;
+  status.vrm.useTextureOffsetForLipSync = true;
+  status.vrm.closeMouthWhenSad = true;
+  status.vrm.canWink = true;
+  avatar().SetStatus(status);
+  Call("SetEmotion", "happy");
+  EXPECT_EQ(Value(Preset::Fun), 1.0f);
+  EXPECT_EQ(Value(Preset::Joy), 0.0f);
+  // A motion's command uses Joy for happy while useJoyAtExtra holds.
+  AnimationCommand command;
+  command.valid = true;
+  command.eyeEmotion = EmotionType::Happy;
+  command.mouthKey = "x";
+  face().SetExtra(command);
+  EXPECT_EQ(Value(Preset::Joy), 1.0f);
+  EXPECT_EQ(Value(Preset::Fun), 0.0f);
+  // On/off lip sync: above 0.5 opens fully.
+  for (auto [value, open] : {std::pair{0.6f, 1.0f}, {0.5f, 0.0f}}) {
+    face().SetMouthWeight("a", value);
+    EXPECT_EQ(Value(Preset::A), open) << value;
+  }
+  face().SetEmotion(EmotionType::Sad, EmotionSubType::All);
+  face().SetMouthWeight("a", 1);
+  EXPECT_EQ(Value(Preset::A), 0.0f) << "sad closes the mouth";
+  // Winking: each eye its own preset.
+  face().SetBlink(1, 0.25f);
+  EXPECT_EQ(Value(Preset::BlinkL), 1.0f);
+  EXPECT_EQ(Value(Preset::BlinkR), 0.25f);
+  EXPECT_EQ(Value(Preset::Blink), 0.0f);
+}
+
+TEST_F(VrmFaceTest, BadValuesAndFacialEventsAreHandledAsOnAPartsAvatar) {
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  face().SetMouthWeight("a", 0.4f);
+  face().SetBlink(0.5f, 0.5f);
+  struct Case {
+    const char* what;
+    std::function<void(IFacialExpression&)> call;
+    float a, blink;
+  } cases[] = {
+      {"non-finite mouth ignored", [&](auto& f) { f.SetMouthWeight("a", nan); }, 0.4f, 0.5f},
+      {"infinite mouth ignored", [&](auto& f) { f.SetMouthWeight("a", inf); }, 0.4f, 0.5f},
+      {"non-finite blink ignored", [&](auto& f) { f.SetBlink(nan, nan); }, 0.4f, 0.5f},
+      {"mouth sub type leaves the face", [&](auto& f) { f.SetEmotion(EmotionType::Happy, EmotionSubType::Mouth); },
+       0.4f, 0.5f},
+      {"unknown emotion is neutral", [&](auto& f) { f.SetEmotion(EmotionType(7), EmotionSubType::All); }, 0.4f, 0.5f},
+      {"over-range clamped",
+       [&](auto& f) {
+         f.SetMouthWeight("a", 3);
+         f.SetBlink(-2, 9);
+       },
+       1.0f, 0.0f},
+      {"unknown key closes", [&](auto& f) { f.SetMouthWeight("Mouth.a", 1); }, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    c.call(face());
+    EXPECT_EQ(Value(Preset::A), c.a) << c.what;
+    EXPECT_EQ(Value(Preset::Blink), c.blink) << c.what;
+    EXPECT_EQ(Value(Preset::Joy) + Value(Preset::Fun) + Value(Preset::Sorrow), 0.0f) << c.what;
+  }
+  // A facial event that stops blinking and lip sync drops the host's values until its end, which
+  // opens the eyes and closes the mouth.
+  face().SetFacialEvent({FacialEventType::Start, true, true, FacialForceGaze::None});
+  face().SetMouthWeight("o", 1);
+  face().SetBlink(1, 1);
+  EXPECT_EQ(Value(Preset::O), 0.0f);
+  EXPECT_EQ(Value(Preset::Blink), 0.0f);
+  face().SetFacialEvent({FacialEventType::None, false, false, FacialForceGaze::None});
+  EXPECT_TRUE(builder_->mouthLock()) << "None events are ignored";
+  face().SetMouthWeight("i", 1);
+  face().SetFacialEvent({FacialEventType::End, false, false, FacialForceGaze::None});
+  EXPECT_FALSE(builder_->eyeLock());
+  EXPECT_EQ(Value(Preset::I), 0.0f);
+  face().SetMouthWeight("u", 1);
+  EXPECT_EQ(Value(Preset::U), 1.0f) << "host values reach the mouth again";
+}
+
+TEST_F(VrmFaceTest, GazeTurnsTheEyeBonesTowardsTheCamera) {
+  const VrmLookAt* lookAt = builder_->lookAt();
+  ASSERT_TRUE(lookAt) << "the exported file carries a look-at";
+  EXPECT_EQ(lookAt->type(), engine::VrmFirstPerson::LookAtType::Bone);
+  engine::Transform* left = Find(avatar().transform(), "leftEye");
+  engine::Transform* right = Find(avatar().transform(), "rightEye");
+  ASSERT_TRUE(left && right);
+  engine::Camera* camera = engine::Camera::Main(player.scene());
+  ASSERT_TRUE(camera);
+  engine::Transform* head = Find(avatar().transform(), "head");
+  ASSERT_TRUE(head);
+  // Forward of an eye in the head's frame, as (yaw, pitch) in degrees.
+  auto turn = [&](const engine::Transform& eye) {
+    const glm::vec3 f = glm::inverse(head->rotation()) * eye.forward();
+    return glm::vec2(glm::degrees(std::atan2(f.x, f.z)), glm::degrees(std::asin(std::clamp(f.y, -1.0f, 1.0f))));
+  };
+  const glm::vec2 rest = turn(*left);
+  // The camera up and to the avatar's right.
+  const glm::vec3 side = avatar().transform().TransformDirection({1, 0, 0});
+  camera->transform().setPosition(camera->transform().position() + side * 1.0f + glm::vec3(0, 0.4f, 0));
+  Frames(2);
+  EXPECT_LT(glm::length(turn(*left) - rest), 1e-3f) << "gaze off";
+  Call("SetGaze", "true");
+  Frames(2);
+  EXPECT_GT(lookAt->yaw(), 10.0f);
+  EXPECT_GT(lookAt->pitch(), 2.0f);
+  const glm::vec2 l = turn(*left) - rest, r = turn(*right) - rest;
+  EXPECT_GT(l.x, 0.5f) << "towards the avatar's right";
+  EXPECT_GT(r.x, 0.5f);
+  EXPECT_GT(l.y, 0.3f) << "and up";
+  EXPECT_LE(l.x, 10.01f) << "within the curve's range";
+  // A facial event that centres the gaze overrides the switch; its end gives it back.
+  face().SetFacialEvent({FacialEventType::Start, false, false, FacialForceGaze::Default});
+  Frames(2);
+  EXPECT_LT(glm::length(turn(*left) - rest), 1e-3f);
+  face().SetFacialEvent({FacialEventType::End, false, false, FacialForceGaze::None});
+  Frames(2);
+  EXPECT_GT((turn(*left) - rest).x, 0.5f);
+  // A camera that goes away leaves the eyes looking ahead.
+  player.scene().Destroy(camera->gameObject());
+  Frames(2);
+  EXPECT_FALSE(lookAt->hasTarget());
+  EXPECT_LT(glm::length(turn(*left) - rest), 1e-3f);
+  Call("SetGaze", "false");
+  Frames(2);
+}
+
+}  // namespace
+}  // namespace avs
