@@ -24,7 +24,8 @@ using namespace avs;
 namespace {
 
 // Sends `request` as it stands on a fresh connection to `address`:`port`; the answer's status line, or
-// "" when the connection was refused.
+// "" when the connection was refused. A refused request is sent no further than where the server stops
+// reading, so that the server's close cannot reset the connection before its answer is read.
 std::string RawRequest(const char* address, int port, const std::string& request) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in to{};
@@ -83,7 +84,7 @@ TEST_F(CheckerServerTest, RefusesWhatThePageNeverSends) {
        "HTTP/1.1 400 Bad Request"},
       {"negative unit", "POST /api/exec?type=3&unit=-1 HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n",
        "HTTP/1.1 400 Bad Request"},
-      {"not HTTP", "HELLO\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+      {"not HTTP", "HELLO\r\n", "HTTP/1.1 400 Bad Request"},
       {"oversized address", "GET /" + std::string(10000, 'a') + " HTTP/1.1\r\n" + host + "\r\n",
        "HTTP/1.1 414 URI Too Long"},
       {"oversized body",
