@@ -1,11 +1,12 @@
 #include "avatar/Avatar.h"
 
 #include "assets/AvatarCommonAsset.h"
+#include "common/VrmPlimoData.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/log/Debug.h"
 #include "engine/math/Euler.h"
-#include "common/VrmPlimoData.h"
+#include "parts/hair/PartsHair.h"
 
 namespace avs {
 
@@ -167,7 +168,13 @@ void Avatar::OnPreUpdateParts(engine::GameObject& model) {
   accessory->OnPreUpdateParts(model);
 }
 
-void Avatar::OnUpdateParts(engine::GameObject& model) {
+void Avatar::OnPartApplied(engine::GameObject& model) {
+  if (!partsReady_) return;
+  if (model.GetComponent<PartsHair>()) hairChanged_ = true;
+  TakeClothesClips(model);
+}
+
+void Avatar::OnUpdateParts() {
   if (!partsReady_) return;
   AvatarShapeShifter& shifter = *shapeShifter;
   // The garment's animator-avatar index also goes into the state record, where the accessory
@@ -175,10 +182,11 @@ void Avatar::OnUpdateParts(engine::GameObject& model) {
   if (const AvatarClothes* clothes = shifter.clothes.get()) current.avatar = clothes->current.avatar;
   if (const AvatarHead* head = shifter.head.get())
     boneScale_->SetPostfix(head->current.boneScalePresetPostfix.value_or(std::string()));
-  shifter.OnUpdateParts(model, accessory.get());
-  accessory->OnUpdateParts(model, engine::Ref<const int>(this, &current.avatar));
-  springBones_.Collect(gameObject());  // the part brought or took spring bones
-  UpdateClothesOverrider(model);
+  shifter.OnUpdateParts(accessory.get());
+  accessory->OnUpdateParts(hairChanged_, engine::Ref<const int>(this, &current.avatar));
+  hairChanged_ = false;
+  springBones_.Collect(gameObject());  // the parts brought or took spring bones
+  UpdateClothesOverrider();
 }
 
 void Avatar::OnDiscard() {

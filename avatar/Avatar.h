@@ -106,9 +106,12 @@ class Avatar : public engine::Behaviour {
   // A fresh default status (VRM avatars).
   void Reset();
   void SetStatus(const Status& status);
-  // Before and after a part model is put on.
+  // Around each part model of an update: before it is put on, and after (what the model itself says).
   void OnPreUpdateParts(engine::GameObject& model);
-  void OnUpdateParts(engine::GameObject& model);
+  void OnPartApplied(engine::GameObject& model);
+  // Once after the last part of an update: what depends on the whole outfit (colours, accessories
+  // following the hair, spring bones, the garments' clips) is brought up to date.
+  void OnUpdateParts();
   // The face: the shape shifter of a parts avatar, the VRM face of a VRM avatar; null when the
   // avatar has none.
   IFacialExpression* face() const;
@@ -190,6 +193,7 @@ class Avatar : public engine::Behaviour {
  private:
   bool built_ = false;
   bool partsReady_ = false;
+  bool hairChanged_ = false;  // a hair part arrived since the last OnUpdateParts
   MimicMode mimic_ = MimicMode::None;
   std::unique_ptr<BoneScaleController> boneScale_;
   std::shared_ptr<const ColorProxyBook> hairColorBook_;
@@ -208,7 +212,8 @@ class Avatar : public engine::Behaviour {
   AvatarSpringBones springBones_;
   // Motion, play, props and placement (AvatarMotion.cpp).
   void BuildMotion(const AvatarCommonAsset& common);
-  void UpdateClothesOverrider(engine::GameObject& model);
+  void TakeClothesClips(engine::GameObject& model);
+  void UpdateClothesOverrider();
   struct PlacementStep : IFrameStep {
     AvatarTransform* placement = nullptr;
     void Step(float) override {

@@ -99,9 +99,20 @@ void AvatarManager::ForceDynamics(int iterations, float time) {
     if (slot->exist()) slot->avatar()->ForceDynamics(iterations, time);
 }
 
-void AvatarManager::SetParts(Avatar& avatar, const engine::Prefab& partsModel, const std::vector<std::string>& options) {
+void AvatarManager::SetParts(Avatar& avatar, const engine::Prefab& partsModel,
+                             const std::vector<std::string>& options) {
+  SetParts(avatar, {{&partsModel, &options}});
+}
+
+void AvatarManager::SetParts(Avatar& avatar, const std::vector<PartToPut>& parts) {
+  bool applied = false;
+  for (const PartToPut& part : parts) applied |= PutPart(avatar, *part.model, *part.options);
+  if (applied) avatar.OnUpdateParts();
+}
+
+bool AvatarManager::PutPart(Avatar& avatar, const engine::Prefab& partsModel, const std::vector<std::string>& options) {
   engine::GameObject* model = partsModel.root();
-  if (!model) return;
+  if (!model) return false;
   // An accessory is used as a fresh copy of its template, hung on the attach point its options name.
   auto putOnAccessory = [&] {
     AccessoryController* controller = avatar.accessory.get();
@@ -115,19 +126,21 @@ void AvatarManager::SetParts(Avatar& avatar, const engine::Prefab& partsModel, c
   };
   if (!avatar.isPlimo) {
     // VRM avatars take only accessories usable on them.
-    if (const IAccessory* accessory = model->GetComponent<IAccessory>(); accessory && accessory->canUseVrm()) putOnAccessory();
-    return;
+    if (const IAccessory* accessory = model->GetComponent<IAccessory>(); accessory && accessory->canUseVrm())
+      putOnAccessory();
+    return false;
   }
   if (!avatar.canTakeParts()) {
     engine::Debug::LogError("AvatarManager: \"" + avatar.gameObject().name() + "\" cannot take parts; \"" +
                             model->name() + "\" ignored");
-    return;
+    return false;
   }
   avatar.OnPreUpdateParts(*model);
   if (const auto* setting = model->GetComponent<PartsModelSetting>()) avatar.parts->ReplaceParts(*setting);
   if (const auto* head = model->GetComponent<IHeadParts>()) avatar.shapeShifter->ReplaceParts(*head);
   if (model->GetComponent<IAccessory>()) putOnAccessory();
-  avatar.OnUpdateParts(*model);
+  avatar.OnPartApplied(*model);
+  return true;
 }
 
 }  // namespace avs

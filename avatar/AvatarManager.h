@@ -67,10 +67,22 @@ class AvatarManager {
   void LazyBuild(engine::Scene& scene, const AvatarLazyAsset::Avatar& lazy);
   // Settles the secondary motion of every existing avatar, in slot order.
   void ForceDynamics(int iterations, float time);
-  // Puts one loaded part model onto an avatar.
+  // A loaded part model and its options.
+  struct PartToPut {
+    const engine::Prefab* model;
+    const std::vector<std::string>* options;
+  };
+  // Puts the part models onto an avatar, in order, as one update: each part's own changes in turn,
+  // then what depends on the whole outfit once, so that the cost grows with the parts plus the
+  // avatar's size, not with their product.
+  void SetParts(Avatar& avatar, const std::vector<PartToPut>& parts);
+  // Puts one loaded part model onto an avatar (an update of one part).
   void SetParts(Avatar& avatar, const engine::Prefab& partsModel, const std::vector<std::string>& options);
 
  private:
+  // One part's own changes; false when the avatar took none (the update then needs no refresh).
+  bool PutPart(Avatar& avatar, const engine::Prefab& partsModel, const std::vector<std::string>& options);
+
   std::vector<std::shared_ptr<Slot>> slots_;
   int currentIndex_ = 0;
   std::vector<engine::Ref<engine::Renderer>> exclusive_;

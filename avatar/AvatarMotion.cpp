@@ -104,13 +104,8 @@ void Avatar::BuildMotion(const AvatarCommonAsset& common) {
   }));
 }
 
-void Avatar::UpdateClothesOverrider(engine::GameObject& model) {
-  AvatarAnimatorController* anim = animatorController_.get();
-  if (!anim) return;
-  // The body type of the clothes chooses the humanoid map and the props' anchors.
-  anim->SetAvatar(current.avatar);
-  if (HandController* h = hands_.get()) h->SetAvatar(current.avatar);
-  if (engine::Animator* a = animator_.get()) a->Rebind();  // the part may have changed the skeleton
+void Avatar::TakeClothesClips(engine::GameObject& model) {
+  if (!animatorController_) return;
   // The clips a garment wants: tops and sets on one side, bottoms on the other (a set replaces
   // both); the avatar keeps its own copy, as the part's model goes once it is applied.
   if (const PartsModelSetting* setting = model.GetComponent<PartsModelSetting>()) {
@@ -126,6 +121,15 @@ void Avatar::UpdateClothesOverrider(engine::GameObject& model) {
       default: break;
     }
   }
+}
+
+void Avatar::UpdateClothesOverrider() {
+  AvatarAnimatorController* anim = animatorController_.get();
+  if (!anim) return;
+  // The body type of the clothes chooses the humanoid map and the props' anchors.
+  anim->SetAvatar(current.avatar);
+  if (HandController* h = hands_.get()) h->SetAvatar(current.avatar);
+  if (engine::Animator* a = animator_.get()) a->Rebind();  // the parts may have changed the skeleton
   if (!clothesOverrider_) return;
   clothesOverrider_->pairs = topsPairs_;
   clothesOverrider_->pairs.insert(clothesOverrider_->pairs.end(), bottomsPairs_.begin(), bottomsPairs_.end());

@@ -1,14 +1,12 @@
 #include "common/Utility.h"
 
 #include <string_view>
-#include <unordered_map>
 
 #include <glm/common.hpp>
 
 #include "engine/core/Scene.h"
 #include "engine/log/Debug.h"
 #include "engine/math/Euler.h"
-#include "engine/render/SkinnedMeshRenderer.h"
 
 namespace avs {
 
@@ -70,81 +68,6 @@ void Utility::DestroyWithSafeName(engine::GameObject& object) {
     return true;
   });
   object.scene().Destroy(object);
-}
-
-namespace {
-
-// The first object of each name below `root`, depth-first pre-order, inactive ones included.
-std::unordered_map<std::string_view, engine::Transform*> BonesByName(engine::GameObject& root) {
-  std::unordered_map<std::string_view, engine::Transform*> bones;
-  root.Visit(true, [&](engine::GameObject& go) {
-    bones.emplace(go.name(), &go.transform());
-    return true;
-  });
-  return bones;
-}
-
-void CopySkinWith(const std::unordered_map<std::string_view, engine::Transform*>& byName,
-                  const engine::SkinnedMeshRenderer& source, engine::SkinnedMeshRenderer& target) {
-  target.sharedMesh = source.sharedMesh;
-  target.sharedMaterials = source.sharedMaterials;
-  std::vector<engine::Ref<engine::Transform>> bones;
-  bones.reserve(source.bones.size());
-  for (const auto& bone : source.bones) {
-    const engine::Transform* b = bone.get();
-    auto it = b ? byName.find(b->gameObject().name()) : byName.end();
-    bones.emplace_back(it == byName.end() ? nullptr : it->second);
-  }
-  if (const engine::Transform* present = target.rootBone.get()) {
-    const std::string& name = present->gameObject().name();
-    for (const auto& bone : bones)
-      if (engine::Transform* b = bone.get(); b && b->gameObject().name() == name) {
-        target.rootBone = bone;
-        break;
-      }
-  }
-  target.bones = std::move(bones);
-}
-
-}  // namespace
-
-void Utility::CopySkin(engine::GameObject& root, const engine::SkinnedMeshRenderer* source,
-                       engine::SkinnedMeshRenderer* target) {
-  if (!source || !target) {
-    engine::Debug::LogWarning(std::string("Utility.CopySkin: no ") + (source ? "target" : "source") +
-                              " skinned mesh; ignoring");
-    return;
-  }
-  CopySkinWith(BonesByName(root), *source, *target);
-}
-
-void Utility::CopySkinAll(engine::GameObject& root, const std::vector<engine::Ref<engine::GameObject>>& sources,
-                          const std::vector<engine::Ref<engine::GameObject>>& targets) {
-  std::unordered_map<std::string_view, engine::Transform*> byName;
-  bool indexed = false;
-  for (const auto& s : sources) {
-    const engine::GameObject* from = s.get();
-    if (!from) continue;
-    for (const auto* skin : from->GetComponentsInChildren<engine::SkinnedMeshRenderer>(false)) {
-      engine::SkinnedMeshRenderer* match = nullptr;
-      for (const auto& t : targets) {
-        const engine::GameObject* to = t.get();
-        if (!to) continue;
-        for (auto* candidate : to->GetComponentsInChildren<engine::SkinnedMeshRenderer>(true))
-          if (candidate->gameObject().name() == skin->gameObject().name()) {
-            match = candidate;
-            break;
-          }
-        if (match) break;
-      }
-      if (!match) continue;
-      if (!indexed) {
-        byName = BonesByName(root);
-        indexed = true;
-      }
-      CopySkinWith(byName, *skin, *match);
-    }
-  }
 }
 
 }  // namespace avs

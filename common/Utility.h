@@ -10,10 +10,6 @@
 #include "engine/math/Color.h"
 #include "engine/time/Routine.h"
 
-namespace engine {
-class SkinnedMeshRenderer;
-}
-
 namespace avs {
 
 // Small routines shared across the scene.
@@ -39,17 +35,6 @@ class Utility {
   // Appends "_TBD" to the names of the object and all its descendants, then destroys it (at the end
   // of the frame): name lookups in the same frame no longer find it.
   static void DestroyWithSafeName(engine::GameObject& object);
-
-  // `target` takes the mesh and materials of `source`; its bones become, for each source bone, the
-  // first object below `root` (root itself and inactive objects included) with that bone's name, or
-  // none; its root bone becomes the first of the new bones named like its present root bone, when
-  // there is one. A missing source or target changes nothing (logged).
-  static void CopySkin(engine::GameObject& root, const engine::SkinnedMeshRenderer* source,
-                       engine::SkinnedMeshRenderer* target);
-  // For each skinned mesh below the source objects (active ones), the first skinned mesh below the
-  // target objects with the same object name takes it with CopySkin. Absent objects are skipped.
-  static void CopySkinAll(engine::GameObject& root, const std::vector<engine::Ref<engine::GameObject>>& sources,
-                          const std::vector<engine::Ref<engine::GameObject>>& targets);
 
   // The item with the smallest key; null for an empty list.
   template <class T, class Key>

@@ -219,7 +219,10 @@ engine::Routine AvatarSceneManager::PartsRoutine(std::vector<std::shared_ptr<Par
     onError("the avatar was replaced before its parts arrived");
     co_return;
   }
-  for (const auto& part : parts) avatar_->SetParts(*avatar, *part->prefab, part->data.options);
+  std::vector<AvatarManager::PartToPut> puts;
+  puts.reserve(parts.size());
+  for (const auto& part : parts) puts.push_back({part->prefab.get(), &part->data.options});
+  avatar_->SetParts(*avatar, puts);
   onComplete();
 }
 

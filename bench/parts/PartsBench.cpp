@@ -10,6 +10,10 @@
 //   skin colours; the heap and the scene's object count averaged early (re-dressings 20-39) and late
 //   (180-199): growth_bytes near zero and a steady object count mean no leaked per-renderer material
 //   copies, grafts or accessories; material_copies counts the per-renderer copies held.
+// - BM_ApplyManyParts/N: one description of N parts, applied at once as one update does (the full
+//   description's parts over and over, or N copies of one hair element); us_per_part stays flat
+//   when applying is linear in the parts, and grows with N when each part walks what the ones
+//   before it left in the avatar.
 // - BM_FrameOfDressedAvatar: allocations and time of one frame of a dressed avatar (the per-frame
 //   path: spring bones, blend-shape proxies, workers). The parts code allocates nothing per frame;
 //   the engine's start queue re-queues the components of hidden objects (the garments not shown)
@@ -76,9 +80,15 @@ struct Stage {
     avatar->Init();
     registry[0]->SetAvatar(avatar);
   }
-  void Put(const PartRef& p) { registry.SetParts(*avatar, *Sample().Template(p.bundle, p.asset), p.options); }
+  // The parts as one update puts them.
+  void Put(const std::vector<PartRef>& parts) {
+    std::vector<avs::AvatarManager::PartToPut> puts;
+    puts.reserve(parts.size());
+    for (const auto& p : parts) puts.push_back({Sample().Template(p.bundle, p.asset).get(), &p.options});
+    registry.SetParts(*avatar, puts);
+  }
   void Dress(const std::vector<PartRef>& parts) {
-    for (const auto& p : parts) Put(p);
+    Put(parts);
     player.scene().FlushDestroys();
   }
 };
@@ -194,6 +204,33 @@ void BM_RandomRedressings(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RandomRedressings)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void ApplyMany(benchmark::State& state, const std::vector<PartRef>& cycle) {
+  const size_t n = size_t(state.range(0));
+  for (const auto& p : cycle) Sample().Template(p.bundle, p.asset);
+  Stage stage;
+  stage.Make();
+  stage.Dress(kFullDescription);
+  std::vector<PartRef> description;
+  for (size_t i = 0; i < n; ++i) description.push_back(cycle[i % cycle.size()]);
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    stage.Put(description);
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    state.PauseTiming();
+    stage.player.Step(1.0f / 60.0f);  // the frame after the update: deferred destroys done
+    state.ResumeTiming();
+  }
+  state.counters["us_per_part"] = seconds * 1e6 / double(state.iterations()) / double(n);
+  state.counters["scene_objects"] = double(stage.player.scene().objectCount());
+}
+
+void BM_ApplyManyParts(benchmark::State& state) { ApplyMany(state, kFullDescription); }
+BENCHMARK(BM_ApplyManyParts)->Arg(13)->Arg(52)->Arg(208)->Unit(benchmark::kMillisecond);
+
+void BM_ApplyManyHairs(benchmark::State& state) { ApplyMany(state, {{"hair_f_0002", "hair_f_0002.prefab"}}); }
+BENCHMARK(BM_ApplyManyHairs)->Arg(1)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 
 void BM_FrameOfDressedAvatar(benchmark::State& state) {
   Stage stage;

@@ -10,8 +10,8 @@
 
 namespace avs::bench {
 
-SampleAssets::SampleAssets() {
-  engine::Debug::SetSink([](engine::LogType, std::string_view) {});
+SampleAssets::SampleAssets(bool silent) {
+  if (silent) engine::Debug::SetSink([](engine::LogType, std::string_view) {});
   SceneTypes::Register();
   std::vector<BundleSource> list;
   std::string error;
@@ -46,8 +46,8 @@ std::shared_ptr<engine::Prefab> SampleAssets::Template(const std::string& bundle
   return slot;
 }
 
-SampleAssets& SampleAssets::Shared() {
-  static SampleAssets assets;
+SampleAssets& SampleAssets::Shared(bool silent) {
+  static SampleAssets assets(silent);
   return assets;
 }
 

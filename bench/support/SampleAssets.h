@@ -1,6 +1,7 @@
 #pragma once
 // The sample catalogue built in memory, with templates and data assets read straight from its
-// bundles: benchmarks measure the scene's work without the loader and the network in front of it.
+// bundles: benchmarks measure the scene's work without the loader and the network in front of it,
+// and the parts tests dress the sample avatar with real parts.
 
 #include <map>
 #include <memory>
@@ -15,7 +16,8 @@ namespace avs::bench {
 class SampleAssets {
  public:
   // Builds the catalogue (and registers the scene's types); throws std::runtime_error on failure.
-  SampleAssets();
+  // With `silent`, the log is discarded from then on (benchmarks); otherwise it is left as it is.
+  explicit SampleAssets(bool silent = true);
 
   // The template, read once and kept (as the asset loader's cache keeps loaded bundles); throws
   // std::runtime_error when it does not read.
@@ -27,8 +29,8 @@ class SampleAssets {
 
   const std::map<std::string, BundleSource>& bundles() const { return bundles_; }
 
-  // One catalogue per benchmark program.
-  static SampleAssets& Shared();
+  // One catalogue per program, built silent (benchmarks) or not (tests) by its first caller.
+  static SampleAssets& Shared(bool silent = true);
 
  private:
   std::map<std::string, BundleSource> bundles_;

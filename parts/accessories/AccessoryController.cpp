@@ -4,7 +4,6 @@
 #include "engine/core/Scene.h"
 #include "engine/log/Debug.h"
 #include "parts/accessories/AccessoryCap.h"
-#include "parts/hair/PartsHair.h"
 
 namespace avs {
 
@@ -118,8 +117,8 @@ void AccessoryController::OnPreUpdateParts(const engine::GameObject&) {
     if (IAccessory* a = e.accessory.get()) a->PreApply();
 }
 
-void AccessoryController::OnUpdateParts(const engine::GameObject& parts, engine::Ref<const int> avatarIndex) {
-  if (parts.GetComponent<PartsHair>()) {
+void AccessoryController::OnUpdateParts(bool hairChanged, engine::Ref<const int> avatarIndex) {
+  if (hairChanged) {
     cache_.avatar = std::move(avatarIndex);
     if (const engine::GameObject* root = root_.get()) cache_.hair.Update(*root);
   }

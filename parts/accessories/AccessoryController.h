@@ -33,9 +33,9 @@ class AccessoryController : public engine::Behaviour {
   // `onDiscard`. False when no point matches: `next` is left to the caller and nothing changes.
   bool SetAccessory(IAccessory& next, const DiscardHandler& onDiscard);
   void OnPreUpdateParts(const engine::GameObject& parts);
-  // `avatarIndex` is the avatar's animator-avatar index in its state record; it is taken when a hair
-  // part arrives.
-  void OnUpdateParts(const engine::GameObject& parts, engine::Ref<const int> avatarIndex);
+  // Once after the last part of an update. `avatarIndex` is the avatar's animator-avatar index in its
+  // state record; it is taken, with the hair's ornament points, when a hair part arrived.
+  void OnUpdateParts(bool hairChanged, engine::Ref<const int> avatarIndex);
   void OnDiscard();
 
   // The points in the order they were found, each with its accessory ("accessaries").

@@ -46,11 +46,11 @@ bool AvatarShapeShifter::Build() {
 
 void AvatarShapeShifter::ReplaceParts(const IHeadParts& parts) {
   if (!built_) return;
-  head->Replace(parts);
-  eyes->Replace(parts);
-  mouth->Replace(parts);
-  clothes->Replace(parts);
-  hair->Replace(parts);
+  head->Replace(parts, binder_);
+  eyes->Replace(parts, binder_);
+  mouth->Replace(parts, binder_);
+  clothes->Replace(parts, binder_);
+  hair->Replace(parts, binder_);
   const auto& bags = parts.BlendShapeTargets();
   head->UpdateBlendShapeTargets(bags);
   eyes->UpdateBlendShapeTargets(bags);
@@ -63,11 +63,14 @@ void AvatarShapeShifter::ReplaceParts(const IHeadParts& parts) {
 }
 
 void AvatarShapeShifter::OnPreUpdateParts(const engine::GameObject&) {
-  if (built_) hair->SetCap(AvatarHair::Reshape{});
+  if (!built_) return;
+  binder_.Hold();
+  hair->SetCap(AvatarHair::Reshape{});
 }
 
-void AvatarShapeShifter::OnUpdateParts(const engine::GameObject&, const AccessoryController* accessories) {
+void AvatarShapeShifter::OnUpdateParts(const AccessoryController* accessories) {
   if (!built_) return;
+  binder_.Bind();
   if (accessories)
     for (const auto& entry : accessories->accessaries())
       if (auto* cap = dynamic_cast<AccessoryCap*>(entry.accessory.get())) {

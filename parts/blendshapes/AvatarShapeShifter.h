@@ -4,18 +4,19 @@
 
 #include "common/IFacialExpression.h"
 #include "common/IFrameStep.h"
+#include "common/SkinBinder.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/TypeInfo.h"
+#include "parts/blendshapes/BlendShapeAddressBook.h"
 #include "parts/clothes/AvatarClothes.h"
 #include "parts/face/AvatarEyes.h"
-#include "parts/hair/AvatarHair.h"
 #include "parts/face/AvatarHead.h"
 #include "parts/face/AvatarMouth.h"
-#include "parts/materials/AvatarPalette.h"
-#include "parts/blendshapes/BlendShapeAddressBook.h"
-#include "parts/materials/ColorProxy.h"
 #include "parts/face/IHeadParts.h"
+#include "parts/hair/AvatarHair.h"
+#include "parts/materials/AvatarPalette.h"
+#include "parts/materials/ColorProxy.h"
 
 namespace avs {
 
@@ -45,10 +46,12 @@ class AvatarShapeShifter : public engine::Behaviour, public IFacialExpression, p
   engine::GameObject& modelRoot() const;
 
   void ReplaceParts(const IHeadParts& parts);
-  // Before a part update: the hair forgets the cap's reshape.
+  // Before each part of an update: the hair forgets the cap's reshape, and the skinned meshes the
+  // parts bring are bound to the avatar's bones only after the last part.
   void OnPreUpdateParts(const engine::GameObject& parts);
-  // After it: the worn cap (if any) reshapes the hair; then everything refreshes.
-  void OnUpdateParts(const engine::GameObject& parts, const AccessoryController* accessories);
+  // Once after the last part: the meshes are bound, the worn cap (if any) reshapes the hair; then
+  // everything refreshes.
+  void OnUpdateParts(const AccessoryController* accessories);
 
   void SetBustScale(const std::string& key);
   void SetColor(PartsType partsType, const ColorProxy& color);
@@ -67,17 +70,18 @@ class AvatarShapeShifter : public engine::Behaviour, public IFacialExpression, p
   // The bags of the head, the eyes and the mouth, in that order.
   std::vector<BlendShapeBag> GetBlendShapeBags() const;
 
+  // Each bag of `targets` takes the tuples of the bag of `bags` on the renderer of the same object
+  // name (a face part replacing the face's blend shapes); unmatched targets keep theirs.
+  static void TakeTuples(const std::vector<BlendShapeBag>& bags, std::vector<BlendShapeBag>& targets);
   // The avatar's bags `targets` take, for each bag of the part's `bags` whose renderer has the same
   // object name, one tuple per key of `books` (book order, then address order): the part bag's first
   // tuple with that key, or an empty tuple (logged) when it has none. Unmatched avatar bags keep
   // their tuples. Returns whether any bag changed.
-  // Each bag of `targets` takes the tuples of the bag of `bags` on the renderer of the same object
-  // name (a face part replacing the face's blend shapes); unmatched targets keep theirs.
-  static void TakeTuples(const std::vector<BlendShapeBag>& bags, std::vector<BlendShapeBag>& targets);
   static bool UpdateBlendShapeTargets(const std::vector<const BlendShapeAddressBook*>& books,
                                       const std::vector<BlendShapeBag>& bags, std::vector<BlendShapeBag>& targets);
 
  private:
+  SkinBinder binder_;
   bool built_ = false;
 };
 

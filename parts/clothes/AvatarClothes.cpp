@@ -56,7 +56,7 @@ void AvatarClothes::Build(engine::GameObject& root) {
   defaultBustPresets_ = busts.presets;
 }
 
-void AvatarClothes::Replace(const IHeadParts& parts) {
+void AvatarClothes::Replace(const IHeadParts& parts, SkinBinder& binder) {
   const auto* clothes = dynamic_cast<const PartsClothes*>(&parts);
   if (!clothes) return;
   const PartsType type = clothes->GetPartsType();
@@ -79,7 +79,7 @@ void AvatarClothes::Replace(const IHeadParts& parts) {
     case PartsClothes::ClothesType::Shoes: target = &skin.shoes; break;
   }
   if (!target) return;
-  if (engine::GameObject* root = root_.get()) Utility::CopySkin(*root, clothes->skin.get(), target->get());
+  if (engine::GameObject* root = root_.get()) binder.Copy(*root, clothes->skin.get(), target->get());
 }
 
 void AvatarClothes::SetBustScale(const std::string& key) {

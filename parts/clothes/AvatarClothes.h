@@ -4,6 +4,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "common/SkinBinder.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Transform.h"
@@ -47,7 +48,7 @@ class AvatarClothes : public engine::Behaviour {
   State current;
 
   void Build(engine::GameObject& root);
-  void Replace(const IHeadParts& parts);
+  void Replace(const IHeadParts& parts, SkinBinder& binder);
   void SetBustScale(const std::string& key);
   void Reflesh();
   const std::vector<Busts::ScalePreset>& defaultBustPresets() const { return defaultBustPresets_; }

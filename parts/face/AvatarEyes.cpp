@@ -126,9 +126,9 @@ void AvatarEyes::Apply(bool force) {
   proxy->Apply();
 }
 
-void AvatarEyes::Replace(const IHeadParts& parts) {
+void AvatarEyes::Replace(const IHeadParts& parts, SkinBinder& binder) {
   if (const auto* eyes = dynamic_cast<const PartsEyes*>(&parts)) {
-    face_.Replace(eyes->meshReplaceTargets, &eyes->blendShapeTargets);
+    face_.Replace(binder, eyes->meshReplaceTargets, &eyes->blendShapeTargets);
   } else if (const auto* brows = dynamic_cast<const PartsBrows*>(&parts)) {
     stationary.browTex = extra.browTex = brows->texture;
   } else if (const auto* hair = dynamic_cast<const PartsHair*>(&parts)) {

@@ -7,6 +7,7 @@
 #include "common/AnimationCommand.h"
 #include "common/EmotionType.h"
 #include "common/FacialEvent.h"
+#include "common/SkinBinder.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/TypeInfo.h"
@@ -74,7 +75,7 @@ class AvatarEyes : public engine::Behaviour {
   // One frame of the gaze, towards the scene's main camera.
   void UpdateGaze(float dt);
 
-  void Replace(const IHeadParts& parts);
+  void Replace(const IHeadParts& parts, SkinBinder& binder);
   void UpdateBlendShapeTargets(const std::vector<BlendShapeBag>& bags);
   void ApplyBlendShape() { Apply(true); }
   void Reflesh();

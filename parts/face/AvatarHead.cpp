@@ -43,9 +43,9 @@ void AvatarHead::Build(engine::GameObject& root) {
   current = State{};
 }
 
-void AvatarHead::Replace(const IHeadParts& parts) {
+void AvatarHead::Replace(const IHeadParts& parts, SkinBinder& binder) {
   if (const auto* head = dynamic_cast<const PartsHead*>(&parts)) {
-    face_.Replace(head->meshReplaceTargets, nullptr);
+    face_.Replace(binder, head->meshReplaceTargets, nullptr);
     current.mixture = head->mixture;
     current.boneScalePresetPostfix = head->boneScalePresetPostfix;
   } else if (const auto* eyes = dynamic_cast<const PartsEyes*>(&parts)) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/SkinBinder.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/TypeInfo.h"
@@ -54,7 +55,7 @@ class AvatarHead : public engine::Behaviour {
   std::vector<OverrideMaterial> overrideMaterials;
 
   void Build(engine::GameObject& root);
-  void Replace(const IHeadParts& parts);
+  void Replace(const IHeadParts& parts, SkinBinder& binder);
   void UpdateBlendShapeTargets(const std::vector<BlendShapeBag>& bags);
   void ApplyBlendShape();
   void OvrrideMaterials();

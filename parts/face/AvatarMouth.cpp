@@ -34,9 +34,9 @@ void AvatarMouth::Build(engine::GameObject& root) {
   canLipSync_ = true;
 }
 
-void AvatarMouth::Replace(const IHeadParts& parts) {
+void AvatarMouth::Replace(const IHeadParts& parts, SkinBinder& binder) {
   if (const auto* mouth = dynamic_cast<const PartsMouth*>(&parts)) {
-    face_.Replace(mouth->meshReplaceTargets, &mouth->blendShapeTargets);
+    face_.Replace(binder, mouth->meshReplaceTargets, &mouth->blendShapeTargets);
   } else if (const auto* eyes = dynamic_cast<const PartsEyes*>(&parts)) {
     overrideMaterials = eyes->overrideMaterials;
   }

@@ -8,6 +8,7 @@
 #include "common/AnimationCommand.h"
 #include "common/EmotionType.h"
 #include "common/FacialEvent.h"
+#include "common/SkinBinder.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/TypeInfo.h"
@@ -58,7 +59,7 @@ class AvatarMouth : public engine::Behaviour {
   void SetEmotion(EmotionType emotion, EmotionSubType sub);
   void SetExtra(const AnimationCommand& command);
   void SetFacialEvent(const FacialEvent& event);
-  void Replace(const IHeadParts& parts);
+  void Replace(const IHeadParts& parts, SkinBinder& binder);
   void UpdateBlendShapeTargets(const std::vector<BlendShapeBag>& bags);
   void ApplyBlendShape() { Apply(true); }
   void OvrrideMaterials();

@@ -1,6 +1,5 @@
 #include "parts/face/FaceMeshes.h"
 
-#include "common/Utility.h"
 #include "parts/blendshapes/AvatarShapeShifter.h"
 
 namespace avs {
@@ -19,10 +18,10 @@ void FaceMeshes::Build(engine::Component& owner, engine::GameObject& root, FaceP
   proxy_ = std::make_unique<BlendShapeProxy>(owner, &preset.blendShapeTargets);
 }
 
-void FaceMeshes::Replace(const std::vector<engine::Ref<engine::GameObject>>& meshes,
+void FaceMeshes::Replace(SkinBinder& binder, const std::vector<engine::Ref<engine::GameObject>>& meshes,
                          const std::vector<BlendShapeBag>* tuples) {
   if (!preset_) return;
-  if (engine::GameObject* root = root_.get()) Utility::CopySkinAll(*root, meshes, preset_->meshReplaceTargets);
+  if (engine::GameObject* root = root_.get()) binder.CopyAll(*root, meshes, preset_->meshReplaceTargets);
   if (tuples) AvatarShapeShifter::TakeTuples(*tuples, preset_->blendShapeTargets);
   proxy_->MarkBagsChanged();  // the face renderers took new meshes
 }

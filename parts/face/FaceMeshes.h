@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/EmotionType.h"
+#include "common/SkinBinder.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
@@ -22,9 +23,10 @@ class FaceMeshes {
  public:
   // `preset` belongs to `owner` and outlives this object; the proxy steps while `owner` is active.
   void Build(engine::Component& owner, engine::GameObject& root, FacePreset& preset);
-  // Copies `meshes` (a part's mesh objects) onto the preset's targets; with `tuples`, the tuples of
-  // the target renderers of the same name are replaced by the part's.
-  void Replace(const std::vector<engine::Ref<engine::GameObject>>& meshes, const std::vector<BlendShapeBag>* tuples);
+  // Copies `meshes` (a part's mesh objects) onto the preset's targets through `binder`; with
+  // `tuples`, the tuples of the target renderers of the same name are replaced by the part's.
+  void Replace(SkinBinder& binder, const std::vector<engine::Ref<engine::GameObject>>& meshes,
+               const std::vector<BlendShapeBag>* tuples);
   // Resolves the books' addresses in `bags` into the preset's tuples (the shape shifter's bags).
   void UpdateBlendShapeTargets(const std::vector<const BlendShapeAddressBook*>& books,
                                const std::vector<BlendShapeBag>& bags);

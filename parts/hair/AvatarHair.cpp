@@ -25,9 +25,9 @@ const TypeInfo& AvatarHair::StaticType() {
   return t;
 }
 
-void AvatarHair::Replace(const IHeadParts& parts) {
+void AvatarHair::Replace(const IHeadParts& parts, SkinBinder& binder) {
   if (const auto* hair = dynamic_cast<const PartsHair*>(&parts)) {
-    if (engine::GameObject* root = root_.get()) Utility::CopySkin(*root, hair->skin.get(), skin.get());
+    if (engine::GameObject* root = root_.get()) binder.Copy(*root, hair->skin.get(), skin.get());
   } else if (const auto* clothes = dynamic_cast<const PartsClothes*>(&parts)) {
     if (const auto* setup = clothes->gameObject().GetComponent<PartsSetupOrTops>()) current.reshapeBySetup = setup->hairReshape;
   }

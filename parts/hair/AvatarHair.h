@@ -1,4 +1,5 @@
 #pragma once
+#include "common/SkinBinder.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/TypeInfo.h"
@@ -26,7 +27,7 @@ class AvatarHair : public engine::Behaviour {
   State current;
 
   void Build(engine::GameObject& root) { root_ = &root; }
-  void Replace(const IHeadParts& parts);
+  void Replace(const IHeadParts& parts, SkinBinder& binder);
   void SetCap(const Reshape& reshape);
   void Reflesh() { ApplyReshape(); }
 

@@ -94,7 +94,7 @@ TEST_F(FacePartsTest, NoseAndFacePaintTexturesArriveWithTheRefreshAndANoseWithou
   // Between the replacement and the refresh the face material is unchanged.
   avatar->shapeShifter->ReplaceParts(*paint->root()->GetComponent<PartsFacePaint>());
   EXPECT_EQ(Renderer("mesh_face").sharedMaterials[0]->GetTexture("_SubTex"), nullptr);
-  avatar->shapeShifter->OnUpdateParts(*paint->root(), nullptr);
+  avatar->shapeShifter->OnUpdateParts(nullptr);
   EXPECT_EQ(Renderer("mesh_face").sharedMaterials[0]->GetTexture("_SubTex"), paintTex);
 
   Put(nose);
