@@ -22,7 +22,8 @@ header h1 small{color:var(--dim);font-weight:400;margin-left:6px}
 .bar>span{color:var(--dim);margin-right:2px;font-size:12px}
 .seg button{border-radius:0;margin:0 -1px 0 0}
 .seg button:first-of-type{border-radius:4px 0 0 4px}.seg button:last-of-type{border-radius:0 4px 4px 0}
-#status{margin-left:auto;color:var(--dim);font-size:12px;display:flex;align-items:center;gap:6px}
+#errors{margin-left:auto;color:var(--err);font-size:12px;font-weight:600}
+#status{color:var(--dim);font-size:12px;display:flex;align-items:center;gap:6px}
 #status i{width:8px;height:8px;border-radius:50%;background:var(--err);display:inline-block}
 #status.live i{background:var(--ok)}
 button{font:inherit;color:#1b1b1b;background:#d9dce1;border:1px solid rgba(0,0,0,.35);border-radius:4px;padding:4px 8px;cursor:pointer;text-align:left}
@@ -36,6 +37,8 @@ main{flex:1;display:grid;grid-template-columns:300px minmax(260px,1fr) 520px;gri
 main>section{min-height:0;display:flex;flex-direction:column;border-right:1px solid var(--line)}
 h2{font-size:11px;text-transform:uppercase;letter-spacing:.8px;color:var(--dim);margin:0;padding:8px 10px;border-bottom:1px solid var(--line);display:flex;gap:8px;align-items:baseline}
 h2 b{color:var(--text);font-size:13px;text-transform:none;letter-spacing:0}
+#search{margin-left:auto;width:150px;background:#1b1c1f;border:1px solid var(--line);border-radius:4px;color:var(--text);padding:2px 6px;font:12px system-ui,sans-serif;text-transform:none;letter-spacing:0}
+#search:focus{outline:1px solid var(--accent)}
 h2 .method{text-transform:none;letter-spacing:0;font-family:ui-monospace,"DejaVu Sans Mono",monospace}
 .scroll{overflow:auto;flex:1;padding:8px 10px}
 .group{margin-bottom:10px}
@@ -56,6 +59,7 @@ h2 .method{text-transform:none;letter-spacing:0;font-family:ui-monospace,"DejaVu
 .logbar label{display:flex;gap:3px;align-items:center;cursor:pointer}
 .logbar button{margin-left:auto;padding:1px 8px;font-size:12px}
 #lines{flex:1;overflow:auto;font:11.5px/1.45 ui-monospace,"DejaVu Sans Mono",Menlo,monospace;padding:4px 0;background:#17181a}
+#lines div::before{content:attr(data-t);color:#5f6368;margin-right:8px}
 #lines div{padding:0 10px;white-space:pre-wrap;word-break:break-all;border-left:3px solid transparent}
 #lines .Complete{color:var(--ok);border-left-color:var(--ok)}
 #lines .Error{color:var(--err);border-left-color:var(--err);background:rgba(242,122,122,.07)}
@@ -68,10 +72,10 @@ h2 .method{text-transform:none;letter-spacing:0;font-family:ui-monospace,"DejaVu
 <h1>Avatar checker<small id="summary"></small></h1>
 <div class="bar seg" id="gender"><span>Gender</span></div>
 <div class="bar seg" id="number"><span>Variants</span></div>
-<div id="status"><i></i><span>connecting</span></div>
+<span id="errors"></span><div id="status"><i></i><span>connecting</span></div>
 </header>
 <main>
-<section id="kindsPanel"><h2>Commands</h2><div class="scroll" id="types"></div></section>
+<section id="kindsPanel"><h2>Commands<input id="search" type="search" placeholder="filter: kind or unit" autocomplete="off"></h2><div class="scroll" id="types"></div></section>
 <section><h2 id="unitsTitle">Units</h2><div class="scroll"><div id="units"><div class="hint">Choose a command on the left.</div></div></div></section>
 <section id="view">
 <div class="screen"><img id="picture" alt="main camera"><span class="tag" id="pictureTag">main camera</span></div>
@@ -86,7 +90,7 @@ h2 .method{text-transform:none;letter-spacing:0;font-family:ui-monospace,"DejaVu
 <script>
 'use strict';
 const $=id=>document.getElementById(id);
-let catalogue=[],catalogueText='',current=null,from=0,pictures=0;
+let catalogue=[],catalogueText='',current=null,from=0,pictures=0,errors=0;
 function el(tag,props,children){const e=document.createElement(tag);Object.assign(e,props||{});for(const c of children||[])e.append(c);return e;}
 function button(text,color,available,onclick){
   const b=el('button',{textContent:text});if(color)b.style.background=color;
@@ -105,10 +109,14 @@ async function load(){
   try{const r=await fetch('/api/catalogue');const text=await r.text();
     if(text==catalogueText)return;catalogueText=text;catalogue=JSON.parse(text).commands;
     showTypes();showUnits();showBars();}catch(e){}}
+// The search text keeps the kinds whose name or one of whose units contains it.
+function query(){return $('search').value.trim().toLowerCase();}
+function matches(c){const q=query();return !q||c.name.toLowerCase().includes(q)||c.units.some(u=>u.text.toLowerCase().includes(q));}
+function unitMatches(c,u){const q=query();return !q||c.name.toLowerCase().includes(q)||u.text.toLowerCase().includes(q);}
 function showTypes(){
   const t=$('types');t.replaceChildren();let group=null,box=null;
   for(const c of catalogue){
-    if(!c.units.length)continue;
+    if(!c.units.length||!matches(c))continue;
     if(c.group!==group){group=c.group;box=el('div',{className:'kinds'});
       const h=el('h3',{},[group+' ']);h.style.borderColor=c.color;
       t.append(el('div',{className:'group'},[h,box]));}
@@ -122,7 +130,7 @@ function showUnits(){
   $('unitsTitle').replaceChildren('Units ',el('b',{textContent:c.name}),el('span',{className:'method',textContent:(c.units[0]?c.units[0].method+' · ':'')+c.units.length+' shown'}));
   u.replaceChildren();
   if(!c.units.length)u.append(el('div',{className:'hint',textContent:'No unit passes the filters.'}));
-  c.units.forEach((unit,i)=>{const b=button(unit.text,unit.color=='#FFFFFF'?c.color:unit.color,unit.available,()=>exec(c.type,i));b.dataset.unit=i;u.append(b);});}
+  c.units.forEach((unit,i)=>{const b=button(unit.text,unit.color=='#FFFFFF'?c.color:unit.color,unit.available,()=>exec(c.type,i));b.dataset.unit=i;b.hidden=!unitMatches(c,unit);u.append(b);});}
 function showBars(){
   for(const [id,items] of [['gender',[['All','Gender-All'],['Male','Gender-Male'],['Female','Gender-Female']]],['number',[['All','Number-All'],['First','Number-One']]]]){
     const bar=$(id);bar.querySelectorAll('button').forEach(b=>b.remove());
@@ -140,6 +148,7 @@ $('lines').onscroll=()=>{const l=$('lines');follow=l.scrollTop+l.clientHeight>=l
 function addLine(kind,text){
   const l=$('lines'),d=el('div',{textContent:text});d.classList.add(kind=='log'?'log':'callback');
   const head=kind=='log'?(text.startsWith('Error: ')?'Error':''):text.split(';')[0];if(head)d.classList.add(head);
+  d.dataset.t=new Date().toTimeString().slice(0,8);if(head=='Error'){errors++;$('errors').textContent=errors+(errors==1?' error':' errors');}
   l.append(d);while(l.childElementCount>5000)l.firstChild.remove();if(follow)l.scrollTop=l.scrollHeight;}
 async function poll(){
   try{const r=await (await fetch('/api/lines?from='+from)).json();from=r.next;for(const line of r.lines)addLine(line.kind,line.text);
@@ -152,7 +161,8 @@ function picture(){
   img.onerror=()=>setTimeout(picture,500);img.src='/api/frame.png?n='+Date.now();}
 $('showCallbacks').onchange=e=>$('lines').classList.toggle('nocallback',!e.target.checked);
 $('showLog').onchange=e=>$('lines').classList.toggle('nolog',!e.target.checked);
-$('clear').onclick=()=>$('lines').replaceChildren();
+$('clear').onclick=()=>{$('lines').replaceChildren();errors=0;$('errors').textContent='';};
+$('search').oninput=()=>{showTypes();showUnits();};
 window.pictures=()=>pictures;  // pictures shown so far
 load();setInterval(load,1000);poll();picture();
 </script></body></html>
