@@ -2,6 +2,9 @@
 
 #include <map>
 #include <utility>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
 
 #include "avatar/Avatar.h"
 #include "engine/anim/Animator.h"
@@ -9,6 +12,7 @@
 #include "engine/content/TemplateWriter.h"
 #include "engine/gltf/GlbWriter.h"
 #include "engine/gltf/VrmFirstPerson.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/springbone/SpringBone.h"
 #include "engine/springbone/SpringBoneCollider.h"
 #include "parts/blendshapes/AvatarShapeShifter.h"
@@ -67,6 +71,56 @@ glm::vec4 ColorOf(const Json& extras, const char* key, glm::vec4 fallback) {
   const Json& c = (*colors)[key];
   return {c[0].get<float>(), c[1].get<float>(), c[2].get<float>(), c[3].get<float>()};
 }
+
+// Puts every bone of the avatar's skins at its bind rotation (the avatar models are bound in T-pose)
+// for the length of one export, and puts the live pose back on every path. Positions and scales stay
+// as they are: the body's proportions (bone scale presets) are part of the avatar.
+class TPose {
+ public:
+  explicit TPose(const engine::GameObject& root) {
+    std::map<const engine::Transform*, std::pair<engine::Transform*, glm::quat>> bind;
+    for (const auto* r : root.GetComponentsInChildren<engine::SkinnedMeshRenderer>(true)) {
+      if (!r->sharedMesh) continue;
+      const glm::quat meshRotation = r->transform().rotation();
+      const auto& poses = r->sharedMesh->bindPoses;
+      for (size_t i = 0; i < r->bones.size() && i < poses.size(); ++i)
+        if (engine::Transform* b = r->bones[i].get())
+          bind.emplace(b, std::pair{b, meshRotation * RotationOf(glm::inverse(poses[i]))});
+    }
+    // Parents first, so that each world rotation is set under its parent's posed one.
+    std::vector<const engine::Transform*> stack{&root.transform()};
+    while (!stack.empty()) {
+      const engine::Transform* t = stack.back();
+      stack.pop_back();
+      if (auto it = bind.find(t); it != bind.end()) {
+        auto [bone, rotation] = it->second;
+        saved_.push_back({bone, bone->localRotation()});
+        bone->setRotation(rotation);
+      }
+      const auto& children = t->children();
+      for (auto c = children.rbegin(); c != children.rend(); ++c) stack.push_back(*c);
+    }
+  }
+  ~TPose() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+      if (engine::Transform* t = it->transform.get()) t->setLocalRotation(it->rotation);
+  }
+  TPose(const TPose&) = delete;
+  TPose& operator=(const TPose&) = delete;
+
+ private:
+  static glm::quat RotationOf(const glm::mat4& m) {
+    glm::mat3 r(m);
+    for (int c = 0; c < 3; ++c)
+      if (float l = glm::length(r[c]); l > 0) r[c] /= l;
+    return glm::normalize(glm::quat_cast(r));
+  }
+  struct Saved {
+    engine::Ref<engine::Transform> transform;
+    glm::quat rotation;
+  };
+  std::vector<Saved> saved_;
+};
 
 }  // namespace
 
@@ -143,6 +197,7 @@ VrmExtension::MaterialProperties VrmExporter::MapMaterial(const std::string& nam
 
 engine::Result<std::vector<uint8_t>> VrmExporter::Export(const Avatar& avatar) {
   const engine::GameObject& root = avatar.gameObject();
+  const TPose pose(root);
   std::string error;
   auto document = engine::TemplateWriter::ToMeshDocument(root, &error);
   if (!document) return engine::Fail(error);

@@ -12,12 +12,14 @@ namespace avs {
 
 class Avatar;
 
-// Writes a parts-assembled avatar as a VRM 0.x binary glTF file. The avatar's tree is read as it
-// stands and nothing of it is copied or changed (so a failed export leaves nothing behind): its
-// meshes, skins, materials and textures become the glTF document; the animator's humanoid map the
-// humanoid bones; the face keys of the shape shifter's bags the blend-shape groups; its spring bones
-// and colliders the secondary animation; and each material the toon or unlit form its shader name
-// asks for.
+// Writes a parts-assembled avatar as a VRM 0.x binary glTF file, in T-pose. The avatar's tree is read
+// in place and nothing of it is copied (so a failed export leaves nothing behind): for the length of
+// the call its bones are turned to their bind rotations (the avatar models are bound in T-pose) and
+// then given back their live pose, on every path. Its meshes, skins, materials and textures become
+// the glTF document; the animator's humanoid map the humanoid bones; the head and eyes the first
+// person and a bone look-at; the face keys of the shape shifter's bags the blend-shape groups; its
+// spring bones and colliders the secondary animation; and each material the toon or unlit form its
+// shader name asks for.
 class VrmExporter {
  public:
   static constexpr std::string_view Title = "Plimo";

@@ -7,8 +7,13 @@
 #include <fstream>
 #include <set>
 
+#include <glm/gtc/quaternion.hpp>
+
+#include "avatar/Avatar.h"
+#include "engine/anim/Animator.h"
 #include "engine/gltf/GlbReader.h"
 #include "engine/gltf/VrmExtension.h"
+#include "engine/gltf/VrmFirstPerson.h"
 #include "tests/support/CatalogueFixture.h"
 
 namespace avs {
@@ -107,6 +112,40 @@ TEST_F(VrmExportTest, FailuresAnswerOneErrorAndLeaveNothingBehind) {
   EXPECT_FALSE(fs::exists(out_.path() / "missing"));
   const fs::path file = out_.path() / "after.vrm";
   EXPECT_NE(Save(file.string()).find("Complete;"), std::string::npos) << "the scene still answers";
+}
+
+TEST_F(VrmExportTest, WritesTheTPoseAndTheLookAtAndLeavesTheLivePoseAsItWas) {
+  Avatar& avatar = *manager.avatar()->current();
+  Frames(60);  // the idle motion holds the arms down
+  const auto bones = avatar.animator()->avatar->Resolve(avatar.animator()->transform());
+  engine::Transform* arm = bones.Get("leftUpperArm");
+  ASSERT_TRUE(arm);
+  const glm::quat live = arm->localRotation();
+  ASSERT_GT(glm::degrees(glm::angle(live)), 5.0f) << "the idle pose is not the T-pose";
+  const fs::path file = out_.path() / "avatar.vrm";
+  ASSERT_NE(Save(file.string()).find("Complete;"), std::string::npos);
+  EXPECT_EQ(arm->localRotation(), live) << "the live pose is put back";
+
+  std::string error;
+  const std::vector<uint8_t> bytes = ReadFile(file);
+  auto doc = engine::GlbReader::Read(bytes, &error);
+  ASSERT_TRUE(doc) << error;
+  const auto vrm = engine::VrmExtension::FromJson(doc->extensions["VRM"]);
+  std::map<std::string, int> nodes;
+  for (const auto& b : vrm.humanoid.humanBones) nodes[b.bone] = b.node;
+  // The sample skeleton is bound in T-pose with unrotated bones.
+  for (const char* bone : {"leftUpperArm", "leftLowerArm", "rightUpperArm", "leftUpperLeg", "spine", "head"}) {
+    ASSERT_TRUE(nodes.count(bone)) << bone;
+    const auto& r = doc->nodes[size_t(nodes[bone])].rotation;
+    EXPECT_NEAR(std::abs(r[3]), 1.0, 1e-4) << bone;
+  }
+  const auto firstPerson = engine::VrmFirstPerson::FromJson(vrm.firstPerson);
+  EXPECT_EQ(firstPerson.firstPersonBone, nodes["head"]);
+  EXPECT_GT(firstPerson.firstPersonBoneOffset.y, 0.0f) << "the eyes are above the head bone";
+  EXPECT_EQ(firstPerson.lookAtType, engine::VrmFirstPerson::LookAtType::Bone);
+  EXPECT_EQ(firstPerson.meshAnnotations.size(), doc->meshes.size());
+  EXPECT_EQ(firstPerson.lookAtHorizontalOuter.xRange, 90.0f);
+  EXPECT_EQ(firstPerson.lookAtHorizontalOuter.yRange, 10.0f);
 }
 
 }  // namespace
