@@ -23,6 +23,36 @@ VrmBlendShapeProxy::VrmBlendShapeProxy(const std::vector<engine::VrmExtension::B
         binds.push_back({size_t(it - targets_.begin()), float(b.weight)});
       }
     }
+    std::vector<MaterialBind> materialBinds;
+    for (const auto& v : g.materialValues) {
+      if (v.targetValue.size() != 4) continue;
+      const glm::vec4 want(float(v.targetValue[0]), float(v.targetValue[1]), float(v.targetValue[2]),
+                           float(v.targetValue[3]));
+      if (!std::isfinite(want.x + want.y + want.z + want.w)) continue;
+      const bool st = v.propertyName.size() > 3 && v.propertyName.ends_with("_ST");
+      const std::string property = st ? v.propertyName.substr(0, v.propertyName.size() - 3) : v.propertyName;
+      for (const auto& list : renderers)
+        for (engine::SkinnedMeshRenderer* r : list)
+          for (const auto& m : r ? r->sharedMaterials : std::vector<std::shared_ptr<engine::Material>>{}) {
+            if (!m || m->name != v.materialName) continue;
+            auto it = std::find_if(materialTargets_.begin(), materialTargets_.end(), [&](const MaterialTarget& t) {
+              return t.material.lock() == m && t.property == property && t.textureTransform == st;
+            });
+            if (it == materialTargets_.end()) {
+              glm::vec4 base;
+              if (st) {
+                base = glm::vec4(m->GetTextureScale(property), m->GetTextureOffset(property));
+              } else {
+                const engine::Color c = m->GetColor(property);
+                base = {c.r, c.g, c.b, c.a};
+              }
+              materialTargets_.push_back({m, property, st, base, base, base});
+              it = materialTargets_.end() - 1;
+            }
+            materialBinds.push_back({size_t(it - materialTargets_.begin()), want - it->base});
+          }
+    }
+    materialBinds_.push_back(std::move(materialBinds));
     for (size_t p = 0; p < kPresetCount; ++p)
       if (groupOf_[p] < 0 && g.presetName == kPresetNames[p]) groupOf_[p] = int(values_.size());
     values_.push_back(0);
@@ -49,6 +79,21 @@ void VrmBlendShapeProxy::Apply() {
     if (t.sum == t.written) continue;
     if (engine::SkinnedMeshRenderer* r = t.renderer.get()) r->SetBlendShapeWeight(t.index, t.sum);
     t.written = t.sum;
+  }
+  for (MaterialTarget& t : materialTargets_) t.sum = t.base;
+  for (size_t g = 0; g < materialBinds_.size(); ++g)
+    for (const MaterialBind& b : materialBinds_[g]) materialTargets_[b.target].sum += values_[g] * b.delta;
+  for (MaterialTarget& t : materialTargets_) {
+    if (t.sum == t.written) continue;
+    t.written = t.sum;
+    const std::shared_ptr<engine::Material> m = t.material.lock();
+    if (!m) continue;
+    if (t.textureTransform) {
+      m->SetTextureScale(t.property, {t.sum.x, t.sum.y});
+      m->SetTextureOffset(t.property, {t.sum.z, t.sum.w});
+    } else {
+      m->SetColor(t.property, {t.sum.x, t.sum.y, t.sum.z, t.sum.w});
+    }
   }
 }
 

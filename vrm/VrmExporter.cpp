@@ -60,7 +60,8 @@ const std::vector<PresetKeys>& PresetMap() {
   };
   return map;
 }
-// The standard presets the map leaves unbound; written as empty groups so every preset exists.
+// The standard presets the map leaves unbound, written so that every preset exists: empty, or for the
+// look presets the look-at's texture offsets.
 constexpr std::pair<const char*, const char*> UnboundPresets[] = {{"neutral", "Neutral"},   {"angry", "Angry"},
                                                                   {"lookup", "LookUp"},     {"lookdown", "LookDown"},
                                                                   {"lookleft", "LookLeft"}, {"lookright", "LookRight"}};
@@ -225,22 +226,46 @@ engine::Result<std::vector<uint8_t>> VrmExporter::Export(const Avatar& avatar) {
     if (node >= 0) vrm.humanoid.humanBones.push_back({std::string(name), node, true});
   }
 
-  // The first person: the head, the eye point between the eyes, every mesh seen from both views,
-  // and a look-at that turns the eye bones within the usual ranges.
+  // The first person: the head, the eye point, and every mesh seen from both views. The look-at
+  // moves the pupils as the avatar's own gaze does (its eyeball textures' offset, per degree) where
+  // the avatar has one; otherwise it turns the eye bones within the usual ranges.
+  const AvatarShapeShifter* shifter = avatar.shapeShifter.get();
+  if (!shifter) return engine::Fail("the avatar has no shape shifter");
+  const EyesGazer* gazer = shifter->eyes ? &shifter->eyes->gazer : nullptr;
+  const bool textureGaze = gazer && !gazer->eyeBalls.empty() && gazer->scaler != glm::vec2(0);
   engine::VrmFirstPerson firstPerson;
   if (engine::Transform* head = bones.Get("head")) {
     firstPerson.firstPersonBone = nodeOf(head);
     engine::Transform* left = bones.Get("leftEye");
     engine::Transform* right = bones.Get("rightEye");
-    if (left && right)
+    if (const engine::Transform* point = gazer ? gazer->eyePoint.get() : nullptr)
+      firstPerson.firstPersonBoneOffset = head->InverseTransformPoint(point->position());
+    else if (left && right)
       firstPerson.firstPersonBoneOffset = head->InverseTransformPoint((left->position() + right->position()) * 0.5f);
   }
   for (size_t m = 0; m < doc.meshes.size(); ++m) firstPerson.meshAnnotations.push_back({int(m), "Auto"});
+  // The texture offset at the curves' full range (90 degrees, weight 1): yaw to the right moves it
+  // by +x, pitch down by +y.
+  std::map<std::string, VrmExtension::BlendShapeGroup> lookGroups;
+  if (textureGaze) {
+    firstPerson.lookAtType = engine::VrmFirstPerson::LookAtType::BlendShape;
+    for (auto* map :
+         {&firstPerson.lookAtHorizontalOuter, &firstPerson.lookAtVerticalDown, &firstPerson.lookAtVerticalUp})
+      map->yRange = 1;
+    const glm::vec2 full = gazer->scaler * 90.0f;
+    const std::pair<const char*, glm::vec2> looks[] = {
+        {"lookright", {full.x, 0}}, {"lookleft", {-full.x, 0}}, {"lookdown", {0, full.y}}, {"lookup", {0, -full.y}}};
+    for (const auto& [preset, offset] : looks)
+      for (const auto& ball : gazer->eyeBalls)
+        if (const engine::SkinnedMeshRenderer* r = ball.get())
+          for (const auto& m : r->sharedMaterials)
+            if (m)
+              lookGroups[preset].materialValues.push_back(
+                  {m->name, "_MainTex_ST", {1.0, 1.0, double(offset.x), double(offset.y)}});
+  }
   vrm.firstPerson = firstPerson.ToJson();
 
   // Blend-shape groups from the face keys.
-  const AvatarShapeShifter* shifter = avatar.shapeShifter.get();
-  if (!shifter) return engine::Fail("the avatar has no shape shifter");
   const std::vector<BlendShapeBag> bags = shifter->GetBlendShapeBags();
   for (const PresetKeys& p : PresetMap()) {
     VrmExtension::BlendShapeGroup group;
@@ -267,7 +292,7 @@ engine::Result<std::vector<uint8_t>> VrmExporter::Export(const Avatar& avatar) {
     vrm.blendShapeGroups.push_back(std::move(group));
   }
   for (const auto& [preset, name] : UnboundPresets) {
-    VrmExtension::BlendShapeGroup group;
+    VrmExtension::BlendShapeGroup group = lookGroups[preset];
     group.name = name;
     group.presetName = preset;
     vrm.blendShapeGroups.push_back(std::move(group));

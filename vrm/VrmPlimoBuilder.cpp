@@ -17,11 +17,6 @@ void VrmPlimoBuilder::Build(Model model) {
     lookAt_ = std::make_unique<VrmLookAt>(*model.firstPerson, *model.head, model.leftEye, model.rightEye, &proxy_);
   manager_ = std::make_unique<VrmManager>(proxy_, lookAt_.get());
   manager_->Build();
-  // Own copies of the materials, so that the settings' toon adjustments never reach shared ones.
-  for (auto* r : gameObject().GetComponentsInChildren<engine::SkinnedMeshRenderer>(true)) {
-    for (auto& m : r->sharedMaterials)
-      if (m) m = m->Clone();
-  }
   blinker_ = std::make_unique<EmotionalBlinker>(proxy_);
   hips_ = model.hips;
   SetSettings(VrmSettings{});

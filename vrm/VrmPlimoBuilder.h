@@ -34,7 +34,8 @@ class VrmPlimoBuilder : public engine::Behaviour, public IFacialExpression, publ
     engine::Transform* rightEye = nullptr;
     engine::Transform* hips = nullptr;
   };
-  // Takes the model's face and puts it in its neutral state under default settings.
+  // Takes the model's face and puts it in its neutral state under default settings. The model's
+  // renderers hold their own materials by then (the face and the toon settings change them).
   void Build(Model model);
   void SetSettings(const VrmSettings& settings);
   const VrmSettings& settings() const { return settings_; }

@@ -158,7 +158,12 @@ engine::Result<engine::GameObject*> VrmPlimoRuntime::Import(std::span<const uint
   Avatar& avatar = root.AddComponent<Avatar>();
   avatar.Reset();
 
-  // The face: the blend-shape groups on the renderers of their meshes, and the look-at.
+  // The face: the blend-shape groups on the renderers of their meshes, and the look-at. Each
+  // renderer first takes its own copies of its materials, which the face's material values and the
+  // toon settings change.
+  for (auto* r : root.GetComponentsInChildren<engine::SkinnedMeshRenderer>(true))
+    for (auto& m : r->sharedMaterials)
+      if (m) m = m->Clone();
   std::vector<std::vector<engine::SkinnedMeshRenderer*>> renderers(doc->meshes.size());
   for (size_t i = 0; i < doc->nodes.size(); ++i) {
     const int mesh = doc->nodes[i].mesh;

@@ -142,10 +142,22 @@ TEST_F(VrmExportTest, WritesTheTPoseAndTheLookAtAndLeavesTheLivePoseAsItWas) {
   const auto firstPerson = engine::VrmFirstPerson::FromJson(vrm.firstPerson);
   EXPECT_EQ(firstPerson.firstPersonBone, nodes["head"]);
   EXPECT_GT(firstPerson.firstPersonBoneOffset.y, 0.0f) << "the eyes are above the head bone";
-  EXPECT_EQ(firstPerson.lookAtType, engine::VrmFirstPerson::LookAtType::Bone);
   EXPECT_EQ(firstPerson.meshAnnotations.size(), doc->meshes.size());
+  // The pupils move as the avatar's gazer moves them: its eyeball texture offset, 0.004 per degree,
+  // reached at 90 degrees.
+  EXPECT_EQ(firstPerson.lookAtType, engine::VrmFirstPerson::LookAtType::BlendShape);
   EXPECT_EQ(firstPerson.lookAtHorizontalOuter.xRange, 90.0f);
-  EXPECT_EQ(firstPerson.lookAtHorizontalOuter.yRange, 10.0f);
+  EXPECT_EQ(firstPerson.lookAtHorizontalOuter.yRange, 1.0f);
+  for (const auto& g : vrm.blendShapeGroups) {
+    if (g.presetName != "lookright" && g.presetName != "lookup") continue;
+    ASSERT_EQ(g.materialValues.size(), 1u) << g.presetName;
+    const auto& v = g.materialValues[0];
+    EXPECT_EQ(v.propertyName, "_MainTex_ST");
+    const std::vector<double> want =
+        g.presetName == "lookright" ? std::vector<double>{1, 1, 0.36, 0} : std::vector<double>{1, 1, 0, -0.36};
+    ASSERT_EQ(v.targetValue.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(v.targetValue[i], want[i], 1e-6) << g.presetName << i;
+  }
 }
 
 }  // namespace

@@ -7,11 +7,15 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 
 #include "avatar/Avatar.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Scene.h"
+#include "engine/gltf/GlbReader.h"
+#include "engine/gltf/GlbWriter.h"
 #include "engine/math/Euler.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SkinnedMeshRenderer.h"
@@ -61,6 +65,13 @@ class VrmFaceTest : public testing::SampleAvatarFixture {
     for (engine::Transform* c : t.children())
       if (engine::Transform* found = Find(*c, name)) return found;
     return nullptr;
+  }
+  // The main camera a metre to the avatar's right and 0.4 m up.
+  void CameraAside() {
+    engine::Camera* camera = engine::Camera::Main(player.scene());
+    ASSERT_TRUE(camera);
+    const glm::vec3 side = avatar().transform().TransformDirection({1, 0, 0});
+    camera->transform().setPosition(camera->transform().position() + side + glm::vec3(0, 0.4f, 0));
   }
   // The live eye values reach the face only while tracking is live.
   void TrackEyes(const char* values) {
@@ -194,51 +205,86 @@ TEST_F(VrmFaceTest, BadValuesAndFacialEventsAreHandledAsOnAPartsAvatar) {
   EXPECT_EQ(Value(Preset::U), 1.0f) << "host values reach the mouth again";
 }
 
-TEST_F(VrmFaceTest, GazeTurnsTheEyeBonesTowardsTheCamera) {
+TEST_F(VrmFaceTest, GazeMovesThePupilsAsThePartsAvatarDoes) {
   const VrmLookAt* lookAt = builder_->lookAt();
   ASSERT_TRUE(lookAt) << "the exported file carries a look-at";
-  EXPECT_EQ(lookAt->type(), engine::VrmFirstPerson::LookAtType::Bone);
+  ASSERT_EQ(lookAt->type(), engine::VrmFirstPerson::LookAtType::BlendShape);
+  engine::SkinnedMeshRenderer* eyes = nullptr;
+  for (auto* r : avatar().gameObject().GetComponentsInChildren<engine::SkinnedMeshRenderer>(true))
+    if (r->gameObject().name() == "mesh_BlendShapeEye") eyes = r;
+  ASSERT_TRUE(eyes && !eyes->sharedMaterials.empty());
+  auto offset = [&] { return eyes->sharedMaterials[0]->GetTextureOffset("_MainTex"); };
+  CameraAside();
+  Frames(2);
+  EXPECT_EQ(offset(), glm::vec2(0)) << "gaze off";
+  Call("SetGaze", "true");
+  Frames(2);
+  EXPECT_GT(lookAt->yaw(), 10.0f) << "the camera is to the avatar's right";
+  EXPECT_GT(lookAt->pitch(), 2.0f) << "and above its eyes";
+  // The parts avatar's pupils move by its gazer's 0.004 per degree, right and down positive.
+  EXPECT_NEAR(offset().x, lookAt->yaw() * 0.004f, 1e-4f);
+  EXPECT_NEAR(offset().y, -lookAt->pitch() * 0.004f, 1e-4f);
+  // A facial event that centres the gaze overrides the switch; its end gives it back.
+  face().SetFacialEvent({FacialEventType::Start, false, false, FacialForceGaze::Default});
+  Frames(2);
+  EXPECT_EQ(offset(), glm::vec2(0));
+  face().SetFacialEvent({FacialEventType::End, false, false, FacialForceGaze::None});
+  Frames(2);
+  EXPECT_GT(offset().x, 0.01f);
+  // A camera that goes away leaves the eyes looking ahead.
+  player.scene().Destroy(engine::Camera::Main(player.scene())->gameObject());
+  Frames(2);
+  EXPECT_FALSE(lookAt->hasTarget());
+  EXPECT_EQ(offset(), glm::vec2(0));
+}
+
+TEST_F(VrmFaceTest, ABoneLookAtTurnsTheEyeBonesWithinItsCurves) {
+  // The exported file with its look-at switched to turning the eye bones, with a range per curve.
+  const fs::path file = fs::absolute(temp_.path()) / "avatar.vrm";
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  std::string error;
+  auto doc = engine::GlbReader::Read(bytes, &error);
+  ASSERT_TRUE(doc) << error;
+  auto& firstPerson = doc->extensions["VRM"]["firstPerson"];
+  firstPerson["lookAtTypeName"] = "Bone";
+  firstPerson["lookAtHorizontalInner"]["yRange"] = 10;
+  firstPerson["lookAtHorizontalOuter"]["yRange"] = 20;
+  firstPerson["lookAtVerticalUp"]["yRange"] = 5;
+  const fs::path bone = fs::absolute(temp_.path()) / "bone.vrm";
+  ASSERT_TRUE(engine::AtomicFile::Write(bone, engine::GlbWriter::Write(*doc), &error)) << error;
+  const size_t from = lines().size();
+  Call("LoadVrmRuntime", "file://" + bone.string());
+  ASSERT_EQ(WaitFor("LoadVrmRuntime", from, 300).rfind("Complete;", 0), 0u);
+  builder_ = avatar().gameObject().GetComponent<VrmPlimoBuilder>();
+  const VrmLookAt* lookAt = builder_->lookAt();
+  ASSERT_TRUE(lookAt);
+  ASSERT_EQ(lookAt->type(), engine::VrmFirstPerson::LookAtType::Bone);
+  engine::Transform* head = Find(avatar().transform(), "head");
   engine::Transform* left = Find(avatar().transform(), "leftEye");
   engine::Transform* right = Find(avatar().transform(), "rightEye");
-  ASSERT_TRUE(left && right);
-  engine::Camera* camera = engine::Camera::Main(player.scene());
-  ASSERT_TRUE(camera);
-  engine::Transform* head = Find(avatar().transform(), "head");
-  ASSERT_TRUE(head);
+  ASSERT_TRUE(head && left && right);
   // Forward of an eye in the head's frame, as (yaw, pitch) in degrees.
   auto turn = [&](const engine::Transform& eye) {
     const glm::vec3 f = glm::inverse(head->rotation()) * eye.forward();
     return glm::vec2(glm::degrees(std::atan2(f.x, f.z)), glm::degrees(std::asin(std::clamp(f.y, -1.0f, 1.0f))));
   };
   const glm::vec2 rest = turn(*left);
-  // The camera up and to the avatar's right.
-  const glm::vec3 side = avatar().transform().TransformDirection({1, 0, 0});
-  camera->transform().setPosition(camera->transform().position() + side * 1.0f + glm::vec3(0, 0.4f, 0));
+  CameraAside();
   Frames(2);
   EXPECT_LT(glm::length(turn(*left) - rest), 1e-3f) << "gaze off";
   Call("SetGaze", "true");
   Frames(2);
-  EXPECT_GT(lookAt->yaw(), 10.0f);
-  EXPECT_GT(lookAt->pitch(), 2.0f);
+  // Linear curves over 90 degrees: looking right turns the left eye inwards and the right eye
+  // outwards, both up.
   const glm::vec2 l = turn(*left) - rest, r = turn(*right) - rest;
-  EXPECT_GT(l.x, 0.5f) << "towards the avatar's right";
-  EXPECT_GT(r.x, 0.5f);
-  EXPECT_GT(l.y, 0.3f) << "and up";
-  EXPECT_LE(l.x, 10.01f) << "within the curve's range";
-  // A facial event that centres the gaze overrides the switch; its end gives it back.
-  face().SetFacialEvent({FacialEventType::Start, false, false, FacialForceGaze::Default});
-  Frames(2);
-  EXPECT_LT(glm::length(turn(*left) - rest), 1e-3f);
-  face().SetFacialEvent({FacialEventType::End, false, false, FacialForceGaze::None});
-  Frames(2);
-  EXPECT_GT((turn(*left) - rest).x, 0.5f);
-  // A camera that goes away leaves the eyes looking ahead.
-  player.scene().Destroy(camera->gameObject());
-  Frames(2);
-  EXPECT_FALSE(lookAt->hasTarget());
-  EXPECT_LT(glm::length(turn(*left) - rest), 1e-3f);
+  EXPECT_NEAR(l.x, lookAt->yaw() * 10 / 90, 0.02f) << "inner";
+  EXPECT_NEAR(r.x, lookAt->yaw() * 20 / 90, 0.02f) << "outer";
+  EXPECT_NEAR(l.y, lookAt->pitch() * 5 / 90, 0.02f) << "up";
+  EXPECT_NEAR(r.y, l.y, 0.02f);
   Call("SetGaze", "false");
   Frames(2);
+  EXPECT_LT(glm::length(turn(*left) - rest), 1e-3f);
 }
 
 }  // namespace
