@@ -168,16 +168,17 @@ bool ScriptRunner::Directive(std::string_view line) {
     Debug::LogError("avatar-host: #record failed: " + error);
     return false;
   }
-  if (name == "#camera" && words.size() == 6) {
-    std::optional<float> v[5];
-    for (int i = 0; i < 5; ++i) v[i] = text::ParseFloat(words[i + 1]);
+  if (name == "#camera" && (words.size() == 6 || words.size() == 7)) {
+    std::optional<float> v[6];
+    for (size_t i = 0; i + 1 < words.size(); ++i) v[i] = text::ParseFloat(words[i + 1]);
+    if (words.size() == 6) v[5] = 0.0f;
     engine::Camera* camera = engine::Camera::Main(player_.scene());
-    if (!v[0] || !v[1] || !v[2] || !v[3] || !v[4] || *v[4] <= 0 || *v[4] >= 180 || !camera) {
-      Debug::LogError("avatar-host: #camera needs X Y Z PITCH FOV (degrees, 0 < FOV < 180) and a main camera");
+    if (!v[0] || !v[1] || !v[2] || !v[3] || !v[4] || !v[5] || *v[4] <= 0 || *v[4] >= 180 || !camera) {
+      Debug::LogError("avatar-host: #camera needs X Y Z PITCH FOV [YAW] (degrees, 0 < FOV < 180) and a main camera");
       return false;
     }
     camera->transform().setPosition({*v[0], *v[1], *v[2]});
-    camera->transform().setEulerAngles({*v[3], 0, 0});
+    camera->transform().setEulerAngles({*v[3], *v[5], 0});
     camera->fieldOfView = *v[4];
     return true;
   }

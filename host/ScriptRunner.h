@@ -25,8 +25,9 @@ namespace avs {
 //   #film PATH W H [EVERY]    from now on every EVERY-th frame (default 1) is drawn into an
 //                             animated WebP, while the script goes on
 //   #film end [SHEET]         writes it (and a PNG contact sheet of 8 of its frames)
-//   #camera X Y Z PITCH FOV   places the main camera (world position, pitch and vertical field of
-//                             view in degrees), for close-ups
+//   #camera X Y Z PITCH FOV [YAW]
+//                             places the main camera (world position, pitch, vertical field of view
+//                             and yaw in degrees; yaw 0 looks along +z), for close-ups
 //   // comment, blank lines   ignored
 // Every callback line is printed as the host receives it.
 class ScriptRunner {
