@@ -3,15 +3,27 @@
 #include <algorithm>
 #include <cctype>
 
+#include "avatar/Avatar.h"
 #include "checker/AvatarCheckerUtility.h"
+#include "checker/BoneChecker.h"
 #include "checker/FaceTrackEmulator.h"
 #include "checker/LipSyncEmulator.h"
+#include "checker/MockBackground.h"
+#include "checker/SpringBoneSerializableObject.h"
+#include "engine/anim/AnimationClip.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/ReadFile.h"
 #include "engine/core/Scene.h"
 #include "engine/json/JsonRecord.h"
 #include "engine/log/Debug.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SkinnedMeshRenderer.h"
+#include "engine/springbone/SpringBone.h"
 #include "engine/text/Text.h"
 #include "scene/ApiRequest.h"
+#include "scene/AvatarSceneManager.h"
+#include "vrm/VrmPlimoRuntime.h"
 
 namespace avs {
 
@@ -26,8 +38,10 @@ std::string Lower(std::string_view text) {
 std::vector<std::string> Split(std::string_view text, char separator) {
   std::vector<std::string> out(1);
   for (char c : text) {
-    if (c == separator) out.emplace_back();
-    else out.back() += c;
+    if (c == separator)
+      out.emplace_back();
+    else
+      out.back() += c;
   }
   return out;
 }
@@ -45,13 +59,21 @@ char GenderOf(const CommandUnit& unit) {
 }  // namespace
 
 const engine::CommandTable& AvatarChecker::Commands() {
-  static const engine::CommandTable table = engine::CommandTable()
-                                                .Add("SetEmulator", &AvatarChecker::SetEmulator, "LipSync|FaceTrack:true|false")
-                                                .Add("SetAvatarIndex", &AvatarChecker::SetAvatarIndex, "avatar slot")
-                                                .Add("GenderFilter", &AvatarChecker::GenderFilter, "Gender-All ... Number-One")
-                                                .Add("RandomAvatar", &AvatarChecker::RandomAvatar, "0 to 3")
-                                                .Add("RandomPhotoBooth", &AvatarChecker::RandomPhotoBooth, "preset name")
-                                                .Add("TestSituations", &AvatarChecker::TestSituations, "NN.VV. title");
+  static const engine::CommandTable table =
+      engine::CommandTable()
+          .Add("SetEmulator", &AvatarChecker::SetEmulator, "LipSync|FaceTrack:true|false")
+          .Add("SetAvatarIndex", &AvatarChecker::SetAvatarIndex, "avatar slot")
+          .Add("GenderFilter", &AvatarChecker::GenderFilter, "Gender-All ... Number-One")
+          .Add("RandomAvatar", &AvatarChecker::RandomAvatar, "0 to 3")
+          .Add("RandomPhotoBooth", &AvatarChecker::RandomPhotoBooth, "preset name")
+          .Add("TestSituations", &AvatarChecker::TestSituations, "NN.VV. title")
+          .Add("PlayAnime", &AvatarChecker::PlayAnime, "Default or a clip of the common bundle")
+          .Add("ScreenshotAllAuto", &AvatarChecker::ScreenshotAllAuto, "a command type")
+          .Add("SetMockBack", &AvatarChecker::SetMockBack, "-1 to 2")
+          .Add("OperatePvm", &AvatarChecker::OperatePvm, "source address,destination path")
+          .Add("ListBones", &AvatarChecker::ListBones)
+          .Add("SpringBones", &AvatarChecker::SpringBones)
+          .Add("ApplySpringBones", &AvatarChecker::ApplySpringBones, "strict|loose");
   return table;
 }
 
@@ -70,8 +92,10 @@ void AvatarChecker::Send(const std::string& target, const std::string& method, c
     request.message = args;
     request.requireAvatar = requireLazyAsset;
     request.requireLazyAsset = requireLazyAsset;
-    if (engine::GameObject* api = scene().Find(apiName)) engine::SendMessage(*api, "Request", engine::json::ToText(request));
-    else engine::Debug::LogError("AvatarChecker: no object \"" + apiName + "\"");
+    if (engine::GameObject* api = scene().Find(apiName))
+      engine::SendMessage(*api, "Request", engine::json::ToText(request));
+    else
+      engine::Debug::LogError("AvatarChecker: no object \"" + apiName + "\"");
     return;
   }
   engine::GameObject* object = scene().Find(target);
@@ -79,15 +103,31 @@ void AvatarChecker::Send(const std::string& target, const std::string& method, c
     engine::Debug::LogError("AvatarChecker: no object \"" + target + "\"");
     return;
   }
-  if (args.empty()) engine::SendMessage(*object, method, std::nullopt);
-  else engine::SendMessage(*object, method, args);
+  if (args.empty())
+    engine::SendMessage(*object, method, std::nullopt);
+  else
+    engine::SendMessage(*object, method, args);
+}
+
+void AvatarChecker::StartUp() {
+  avatarDefault.Start();
+  Manager("InitAssetBundle", baseAddress);
+  if (const CheckerCommand* gifting = Find(ActionType::InitGifting); gifting && !gifting->units.empty())
+    ExecCommand(ActionType::InitGifting, gifting->units.front());
+  else
+    Manager("InitGifting", "true");
+  if (useCustomAvatarDefault)
+    Manager("LoadAvatarModel", avatarDefault.Avatar().args);
+  else
+    Manager("LoadAvatarModel", defaultAvatar);
 }
 
 void AvatarChecker::ExecCommand(ActionType type, const CommandUnit& unit) {
+  avatarDefault.Parse(type, unit);
   const int t = static_cast<int>(type);
   const std::string& target = t < static_cast<int>(ActionType::ManagerMax)  ? managerName
                               : t < static_cast<int>(ActionType::AvatarMax) ? avatarName
-                                                                             : gameObject().name();
+                                                                            : gameObject().name();
   Send(target, unit.method, unit.args, type == ActionType::InitSingaro);
 }
 
@@ -96,7 +136,7 @@ bool AvatarChecker::IsAvailable(ActionType type, const CommandUnit& unit) const 
   if (type == ActionType::ManagerMax || type == ActionType::AvatarMax || type == ActionType::DevMax) return false;
   const std::string& name = t < static_cast<int>(ActionType::ManagerMax)  ? managerName
                             : t < static_cast<int>(ActionType::AvatarMax) ? avatarName
-                                                                           : gameObject().name();
+                                                                          : gameObject().name();
   const engine::GameObject* object = const_cast<AvatarChecker*>(this)->scene().Find(name);
   if (!object) return false;
   for (const auto& c : object->components())
@@ -131,7 +171,11 @@ void AvatarChecker::OnCallback(std::string_view line) {
   const auto fields = Split(line, ';');
   if (fields.size() < 3 || (fields[0] != "Complete" && fields[0] != "Error")) return;
   ++answered_[fields[2]];
+  lastOk_[fields[2]] = fields[0] == "Complete";
   if (fields[2] == "UpdateAllParts") ++updatesAnswered_;
+  // A new model or new clothes bring their own clips: the preview is put back on the next frame.
+  if (!preview_.empty() && fields[0] == "Complete" && (fields[2] == "LoadAvatarModel" || fields[2] == "UpdateAllParts"))
+    scene().StartRoutine(*this, ReapplyPreview());
 }
 
 void AvatarChecker::SetEmulator(std::string_view text) {
@@ -157,28 +201,34 @@ void AvatarChecker::SetEmulator(std::string_view text) {
 }
 
 void AvatarChecker::SetAvatarIndex(std::string_view text) {
-  // The scene's slots are its own; the checker selects a slot through the scene's commands only, so
-  // an index is accepted only within the slots the tool knows (0 to 3) and logged otherwise.
+  // Only a slot the registry has becomes current; any other index is logged and changes nothing.
   const auto n = engine::text::ParseInt(text);
-  if (!n || *n < 0 || *n > 3) {
+  AvatarSceneManager* manager = SceneManager();
+  AvatarManager::Slot* slot = n && manager && manager->avatar() ? (*manager->avatar())[*n] : nullptr;
+  if (!slot) {
     engine::Debug::LogError("SetAvatarIndex: no avatar slot " + std::string(text));
     return;
   }
+  slot->SetCurrent();
   engine::Debug::Log("SetAvatarIndex: slot " + std::to_string(*n));
 }
 
 void AvatarChecker::GenderFilter(std::string_view text) {
   const std::string t = Lower(text);
-  if (t == "gender-all") genderFilter = 0;
+  if (t == "gender-all")
+    genderFilter = 0;
   else if (t == "gender-male") {
     genderFilter = 1;
     Manager("LoadAvatarModel", defaultMaleAvatar);
   } else if (t == "gender-female") {
     genderFilter = 2;
     Manager("LoadAvatarModel", defaultAvatar);
-  } else if (t == "number-all") numberFilter = 0;
-  else if (t == "number-one") numberFilter = 1;
-  else engine::Debug::LogError("GenderFilter: unknown filter \"" + std::string(text) + "\"");
+  } else if (t == "number-all")
+    numberFilter = 0;
+  else if (t == "number-one")
+    numberFilter = 1;
+  else
+    engine::Debug::LogError("GenderFilter: unknown filter \"" + std::string(text) + "\"");
 }
 
 std::string AvatarChecker::RandomParts(char gender) {
@@ -195,9 +245,9 @@ std::string AvatarChecker::RandomParts(char gender) {
     if (!parts.empty()) parts += ':';
     parts += u->args;
   };
-  for (ActionType t : {ActionType::Head, ActionType::Nose, ActionType::FacePaint, ActionType::Eye, ActionType::Brow,
-                       ActionType::Mouth, ActionType::Hair, ActionType::Body, ActionType::Accessory,
-                       ActionType::Accessory, ActionType::Setup})
+  for (ActionType t :
+       {ActionType::Head, ActionType::Nose, ActionType::FacePaint, ActionType::Eye, ActionType::Brow, ActionType::Mouth,
+        ActionType::Hair, ActionType::Body, ActionType::Accessory, ActionType::Accessory, ActionType::Setup})
     pick(t);
   return parts;
 }
@@ -243,7 +293,8 @@ void AvatarChecker::RandomPhotoBooth(std::string_view text) {
   std::bernoulli_distribution male(0.5);
   for (int i = 0; i < 10; ++i) {
     const bool m = male(random_);
-    Manager("PushPhotoBoothAvatar", std::string(m ? defaultMaleAvatar : defaultAvatar) + ";" + RandomParts(m ? 'm' : 'f'));
+    Manager("PushPhotoBoothAvatar",
+            std::string(m ? defaultMaleAvatar : defaultAvatar) + ";" + RandomParts(m ? 'm' : 'f'));
   }
   Manager("LoadPhotoBooth", std::string(text));
 }
@@ -334,9 +385,261 @@ engine::Routine AvatarChecker::Situation(int index, int variant) {
       co_await engine::WaitSeconds(1);
       Manager("SetBoneScale", "f_Tiny_ShortNeck");
       break;
-    default:
-      break;
+    default: break;
   }
+}
+
+AvatarSceneManager* AvatarChecker::SceneManager() {
+  engine::GameObject* object = scene().Find(managerName);
+  return object ? object->GetComponent<AvatarSceneManager>() : nullptr;
+}
+
+Avatar* AvatarChecker::CurrentAvatar(const char* action) {
+  AvatarSceneManager* manager = SceneManager();
+  Avatar* avatar = manager && manager->avatar() ? manager->avatar()->current() : nullptr;
+  if (!avatar) engine::Debug::LogError(std::string(action) + ": no current avatar");
+  return avatar;
+}
+
+void AvatarChecker::PlayAnime(std::string_view text) {
+  if (Lower(text) == "default") {
+    preview_.clear();
+    previewClip_.reset();
+    if (Avatar* avatar = CurrentAvatar("PlayAnime"))
+      if (AvatarAnimatorController* controller = avatar->animatorController()) controller->Apply();
+    return;
+  }
+  // A clip of the common bundle, by its asset name (".json" may be left off).
+  const bool named = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+  });
+  AvatarSceneManager* manager = SceneManager();
+  if (!named || !manager || !manager->assetLoader()) {
+    engine::Debug::LogError(!named ? "PlayAnime: expected Default or a clip name"
+                                   : "PlayAnime: the bundles are not initialised");
+    return;
+  }
+  std::string asset(text);
+  if (asset.size() < 5 || asset.compare(asset.size() - 5, 5, ".json") != 0) asset += ".json";
+  engine::Ref<AvatarChecker> self(this);
+  manager->assetLoader()->Load(
+      "common", asset, AssetKind::Object,
+      [self, asset](const std::shared_ptr<engine::Asset>& loaded) {
+        if (!self) return;
+        auto clip = std::dynamic_pointer_cast<engine::AnimationClip>(loaded);
+        if (!clip) return engine::Debug::LogError("PlayAnime: " + asset + " is not an animation clip");
+        self->preview_ = asset;
+        self->previewClip_ = std::move(clip);
+        self->ApplyPreview();
+      },
+      [asset](const std::string& error) { engine::Debug::LogError("PlayAnime: no clip " + asset + ": " + error); });
+}
+
+void AvatarChecker::ApplyPreview() {
+  Avatar* avatar = CurrentAvatar("PlayAnime");
+  AvatarAnimatorController* controller = avatar ? avatar->animatorController() : nullptr;
+  if (!controller || !previewClip_) return;
+  // The clip takes the idle motion's place in the controller the avatar plays.
+  const engine::AnimatorController* base = controller->current.runtimes;
+  auto it = base ? controller->cache.proxyOverriders.find(base->name) : controller->cache.proxyOverriders.end();
+  if (it != controller->cache.proxyOverriders.end())
+    for (const auto& [key, own] : it->second)
+      if (key == "idle" && own) {
+        controller->ReplaceClip(own->name, previewClip_);
+        engine::Debug::Log("PlayAnime: " + preview_);
+        return;
+      }
+  engine::Debug::LogError("PlayAnime: the avatar's controller has no idle motion to replace");
+}
+
+engine::Routine AvatarChecker::ReapplyPreview() {
+  co_await engine::NextFrame();
+  if (!preview_.empty()) ApplyPreview();
+}
+
+void AvatarChecker::SetMockBack(std::string_view text) {
+  const auto n = engine::text::ParseInt(text);
+  if (!n || *n < -1 || *n >= MockBackground::kPictureCount) {
+    engine::Debug::LogError("SetMockBack: expected -1 to " + std::to_string(MockBackground::kPictureCount - 1));
+    return;
+  }
+  engine::GameObject* object = scene().Find("MockBack");
+  MockBackground* back = object ? object->GetComponent<MockBackground>() : nullptr;
+  if (*n == -1) {
+    if (back) back->Hide();
+    return;
+  }
+  engine::Camera* camera = engine::Camera::Main(scene());
+  if (!camera) {
+    engine::Debug::LogError("SetMockBack: the scene has no main camera");
+    return;
+  }
+  if (!back) back = &scene().CreateGameObject("MockBack").AddComponent<MockBackground>();
+  back->Show(*camera, *n);
+}
+
+void AvatarChecker::ScreenshotAllAuto(std::string_view text) {
+  static const ActionType kinds[] = {ActionType::Head,      ActionType::Nose,           ActionType::FacePaint,
+                                     ActionType::Eye,       ActionType::Brow,           ActionType::Mouth,
+                                     ActionType::Hair,      ActionType::Setup,          ActionType::Accessory,
+                                     ActionType::HairColor, ActionType::SkinColor,      ActionType::BoneScale,
+                                     ActionType::BustScale, ActionType::LoadPhotoBooth, ActionType::MotionTrigger};
+  const auto type = ActionTypeFromName(text);
+  if (!type || std::find(std::begin(kinds), std::end(kinds), *type) == std::end(kinds)) {
+    engine::Debug::LogError("ScreenshotAllAuto: no picture series for \"" + std::string(text) + "\"");
+    return;
+  }
+  if (screenshotsRunning_) {
+    engine::Debug::LogWarning("ScreenshotAllAuto: a series is already running");
+    return;
+  }
+  // The picture's path travels inside a comma-separated capture command.
+  if (outputFolder.string().find(',') != std::string::npos) {
+    engine::Debug::LogError("ScreenshotAllAuto: the output folder's path holds a \",\": " + outputFolder.string());
+    return;
+  }
+  scene().StartRoutine(*this, Screenshots(*type));
+}
+
+engine::Routine AvatarChecker::Screenshots(ActionType type) {
+  screenshotsRunning_ = true;
+  const std::string category(ActionTypeName(type));
+  const std::filesystem::path folder = outputFolder / "screenshots";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const CheckerCommand* command = Find(type);
+  const std::vector<CommandUnit> units = command ? command->units : std::vector<CommandUnit>{};
+  // A command that never answers must not stall the series: each wait ends after 10 s of frames.
+  constexpr int kMaxFrames = 600;
+  int saved = 0, failed = 0;
+  for (size_t i = 0; i < units.size() && !ec; ++i) {
+    const CommandUnit& unit = units[i];
+    const char* answer = unit.method == "UpdateAllParts"   ? "UpdateAllParts"
+                         : unit.method == "LoadPhotoBooth" ? "LoadPhotoBooth"
+                                                           : nullptr;
+    const size_t before = answer ? answered_[answer] : 0;
+    ExecCommand(type, unit);
+    if (answer) {
+      for (int f = 0; answered_[answer] <= before && f < kMaxFrames; ++f) co_await engine::NextFrame();
+    }
+    // Settle: motions play a little, colours and scales apply on the next frames.
+    for (int f = 0; f < (type == ActionType::MotionTrigger ? 30 : 3); ++f) co_await engine::NextFrame();
+    char name[32];
+    std::snprintf(name, sizeof name, "_%03zu.png", i + 1);
+    const std::string path = (folder / (category + name)).string();
+    const size_t captured = answered_["CaptureScreenshot"];
+    Manager("CaptureScreenshot",
+            "-1," + std::to_string(screenshotWidth) + "," + std::to_string(screenshotHeight) + "," + path);
+    for (int f = 0; answered_["CaptureScreenshot"] <= captured && f < kMaxFrames; ++f) co_await engine::NextFrame();
+    if (answered_["CaptureScreenshot"] > captured && lastOk_["CaptureScreenshot"]) {
+      ++saved;
+      engine::Debug::Log("ScreenshotAllAuto: " + path + " < " + unit.args);
+    } else {
+      ++failed;
+      engine::Debug::LogError("ScreenshotAllAuto: no picture for " + unit.args);
+    }
+  }
+  if (ec) engine::Debug::LogError("ScreenshotAllAuto: cannot make " + folder.string() + ": " + ec.message());
+  screenshotsRunning_ = false;
+  engine::Debug::Log("ScreenshotAllAuto: " + category + ": " + std::to_string(saved) + " pictures in " +
+                     folder.string() + (failed ? ", " + std::to_string(failed) + " failed" : ""));
+}
+
+void AvatarChecker::OperatePvm(std::string_view text) {
+  const size_t comma = text.find(',');
+  const std::string source(text.substr(0, comma));
+  const std::string destination(comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1));
+  if (source.empty() || destination.empty()) {
+    engine::Debug::LogError("OperatePvm: expected a source address and a destination path separated by \",\"");
+    return;
+  }
+  std::string error;
+  if (!engine::AtomicFile::CanReplace(destination, &error)) {
+    engine::Debug::LogError("OperatePvm: " + error);
+    return;
+  }
+  Avatar* avatar = CurrentAvatar("OperatePvm");
+  AvatarSceneManager* manager = SceneManager();
+  if (!avatar || !manager->vrmRuntime()) return;
+  VrmPlimoData data = avatar->ToVrmData();
+  data.vrm.path = source;
+  data.vrm.coder = VrmPlimoData::Coder::Encrypted;
+  manager->vrmRuntime()->VrmToPvm(
+      std::move(data),
+      [destination](std::vector<uint8_t> bytes) {
+        std::string error;
+        if (engine::AtomicFile::Write(destination, bytes, &error))
+          engine::Debug::Log("OperatePvm: " + std::to_string(bytes.size()) + " bytes > " + destination);
+        else
+          engine::Debug::LogError("OperatePvm: " + error);
+      },
+      [source](const std::string& error) { engine::Debug::LogError("OperatePvm: " + source + ": " + error); });
+}
+
+void AvatarChecker::ListBones() {
+  Avatar* avatar = CurrentAvatar("ListBones");
+  if (!avatar) return;
+  const auto skins = avatar->gameObject().GetComponentsInChildren<engine::SkinnedMeshRenderer>(true);
+  for (engine::SkinnedMeshRenderer* skin : skins) {
+    BoneChecker* checker = skin->gameObject().GetComponent<BoneChecker>();
+    if (!checker) checker = &skin->gameObject().AddComponent<BoneChecker>();
+    checker->Read();
+    std::string list;
+    for (const auto& bone : checker->bones) list += (list.empty() ? "" : ", ") + bone;
+    engine::Debug::Log("ListBones: " + skin->gameObject().name() + " (" + std::to_string(checker->bones.size()) +
+                       " bones): " + list);
+  }
+  engine::Debug::Log("ListBones: " + std::to_string(skins.size()) + " skinned meshes");
+}
+
+void AvatarChecker::SpringBones() {
+  Avatar* avatar = CurrentAvatar("SpringBones");
+  if (!avatar) return;
+  SpringBoneSerializableObject saved;
+  for (const engine::SpringBone* bone : avatar->gameObject().GetComponentsInChildren<engine::SpringBone>(true)) {
+    saved.bones.push_back(SpringBoneParams::Serialize(*bone));
+    engine::Debug::Log("SpringBones: " + engine::json::ToText(saved.bones.back()));
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(outputFolder, ec);
+  std::string error;
+  if (!engine::AtomicFile::Write(springBonesPath(),
+                                 engine::json::Write(SpringBoneSerializableObject::StaticType(), &saved).dump(1) + "\n",
+                                 &error)) {
+    engine::Debug::LogError("SpringBones: " + error);
+    return;
+  }
+  engine::Debug::Log("SpringBones: " + std::to_string(saved.bones.size()) + " spring bones > " +
+                     springBonesPath().string());
+}
+
+void AvatarChecker::ApplySpringBones(std::string_view text) {
+  const std::string mode = Lower(text);
+  if (mode != "" && mode != "strict" && mode != "loose") {
+    engine::Debug::LogError("ApplySpringBones: expected strict or loose");
+    return;
+  }
+  Avatar* avatar = CurrentAvatar("ApplySpringBones");
+  if (!avatar) return;
+  auto bytes = engine::ReadFile(springBonesPath());
+  SpringBoneSerializableObject saved;
+  std::string error;
+  if (!bytes || !engine::json::FromText(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                                        saved, &error)) {
+    engine::Debug::LogError("ApplySpringBones: " + (bytes ? springBonesPath().string() + ": " + error : bytes.error()));
+    return;
+  }
+  const auto bones = avatar->gameObject().GetComponentsInChildren<engine::SpringBone>(true);
+  size_t applied = 0;
+  for (engine::SpringBone* bone : bones)
+    for (const auto& params : saved.bones)
+      if (params.IsAppllicable(*bone, mode != "loose")) {
+        params.Apply(*bone);
+        ++applied;
+        break;
+      }
+  engine::Debug::Log("ApplySpringBones: " + std::to_string(applied) + " of " + std::to_string(bones.size()) +
+                     " spring bones set from " + springBonesPath().string());
 }
 
 }  // namespace avs

@@ -38,6 +38,7 @@ class CameraController;
 class CircleOut;
 class LightController;
 class PostEffectManager;
+class VrmPlimoRuntime;
 
 // The hub of the avatar scene: creates the scene's controllers when its object starts, receives the
 // host's commands by name, and reports every result on one callback stream.
@@ -142,6 +143,8 @@ class AvatarSceneManager : public engine::Behaviour {
   bool hasActiveCurrentAvatar() const;
 
   AvatarManager* avatar() const { return avatar_.get(); }
+  // The VRM loader (also packs VRM files into pvm containers); null before start-up.
+  VrmPlimoRuntime* vrmRuntime() const { return vrmRuntime_.get(); }
   // The asset loader; replaceable after start-up (every later load goes through the replacement).
   IAssetLoader* assetLoader() const { return assetLoader_.get(); }
   void setAssetLoader(std::shared_ptr<IAssetLoader> loader) { assetLoader_ = std::move(loader); }

@@ -98,6 +98,21 @@ void VrmPlimoRuntime::FetchAsync(const std::string& url, bool allowFile, std::fu
       options);
 }
 
+void VrmPlimoRuntime::VrmToPvm(VrmPlimoData data, std::function<void(Bytes)> onComplete,
+                               IAssetLoader::OnError onError) {
+  const std::string url = std::move(data.vrm.path);
+  data.vrm.path.clear();
+  IAssetLoader::OnError failed = onError;
+  FetchAsync(
+      url, true,
+      [data = std::move(data), onComplete = std::move(onComplete), onError = std::move(onError)](const Bytes& vrm) {
+        auto packed = PvmContainer::Pack(vrm, data, engine::Settings::Current().pvmPassword);
+        if (!packed) return onError(packed.error());
+        onComplete(std::move(*packed));
+      },
+      std::move(failed));
+}
+
 engine::Result<engine::GameObject*> VrmPlimoRuntime::Import(std::span<const uint8_t> vrm,
                                                             const VrmPlimoData::Gltf& options, const std::string& name,
                                                             engine::Scene& scene) {
@@ -204,7 +219,7 @@ void VrmPlimoRuntime::Load(const std::string& assetPath, const std::string& asse
   };
   if (kind == ".vrm" || assetName == ".vrm") {
     FetchAsync(
-        assetPath, true, [finish](Bytes bytes) { finish(bytes, nullptr); }, onError);
+        assetPath, true, [finish](const Bytes& bytes) { finish(bytes, nullptr); }, onError);
     return;
   }
   if (kind == ".pvm" || assetName == ".pvm") {

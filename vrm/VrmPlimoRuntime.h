@@ -30,6 +30,10 @@ class VrmPlimoRuntime final : public IPrefabLoader {
   // Downloads `url`; a location named by a record fetched over http(s) passes allowFile false.
   void FetchAsync(const std::string& url, bool allowFile, std::function<void(Bytes)> onComplete,
                   IAssetLoader::OnError onError);
+  // Downloads the VRM file named by `data.vrm.path` and packs it with `data` into a pvm container
+  // (encrypted under the pvm password setting when `data.vrm.coder` says so). The record goes into
+  // the container with an empty path. Exactly one of the callbacks runs.
+  void VrmToPvm(VrmPlimoData data, std::function<void(Bytes)> onComplete, IAssetLoader::OnError onError);
   // Imports a VRM file into `scene` as an avatar model (inactive until the load places it).
   static engine::Result<engine::GameObject*> Import(std::span<const uint8_t> vrm, const VrmPlimoData::Gltf& options,
                                                     const std::string& name, engine::Scene& scene);

@@ -66,7 +66,8 @@ TEST_F(AvatarCheckerTest, CommandsWithoutAReceiverShowAsUnavailable) {
   EXPECT_TRUE(checker.IsAvailable(ActionType::Lipsync, Unit(ActionType::Lipsync)));
   EXPECT_TRUE(checker.IsAvailable(ActionType::DevSituations, Unit(ActionType::DevSituations)));
   EXPECT_FALSE(checker.IsAvailable(ActionType::SaveVrm, {"SaveAvatarAsPicture", "x"}));
-  EXPECT_FALSE(checker.IsAvailable(ActionType::DevPvm, Unit(ActionType::DevPvm)));
+  EXPECT_TRUE(checker.IsAvailable(ActionType::DevPvm, Unit(ActionType::DevPvm)));
+  EXPECT_FALSE(checker.IsAvailable(ActionType::DevPvm, {"OperatePvmTwice", "x"}));
   EXPECT_FALSE(checker.IsAvailable(ActionType::ManagerMax, {"x", ""}));
 }
 

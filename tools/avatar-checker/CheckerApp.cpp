@@ -96,10 +96,10 @@ engine::Result<void> CheckerApp::Open(const fs::path& folder, bool useApiHandler
   checker_ = &checker;
   player_.scene().StartPending();
 
-  // Start-up: the bundles, gifting and the default avatar, as the host app starts.
-  checker.ExecCommand(ActionType::InitAssetBundle, {"InitAssetBundle", checker.baseAddress});
-  checker.ExecCommand(ActionType::InitGifting, {"InitGifting", "true"});
-  checker.ExecCommand(ActionType::LoadAvatar, {"LoadAvatarModel", checker.defaultAvatar});
+  // Start-up: the bundles, gifting and the remembered default avatar, as the host app starts.
+  checker.outputFolder = fs::absolute(outputFolder);
+  checker.avatarDefault.path = defaultAvatarPath;
+  checker.StartUp();
   PublishCatalogue();
   return {};
 }
@@ -115,6 +115,10 @@ void CheckerApp::Frame() {
     else
       engine::Debug::LogWarning("AvatarChecker: no unit " + std::to_string(press.unit) + " of " +
                                 std::string(ActionTypeName(type)) + "; ignoring");
+  }
+  for (const auto& aid : server_.TakeAids()) {
+    if (aid.args.empty()) engine::SendMessage(checker_->gameObject(), aid.method, std::nullopt);
+    else engine::SendMessage(checker_->gameObject(), aid.method, aid.args);
   }
   player_.Step(1.0f / 60.0f);
   if (!presses.empty() || frames_ % kFramesPerCatalogue == 0) PublishCatalogue();

@@ -26,6 +26,11 @@ class CheckerApp {
   static constexpr int kFramesPerPicture = 15;    // four pictures a second at 60 frames a second
   static constexpr int kFramesPerCatalogue = 30;  // the availability of commands, twice a second
 
+  // Set before Open: where the tool writes its pictures and saved settings, and the file of the
+  // remembered default avatar (empty: remembered for this run only).
+  std::filesystem::path outputFolder = "avatar-checker-out";
+  std::filesystem::path defaultAvatarPath;
+
   explicit CheckerApp(CheckerServer& server);
   ~CheckerApp();
   CheckerApp(const CheckerApp&) = delete;

@@ -141,7 +141,13 @@ function showBars(){
       ['Show avatar','AvatarActive','true'],['Hide avatar','AvatarActive','false'],['Background','Background',null],
       ['Random female','DevRandomAvatar','1'],['Random male','DevRandomAvatar','0'],['Situation 00: Clear','DevSituations','00.00. Clear']]){
     const c=kind(name);if(!c)continue;const a=args===null?(c.units[0]||{}).args:args;
-    x.append(button(label,c.color,runnable(name,a),()=>run(name,a)));}}
+    x.append(button(label,c.color,runnable(name,a),()=>run(name,a)));}
+  // The content aids: bone lists and spring-bone settings of the current avatar, answered in the log.
+  for(const [label,name,args] of [['Bones','ListBones',''],['Spring bones: save','SpringBones',''],['Spring bones: apply','ApplySpringBones','strict']])
+    x.append(button(label,'#E0E0E0',true,()=>aid(name,args)));}
+async function aid(name,args){
+  try{const r=await fetch('/api/aid?name='+name+'&args='+args,{method:'POST'});if(!r.ok)addLine('log','Error: checker: aid refused ('+r.status+')');}
+  catch(e){addLine('log','Error: checker: '+e);}}
 // The log follows new lines unless the reader has scrolled up.
 let follow=true;
 $('lines').onscroll=()=>{const l=$('lines');follow=l.scrollTop+l.clientHeight>=l.scrollHeight-8;};

@@ -72,6 +72,19 @@ std::vector<CheckerServer::Press> CheckerServer::TakePresses() {
   return presses;
 }
 
+const std::vector<CheckerServer::Aid>& CheckerServer::kAids() {
+  static const std::vector<Aid> aids = {
+      {"ListBones", ""}, {"SpringBones", ""}, {"ApplySpringBones", "strict"}, {"ApplySpringBones", "loose"}};
+  return aids;
+}
+
+std::vector<CheckerServer::Aid> CheckerServer::TakeAids() {
+  std::vector<Aid> aids;
+  std::lock_guard lock(mutex_);
+  aids.swap(aids_);
+  return aids;
+}
+
 void CheckerServer::Route() {
   httplib::Server& s = *server_;
   s.set_payload_max_length(kMaxBody);
@@ -109,6 +122,23 @@ void CheckerServer::Route() {
     }
     pending_.push_back({*type, *unit});
     res.set_content("queued", "text/plain");
+  });
+  s.Post("/api/aid", [this](const httplib::Request& req, httplib::Response& res) {
+    const std::string name = req.get_param_value("name"), args = req.get_param_value("args");
+    for (const Aid& aid : kAids())
+      if (aid.method == name && aid.args == args) {
+        std::lock_guard lock(mutex_);
+        if (pending_.size() + aids_.size() >= kMaxPending) {
+          res.status = 503;
+          res.set_content("aid: too many presses waiting for the scene", "text/plain");
+          return;
+        }
+        aids_.push_back(aid);
+        res.set_content("queued", "text/plain");
+        return;
+      }
+    res.status = 400;
+    res.set_content("aid: not one of the checker's aids", "text/plain");
   });
   s.Get("/api/lines", [this](const httplib::Request& req, httplib::Response& res) {
     const auto asked = engine::text::ParseInt(req.get_param_value("from"));

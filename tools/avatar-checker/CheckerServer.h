@@ -22,6 +22,7 @@ namespace avs {
 //   GET  /                 the page (text/html)
 //   GET  /api/catalogue    the command kinds with their units (JSON)
 //   POST /api/exec?type=T&unit=U   queues a press (400 malformed, 503 when the queue is full)
+//   POST /api/aid?name=M&args=A  queues one of the tool's content aids (a fixed list, see kAids)
 //   GET  /api/lines?from=N the lines from the N-th on (JSON: next, lines[{kind, text}])
 //   GET  /api/frame.png    the latest picture of the main camera (503 before the first)
 // Requests must name the loopback host, and presses from another page's origin are refused, so that
@@ -37,6 +38,11 @@ class CheckerServer {
     int type = 0;
     int unit = 0;
   };
+  // A content aid: a command of the tool's own object with its argument text.
+  struct Aid {
+    std::string method, args;
+  };
+  static const std::vector<Aid>& kAids();
 
   CheckerServer();
   ~CheckerServer();
@@ -53,6 +59,8 @@ class CheckerServer {
   void SetPicture(const std::vector<uint8_t>& png);
   // The presses queued since the last call, oldest first.
   std::vector<Press> TakePresses();
+  // The aids asked for since the last call, oldest first.
+  std::vector<Aid> TakeAids();
 
  private:
   struct Line {
@@ -69,6 +77,7 @@ class CheckerServer {
   std::string catalogue_ = R"({"commands":[]})";
   std::vector<uint8_t> picture_;
   std::vector<Press> pending_;
+  std::vector<Aid> aids_;
 };
 
 }  // namespace avs

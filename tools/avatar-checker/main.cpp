@@ -1,6 +1,8 @@
-// avatar-checker [--settings FILE] [--port N] [--use-api] CATALOGUE_DIR: runs the avatar scene beside the
-//   checker at 60 frames a second and serves the checker's page on http://127.0.0.1:N/ (N = 0 or none:
-//   any free port, printed on stderr). The catalogue in CATALOGUE_DIR/Android is the bundle base
+// avatar-checker [--settings FILE] [--port N] [--use-api] [--out DIR] CATALOGUE_DIR: runs the avatar scene
+//   beside the checker at 60 frames a second and serves the checker's page on http://127.0.0.1:N/ (N = 0
+//   or none: any free port, printed on stderr). Screenshot series and saved spring-bone settings go to
+//   DIR (default ./avatar-checker-out); the remembered default avatar is kept as
+//   avatar-checker-default.json next to the settings file (without one, in DIR). The catalogue in CATALOGUE_DIR/Android is the bundle base
 //   address; CATALOGUE_DIR/checker-commands.json, when present, replaces the built-in commands.
 // avatar-checker --self-test CATALOGUE_DIR: the catalogue asset's units against the naming patterns and
 //   the built catalogue (manifest, hashes, bundle names, stray files); exits 1 on any finding.
@@ -27,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 
 int Usage() {
-  std::cerr << "usage: avatar-checker [--settings FILE] [--port N] [--use-api] CATALOGUE_DIR\n"
+  std::cerr << "usage: avatar-checker [--settings FILE] [--port N] [--use-api] [--out DIR] CATALOGUE_DIR\n"
                "       avatar-checker --self-test CATALOGUE_DIR\n"
                "       avatar-checker --check-content DIR\n";
   return 2;
@@ -36,9 +38,11 @@ int Usage() {
 std::atomic<bool> stopRequested{false};
 void OnSignal(int) { stopRequested = true; }
 
-int Serve(const fs::path& folder, int port, bool useApi) {
+int Serve(const fs::path& folder, int port, bool useApi, const fs::path& outFolder, const fs::path& defaultAvatar) {
   avs::CheckerServer server;
   avs::CheckerApp app(server);
+  app.outputFolder = outFolder;
+  app.defaultAvatarPath = defaultAvatar;
   const auto start = std::chrono::steady_clock::now();
   app.player().scene().time().setRealClock(
       [start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); });
@@ -77,12 +81,14 @@ int main(int argc, char** argv) {
     return avs::CheckerSelfTest::Catalogue(argv[2], std::cout) ? 0 : 1;
   if (argc == 3 && !std::strcmp(argv[1], "--check-content"))
     return avs::CheckerSelfTest::Content(argv[2], std::cout) ? 0 : 1;
-  std::string settingsPath, folder;
+  std::string settingsPath, folder, outFolder = "avatar-checker-out";
   int port = 0;
   bool useApi = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--settings") && i + 1 < argc)
       settingsPath = argv[++i];
+    else if (!std::strcmp(argv[i], "--out") && i + 1 < argc)
+      outFolder = argv[++i];
     else if (!std::strcmp(argv[i], "--port") && i + 1 < argc) {
       const auto p = engine::text::ParseInt(argv[++i]);
       if (!p || *p < 0 || *p > 65535) return Usage();
@@ -104,5 +110,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  return Serve(folder, port, useApi);
+  // The remembered default avatar lives next to the settings file (without one, in the output folder).
+  const fs::path defaultAvatar =
+      (settingsPath.empty() ? fs::path(outFolder) : fs::absolute(settingsPath).parent_path()) / "avatar-checker-default.json";
+  std::error_code ec;
+  fs::create_directories(outFolder, ec);
+  std::cerr << "avatar-checker: writes to " << fs::absolute(outFolder).string() << std::endl;
+  return Serve(folder, port, useApi, fs::absolute(outFolder), defaultAvatar);
 }

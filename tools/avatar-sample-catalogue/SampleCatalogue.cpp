@@ -103,6 +103,12 @@ bool SampleCatalogue::WriteCheckerCommands(const fs::path& path, std::string* er
       {ActionType::Shoes, "Shoes", "shoes"},      {ActionType::Hair, "Hair", "hair"},
       {ActionType::Setup, "Set", "setup"}};
   for (auto& command : asset.commands) {
+    // The motion preview plays clips of the common bundle.
+    if (command.type == ActionType::DevMotion) {
+      command.units.clear();
+      for (const char* clip : {"Default", "wave", "bow", "nod", "excite", "pose_001", "f_idle_cool"})
+        command.units.push_back({"PlayAnime", clip});
+    }
     for (const Kind& k : kinds)
       if (command.type == k.type) {
         command.units.clear();
