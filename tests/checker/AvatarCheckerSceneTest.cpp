@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <malloc.h>
+
 #include "avatar/Avatar.h"
 #include "checker/AvatarChecker.h"
 #include "checker/AvatarCheckerSerializer.h"
@@ -264,4 +266,53 @@ TEST_F(CheckerSceneTest, BoneListsAndSpringBoneSettingsOfTheCurrentAvatar) {
   std::ofstream(checker->springBonesPath()) << "{\"bones\": 7}";
   Aid("ApplySpringBones", "strict");
   EXPECT_EQ(Errors("ApplySpringBones"), 2u);
+}
+
+// The heap in use after the 200th avatar stays within kMargin (256 KiB) of the heap after the 10th.
+// Every female and common part is worn once first, so the bundle cache holds all of them before the
+// series and nothing has a reason to grow after the 10th avatar; a leak of a little over 1 KiB per
+// avatar (one small mesh, material or bone list) breaks the margin over the 190 that follow, while
+// the allocator's own slack between two points of a steady state (a few KiB) stays well inside it.
+TEST_F(CheckerSceneTest, RandomAvatarSeriesDressesTwoHundredAvatarsWithFlatMemory) {
+  constexpr long long kMargin = 256 * 1024;
+  const auto heap = [] { return static_cast<long long>(mallinfo2().uordblks); };
+  for (const auto& command : checker->catalogue)
+    if (static_cast<int>(command.type) <= static_cast<int>(ActionType::Accessory))
+      for (const auto& unit : command.units) {
+        const size_t piece = unit.args.find('_');
+        const char gender = piece != std::string::npos && piece + 1 < unit.args.size() ? unit.args[piece + 1] : 0;
+        if (gender == 'm') continue;
+        const size_t from = lines().size();
+        Call("UpdateAllParts", unit.args);
+        ASSERT_EQ(WaitFor("UpdateAllParts", from).rfind("Complete", 0), 0u) << unit.args;
+      }
+  bridge->lines.clear();
+  const size_t warm = checker->updatesAnswered();
+  Dev(ActionType::DevRandomAvatar, "RandomAvatar", "3");
+  ASSERT_TRUE(checker->seriesRunning());
+  std::vector<long long> at(201, -1);
+  size_t complete = 0, failed = 0;
+  bool dressed = false;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        // What the test itself keeps (the lines, the log) does not grow with the series.
+        for (const auto& line : lines()) {
+          complete += line.rfind("Complete;AvatarSceneManager;UpdateAllParts;", 0) == 0;
+          failed += line.rfind("Error;AvatarSceneManager;UpdateAllParts;", 0) == 0;
+        }
+        dressed = dressed || Logged("RandomAvatar: 200 avatars dressed");
+        bridge->lines.clear();
+        log.Clear();
+        const size_t answered = checker->updatesAnswered() - warm;
+        if (answered < at.size() && at[answered] < 0) at[answered] = heap();
+        return !checker->seriesRunning();
+      },
+      200 * 120));
+  EXPECT_EQ(checker->updatesAnswered() - warm, 200u);
+  EXPECT_EQ(complete, 200u);
+  EXPECT_EQ(failed, 0u);
+  EXPECT_TRUE(dressed);
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's allocator is not the one mallinfo2 reports
+  EXPECT_LT(at[200] - at[10], kMargin) << "after the 10th: " << at[10] << ", after the 200th: " << at[200];
+#endif
 }
