@@ -117,8 +117,10 @@ void CheckerApp::Frame() {
                                 std::string(ActionTypeName(type)) + "; ignoring");
   }
   for (const auto& aid : server_.TakeAids()) {
-    if (aid.args.empty()) engine::SendMessage(checker_->gameObject(), aid.method, std::nullopt);
-    else engine::SendMessage(checker_->gameObject(), aid.method, aid.args);
+    if (aid.args.empty())
+      engine::SendMessage(checker_->gameObject(), aid.method, std::nullopt);
+    else
+      engine::SendMessage(checker_->gameObject(), aid.method, aid.args);
   }
   player_.Step(1.0f / 60.0f);
   if (!presses.empty() || frames_ % kFramesPerCatalogue == 0) PublishCatalogue();

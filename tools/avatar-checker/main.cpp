@@ -2,8 +2,8 @@
 //   beside the checker at 60 frames a second and serves the checker's page on http://127.0.0.1:N/ (N = 0
 //   or none: any free port, printed on stderr). Screenshot series and saved spring-bone settings go to
 //   DIR (default ./avatar-checker-out); the remembered default avatar is kept as
-//   avatar-checker-default.json next to the settings file (without one, in DIR). The catalogue in CATALOGUE_DIR/Android is the bundle base
-//   address; CATALOGUE_DIR/checker-commands.json, when present, replaces the built-in commands.
+//   avatar-checker-default.json next to the settings file (without one, in DIR). The catalogue in CATALOGUE_DIR/Android
+//   is the bundle base address; CATALOGUE_DIR/checker-commands.json, when present, replaces the built-in commands.
 // avatar-checker --self-test CATALOGUE_DIR: the catalogue asset's units against the naming patterns and
 //   the built catalogue (manifest, hashes, bundle names, stray files); exits 1 on any finding.
 // avatar-checker --check-content DIR: the content folder layout; exits 1 on any finding (and when no
@@ -95,9 +95,7 @@ int main(int argc, char** argv) {
       port = *p;
     } else if (!std::strcmp(argv[i], "--use-api"))
       useApi = true;
-    else if (argv[i][0] == '-')
-      return Usage();
-    else if (folder.empty())
+    else if (argv[i][0] != '-' && folder.empty())
       folder = argv[i];
     else
       return Usage();
@@ -112,7 +110,8 @@ int main(int argc, char** argv) {
   }
   // The remembered default avatar lives next to the settings file (without one, in the output folder).
   const fs::path defaultAvatar =
-      (settingsPath.empty() ? fs::path(outFolder) : fs::absolute(settingsPath).parent_path()) / "avatar-checker-default.json";
+      (settingsPath.empty() ? fs::path(outFolder) : fs::absolute(settingsPath).parent_path()) /
+      "avatar-checker-default.json";
   std::error_code ec;
   fs::create_directories(outFolder, ec);
   std::cerr << "avatar-checker: writes to " << fs::absolute(outFolder).string() << std::endl;
