@@ -5,6 +5,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/TypeInfo.h"
+#include "motion/AdhocTrigger.h"
 
 namespace avs {
 
@@ -31,7 +32,7 @@ struct PhotoBoothPreset {
     glm::vec3 position{0};
     glm::vec3 angles{0};
     glm::vec3 scale{1};
-    std::string trigger;  // the one-off pose's clip key; empty: none
+    AdhocTrigger trigger;  // the one-off pose (no clip: the booth's own placeholder)
     ShotTarget face;
     ShotTarget body;
   };

@@ -3,17 +3,21 @@
 #include <string>
 
 #include "engine/anim/AnimationClip.h"
+#include "engine/core/TypeInfo.h"
 #include "motion/Trigger.h"
 
 namespace avs {
 
 // A one-off motion of the photo booth: `clip` replaces the placeholder clip `key` of the booth's
 // controller, and the trigger "PhotoBooth_Adhoc" is announced; `gaze` turns the eyes to the camera.
+// A record, so booth content names its pose clip ({"data": "<clip entry>"}).
 struct AdhocTrigger {
+  ENGINE_RECORD(AdhocTrigger)
+
   std::string key = "photobooth_adhoc";
   std::string name = "PhotoBooth";
   std::string action = "Adhoc";
-  std::shared_ptr<const engine::AnimationClip> clip;
+  std::shared_ptr<engine::AnimationClip> clip;
   bool gaze = false;
 
   Trigger trigger() const {

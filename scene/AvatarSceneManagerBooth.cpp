@@ -7,7 +7,6 @@
 #include "engine/log/Debug.h"
 #include "engine/math/Euler.h"
 #include "engine/time/Routine.h"
-#include "motion/AdhocTrigger.h"
 #include "scene/AvatarSceneManager.h"
 #include "assets/LoaderUtility.h"
 #include "view/CameraController.h"
@@ -103,11 +102,7 @@ engine::Routine AvatarSceneManager::PhotoBoothProc(PhotoBoothController::Command
     avatar->SetTransform(static_cast<AvatarTransform::Mode>(place.point), place.position,
                          engine::QuatFromEuler(place.angles), place.scale);
     avatar->SetPlay(Play::PhotoBooth);
-    if (!place.trigger.empty()) {
-      AdhocTrigger trigger;
-      trigger.key = place.trigger;
-      avatar->InvokeTriggerAdhoc(trigger);
-    }
+    avatar->InvokeTriggerAdhoc(place.trigger);
   }
   co_await engine::NextFrame();
   if (!registryKept()) {

@@ -2,6 +2,12 @@
 // and framed together by the camera rig; every booth load answered exactly once.
 #include <algorithm>
 
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "avatar/Avatar.h"
+#include "engine/anim/Animator.h"
+#include "engine/anim/HumanoidBoneMap.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Image.h"
 #include "engine/render/PictureWriter.h"
@@ -76,6 +82,35 @@ TEST_F(PhotoBoothTest, AThreePlaceBoothShowsThreeAvatarsFramedTogether) {
   Call("InitPhotoBooth", "false");
   EXPECT_EQ(manager.cameraCtrl()->current(), CameraController::Mode::Default);
   EXPECT_EQ(Avatars(), 0);
+}
+
+TEST_F(PhotoBoothTest, EachPlaceStrikesItsOwnPose) {
+  Call("InitPhotoBooth", "true");
+  Call("PushPhotoBoothAvatar", testing::kExampleAvatar);
+  ASSERT_EQ(Load(kTrio).size(), 1u);
+  // The places' poses (the right arm's segments in the avatar's own frame): both arms up in a V; the
+  // arm held out forward; the peace sign, upper arm down and forearm up. The booth's placeholder
+  // idle has the arms hanging, so each match shows the place's clip swapped in.
+  struct Expected {
+    glm::vec3 upper, lower;
+  };
+  const Expected poses[] = {{{0.6f, 0.8f, 0.1f}, {0.5f, 0.9f, 0.1f}},
+                            {{1, 0.1f, 0.9f}, {0.3f, 0.1f, 1}},
+                            {{0.4f, -0.7f, 0.4f}, {-0.3f, 0.95f, 0.3f}}};
+  for (int place = 0; place < 3; ++place) {
+    Avatar* avatar = (*manager.avatar())[place]->avatar();
+    ASSERT_NE(avatar, nullptr) << place;
+    const auto bones = avatar->animator()->avatar->Resolve(avatar->transform());
+    const engine::Transform* upper = bones.Get("rightUpperArm");
+    const engine::Transform* lower = bones.Get("rightLowerArm");
+    const engine::Transform* hand = bones.Get("rightHand");
+    ASSERT_TRUE(upper && lower && hand);
+    auto along = [&](const engine::Transform* from, const engine::Transform* to) {
+      return glm::normalize(glm::inverse(avatar->transform().rotation()) * (to->position() - from->position()));
+    };
+    EXPECT_GT(glm::dot(along(upper, lower), glm::normalize(poses[place].upper)), 0.95f) << "place " << place;
+    EXPECT_GT(glm::dot(along(lower, hand), glm::normalize(poses[place].lower)), 0.95f) << "place " << place;
+  }
 }
 
 TEST_F(PhotoBoothTest, FailedPlacesAreSkippedAndEveryLoadAnswersOnce) {

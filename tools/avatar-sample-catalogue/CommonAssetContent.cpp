@@ -1,5 +1,7 @@
 #include "tools/avatar-sample-catalogue/CommonAssetContent.h"
 
+#include <cstdio>
+
 #include "assets/AvatarCommonAsset.h"
 #include "engine/content/DataAsset.h"
 #include "engine/content/Prefab.h"
@@ -118,13 +120,17 @@ Json Lights() {
 }
 
 // The photo booth: a pair and a trio side by side, turned a little towards each other and facing
-// the camera (avatars face -z when turned 180 degrees).
+// the camera (avatars face -z when turned 180 degrees). Each place strikes one of the numbered poses
+// (its clip swapped in for the booth controller's placeholder) and looks into the camera.
 Json PhotoBooth() {
-  auto place = [](float x, float yaw) {
+  auto place = [](float x, float yaw, int pose) {
+    char clip[32];
+    std::snprintf(clip, sizeof clip, "pose_%03d.json", pose);
     return Json{{"point", 0},
                 {"position", Vec(x, 0, 0)},
                 {"angles", Vec(0, 180 + yaw, 0)},
                 {"scale", Vec(1, 1, 1)},
+                {"trigger", {{"key", MotionContent::kBoothPlaceholder}, {"clip", {{"data", clip}}}, {"gaze", true}}},
                 {"face", {{"radius", 0.15}, {"weight", 1}}},
                 {"body", {{"radius", 0.3}, {"weight", 0.5}}}};
   };
@@ -137,9 +143,9 @@ Json PhotoBooth() {
   return {{"type", "PhotoBoothVariant"},
           {"fields",
            {{"dynamics", {{"iter", 30}, {"time", 1.0 / 30}}},
-            {"presets", Json::array({preset("PhotoBoothPreset_Pair_0001", Json::array({place(-0.45f, -10), place(0.45f, 10)})),
+            {"presets", Json::array({preset("PhotoBoothPreset_Pair_0001", Json::array({place(-0.45f, -10, 1), place(0.45f, 10, 3)})),
                                      preset("PhotoBoothPreset_Trio_0001",
-                                            Json::array({place(-0.8f, -12), place(0, 0), place(0.8f, 12)}))})}}}};
+                                            Json::array({place(-0.8f, -12, 1), place(0, 0, 2), place(0.8f, 12, 3)}))})}}}};
 }
 
 }  // namespace

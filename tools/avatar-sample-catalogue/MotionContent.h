@@ -17,6 +17,8 @@ class MotionContent {
   static void Add(CatalogueContent& content);
   // What the common asset refers to: entry names.
   static const char* InitialController() { return "f_stand.json"; }
+  // The photo-booth controllers' idle: the placeholder clip that a booth place's pose replaces.
+  static constexpr const char* kBoothPlaceholder = "photobooth_adhoc.json";
   // The avatar model's animator and animator controller (humanoid map "humanoid.json").
   static void AvatarModel(PartModel& model);
   // A garment whose skirt wants its own idle gets an overrider (and the clip in its bundle).
