@@ -3,12 +3,12 @@
 #include <memory>
 #include <vector>
 
+#include "assets/LoaderUtility.h"
 #include "capture/PhotoBoothController.h"
 #include "engine/log/Debug.h"
 #include "engine/math/Euler.h"
 #include "engine/time/Routine.h"
 #include "scene/AvatarSceneManager.h"
-#include "assets/LoaderUtility.h"
 #include "view/CameraController.h"
 
 namespace avs {
@@ -34,7 +34,9 @@ void AvatarSceneManager::InitPhotoBooth(std::string_view command) {
   avatar_->Init(1);
 }
 
-void AvatarSceneManager::PushPhotoBoothAvatar(std::string_view command) { photoBooth_->PushAvatar(std::string(command)); }
+void AvatarSceneManager::PushPhotoBoothAvatar(std::string_view command) {
+  photoBooth_->PushAvatar(std::string(command));
+}
 
 void AvatarSceneManager::ClearPhotoBoothAvatar() { photoBooth_->ClearAvatar(); }
 

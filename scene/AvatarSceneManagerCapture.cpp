@@ -2,8 +2,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/log/Debug.h"
 #include "engine/log/LogText.h"
-#include "motion/AvatarFacePoint.h"
 #include "engine/render/Camera.h"
+#include "motion/AvatarFacePoint.h"
 #include "scene/AvatarSceneManager.h"
 #include "view/CircleOut.h"
 #include "view/PostEffectManager.h"
@@ -56,10 +56,15 @@ void AvatarSceneManager::CaptureScreenshot(std::string_view command) {
     if (!self) return;
     self->avatar_->RevertExclusive();
     const std::string text = result.ToString();
-    if (result.isError) self->Send(self->Error("CaptureScreenshot", "Capture", text));
-    else self->Send(CbResult::Complete(self->gameObject().name(), "CaptureScreenshot", "Capture", text));
+    if (result.isError)
+      self->Send(self->Error("CaptureScreenshot", "Capture", text));
+    else
+      self->Send(CbResult::Complete(self->gameObject().name(), "CaptureScreenshot", "Capture", text));
   };
-  captureCtrl_->Capture(std::move(*request), false, std::move(onBegin), std::move(onComplete));
+  // While the booth is on, its routine may place and pose the group on the coming frame: the
+  // picture waits for it.
+  const bool waitForFrame = photoBooth_ && photoBooth_->active();
+  captureCtrl_->Capture(std::move(*request), waitForFrame, std::move(onBegin), std::move(onComplete));
 }
 
 }  // namespace avs

@@ -11,6 +11,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Image.h"
 #include "engine/render/PictureWriter.h"
+#include "engine/render/Png.h"
 #include "engine/render/RenderToPng.h"
 #include "tests/support/CatalogueFixture.h"
 #include "view/CameraController.h"
@@ -113,6 +114,31 @@ TEST_F(PhotoBoothTest, EachPlaceStrikesItsOwnPose) {
   }
 }
 
+// The host may ask for the picture as soon as the last avatar has loaded; the booth places and poses
+// the group on the frame after, and a capture while the booth is on waits that frame for it.
+TEST_F(PhotoBoothTest, ACaptureDuringTheBoothWaitsAFrameForThePosedGroup) {
+  Call("InitPhotoBooth", "true");
+  Call("PushPhotoBoothAvatar", testing::kExampleAvatar);
+  const std::string path = (root / "booth.png").string();
+  int reports = 0;
+  engine::Subscription early = manager.OnCallback().Subscribe([&](const CbResult& r) {
+    if (r.method == "#PhotoBoothProc" && ++reports == 3) Call("CaptureScreenshot", "-1,384,256," + path);
+  });
+  const size_t from = lines().size();
+  ASSERT_EQ(Load(kTrio).size(), 1u);
+  for (int i = 0; i < 10 && Answers("CaptureScreenshot", from).empty(); ++i) {
+    engine::PictureWriter::Shared().WaitIdle();
+    Frames(1);
+  }
+  ASSERT_EQ(Answers("CaptureScreenshot", from).size(), 1u);
+  engine::Image image;
+  std::string error;
+  ASSERT_TRUE(engine::ReadPng(path, image, &error)) << error;
+  int most = 0;
+  for (int y = 100; y < 200; y += 10) most = std::max(most, Figures(image, y));
+  EXPECT_GE(most, 3);
+}
+
 TEST_F(PhotoBoothTest, FailedPlacesAreSkippedAndEveryLoadAnswersOnce) {
   Call("InitPhotoBooth", "true");
   Call("PushPhotoBoothAvatar", testing::kExampleAvatar);
@@ -150,7 +176,8 @@ TEST_F(PhotoBoothTest, AResetDuringTheLoadEndsItWithAnError) {
   Frames(5);
   const auto answers = Answers("LoadPhotoBooth", from);
   ASSERT_EQ(answers.size(), 1u);
-  EXPECT_EQ(answers[0].rfind("Error;AvatarSceneManager;LoadPhotoBooth;PhotoBoothPreset_Pair_0001;", 0), 0u) << answers[0];
+  EXPECT_EQ(answers[0].rfind("Error;AvatarSceneManager;LoadPhotoBooth;PhotoBoothPreset_Pair_0001;", 0), 0u)
+      << answers[0];
 }
 
 }  // namespace
