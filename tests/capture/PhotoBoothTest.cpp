@@ -43,6 +43,35 @@ class PhotoBoothTest : public testing::SampleAvatarFixture {
     for (const auto& slot : manager.avatar()->slots()) n += slot->exist();
     return n;
   }
+  // Waits for the next CaptureScreenshot answer after `from` (the picture writer waited for each
+  // frame) and reads the picture at `path`.
+  engine::Image Picture(const std::string& path, size_t from) {
+    for (int i = 0; i < 10 && Answers("CaptureScreenshot", from).empty(); ++i) {
+      engine::PictureWriter::Shared().WaitIdle();
+      Frames(1);
+    }
+    EXPECT_EQ(Answers("CaptureScreenshot", from).size(), 1u);
+    engine::Image image;
+    std::string error;
+    EXPECT_TRUE(engine::ReadPng(path, image, &error)) << error;
+    return image;
+  }
+  // The box of the picture's figure pixels (unlike the background at the row's left end).
+  struct Box {
+    int left, right, top, bottom;
+  };
+  static Box Figure(const engine::Image& image) {
+    Box b{image.width, -1, image.height, -1};
+    for (int y = 0; y < image.height; ++y) {
+      const uint8_t* bg = image.At(0, y);
+      for (int x = 0; x < image.width; ++x) {
+        const uint8_t* p = image.At(x, y);
+        if (std::abs(p[0] - bg[0]) + std::abs(p[1] - bg[1]) + std::abs(p[2] - bg[2]) <= 24) continue;
+        b = {std::min(b.left, x), std::max(b.right, x), std::min(b.top, y), std::max(b.bottom, y)};
+      }
+    }
+    return b;
+  }
   // Separate figures across the picture's row `y`: runs of non-background pixels.
   static int Figures(const engine::Image& image, int y) {
     const uint8_t* bg = image.At(0, y);
@@ -126,17 +155,34 @@ TEST_F(PhotoBoothTest, ACaptureDuringTheBoothWaitsAFrameForThePosedGroup) {
   });
   const size_t from = lines().size();
   ASSERT_EQ(Load(kTrio).size(), 1u);
-  for (int i = 0; i < 10 && Answers("CaptureScreenshot", from).empty(); ++i) {
-    engine::PictureWriter::Shared().WaitIdle();
-    Frames(1);
-  }
-  ASSERT_EQ(Answers("CaptureScreenshot", from).size(), 1u);
-  engine::Image image;
-  std::string error;
-  ASSERT_TRUE(engine::ReadPng(path, image, &error)) << error;
+  const engine::Image image = Picture(path, from);
   int most = 0;
   for (int y = 100; y < 200; y += 10) most = std::max(most, Figures(image, y));
   EXPECT_GE(most, 3);
+}
+
+// The rig frames the group by its extent on the picture: a row of three fills most of the width of a
+// wide or a square picture, with every figure whole across and the faces in.
+TEST_F(PhotoBoothTest, TheGroupFillsThePictureWidthWithItsFiguresWhole) {
+  Call("InitPhotoBooth", "true");
+  Call("PushPhotoBoothAvatar", testing::kExampleAvatar);
+  ASSERT_EQ(Load(kTrio).size(), 1u);
+  for (const auto& [width, height] : {std::pair{384, 256}, std::pair{256, 256}}) {
+    const std::string path = (root / ("group" + std::to_string(width) + ".png")).string();
+    const size_t from = lines().size();
+    Call("CaptureScreenshot", "-1," + std::to_string(width) + "," + std::to_string(height) + "," + path);
+    const engine::Image image = Picture(path, from);
+    ASSERT_EQ(image.width, width);
+    const Box box = Figure(image);
+    const float share = float(box.right - box.left + 1) / float(width);
+    EXPECT_GT(share, 0.6f) << width << " x " << height;
+    EXPECT_GT(box.left, 0) << "cropped at the left";
+    EXPECT_LT(box.right, width - 1) << "cropped at the right";
+    EXPECT_GT(box.top, 0) << "a head cropped at the top";
+    int most = 0;
+    for (int y = height / 3; y < height * 2 / 3; y += 8) most = std::max(most, Figures(image, y));
+    EXPECT_GE(most, 3) << width << " x " << height;
+  }
 }
 
 TEST_F(PhotoBoothTest, FailedPlacesAreSkippedAndEveryLoadAnswersOnce) {

@@ -132,7 +132,7 @@ Json PhotoBooth() {
                 {"scale", Vec(1, 1, 1)},
                 {"trigger", {{"key", MotionContent::kBoothPlaceholder}, {"clip", {{"data", clip}}}, {"gaze", true}}},
                 {"face", {{"radius", 0.15}, {"weight", 1}}},
-                {"body", {{"radius", 0.3}, {"weight", 0.5}}}};
+                {"body", {{"radius", 0.5}, {"weight", 0.5}}}};
   };
   auto preset = [](const char* name, Json places) {
     return Json{{"presetName", name},
