@@ -140,12 +140,14 @@ Json PhotoBooth() {
                 {"camera", {{"position", Vec(0, 1.1f, -4)}, {"angles", Vec(4, 0, 0)}, {"fov", 35}, {"dutch", 0}}},
                 {"avatars", places}};
   };
-  return {{"type", "PhotoBoothVariant"},
-          {"fields",
-           {{"dynamics", {{"iter", 30}, {"time", 1.0 / 30}}},
-            {"presets", Json::array({preset("PhotoBoothPreset_Pair_0001", Json::array({place(-0.45f, -10, 1), place(0.45f, 10, 3)})),
-                                     preset("PhotoBoothPreset_Trio_0001",
-                                            Json::array({place(-0.8f, -12, 1), place(0, 0, 2), place(0.8f, 12, 3)}))})}}}};
+  return {
+      {"type", "PhotoBoothVariant"},
+      {"fields",
+       {{"dynamics", {{"iter", 30}, {"time", 1.0 / 30}}},
+        {"presets",
+         Json::array({preset("PhotoBoothPreset_Pair_0001", Json::array({place(-0.45f, -10, 1), place(0.45f, 10, 3)})),
+                      preset("PhotoBoothPreset_Trio_0001",
+                             Json::array({place(-0.8f, -12, 1), place(0, 0, 2), place(0.8f, 12, 3)}))})}}}};
 }
 
 }  // namespace

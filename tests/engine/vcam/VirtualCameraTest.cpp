@@ -81,7 +81,11 @@ TEST_F(VirtualCameraTest, TheBindingAxisOfThePictureTakesTheGroupFraction) {
   const Case cases[] = {
       {"one target, landscape", 1536, 1024, {{{0, 1, 0}, 0.3f}}, false},
       {"one target, portrait", 512, 1024, {{{0, 1, 0}, 0.3f}}, true},
-      {"a row of three, landscape", 1536, 1024, {{{-0.8f, 1.3f, 0}, 0.3f}, {{0, 1.3f, 0}, 0.3f}, {{0.8f, 1.3f, 0}, 0.3f}}, true},
+      {"a row of three, landscape",
+       1536,
+       1024,
+       {{{-0.8f, 1.3f, 0}, 0.3f}, {{0, 1.3f, 0}, 0.3f}, {{0.8f, 1.3f, 0}, 0.3f}},
+       true},
       {"a column, landscape", 1536, 1024, {{{0, 0.5f, 0}, 0.3f}, {{0, 1.5f, 0}, 0.3f}}, false},
       {"a row off to one side, in depth", 1024, 1024, {{{2, 1, 0}, 0.2f}, {{3, 1, 1}, 0.2f}, {{4, 1, 2}, 0.2f}}, true},
   };
