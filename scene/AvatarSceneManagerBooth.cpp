@@ -60,6 +60,7 @@ engine::Routine AvatarSceneManager::PhotoBoothProc(PhotoBoothController::Command
   // The slots of this registry: a reset while the loads run (InitPhotoBooth, ClearCommon) ends
   // the routine instead of posing avatars that are gone.
   std::vector<std::weak_ptr<AvatarManager::Slot>> slots;
+  slots.reserve(static_cast<size_t>(places));
   for (int i = 0; i < places; ++i) slots.push_back(avatar_->SlotHandle(i));
   const auto registryKept = [this, &slots] {
     for (const auto& s : slots)
