@@ -249,6 +249,7 @@ void Avatar::SetMimic(MimicMode mode) {
 void Avatar::SetBoneScale(std::string_view preset) {
   if (boneScale_) boneScale_->SetBoneScale(preset);
   placement_.Apply();  // the body points moved
+  subBoneScale.Publish(std::string(preset));
 }
 void Avatar::SetBustScale(std::string_view key) {
   if (!partsReady_) return engine::Debug::LogError("Avatar: SetBustScale needs a parts avatar; ignored");

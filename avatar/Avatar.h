@@ -188,6 +188,8 @@ class Avatar : public engine::Behaviour {
   engine::Subject<engine::GameObject*>& OnNofityDiscard() { return subNofityDiscard; }
   // Every status applied (SetStatus), after the avatar's own controllers took it.
   engine::Subject<Status>& OnUpdateStatus() { return subUpdateStatus; }
+  // A body-scale preset applied (SetBoneScale's name, once the body and its points have moved).
+  engine::Subject<std::string>& OnBoneScaleUpdate() { return subBoneScale; }
   Worker& worker() { return worker_; }
 
  private:
@@ -239,6 +241,7 @@ class Avatar : public engine::Behaviour {
   engine::Subject<bool> subNofityActive;
   engine::Subject<engine::GameObject*> subNofityDiscard;
   engine::Subject<Status> subUpdateStatus;
+  engine::Subject<std::string> subBoneScale;
 };
 
 }  // namespace avs

@@ -74,6 +74,14 @@ void AvatarSceneManager::BuildViewOf(Avatar& avatar) {
     self->cameraCtrl_->UpdateDefault(ref->defaultCamera(), false);
     self->cameraCtrl_->Apply();
   }));
+  // A new body scale: the face height it gives, and the view preset made for it.
+  avatar.Own(avatar.OnBoneScaleUpdate().Subscribe([ref, target](const std::string& preset) {
+    AvatarViewCoordinator* v = ref.get();
+    const Avatar* a = target.get();
+    if (!v || !a) return;
+    v->SetFaceHeight(FaceHeightOf(*a));
+    v->OnBoneScaleUpdate(preset);
+  }));
 }
 
 void AvatarSceneManager::InitViewOf(Avatar& avatar) {

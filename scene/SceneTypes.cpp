@@ -5,6 +5,7 @@
 #include "engine/anim/HumanoidBoneMap.h"
 #include "view/AvatarViewCoordinator.h"
 #include "view/LightPreset.h"
+#include "view/ViewCameraVariant.h"
 #include "capture/PhotoBoothVariant.h"
 #include "engine/content/ContentTypes.h"
 #include "engine/content/DataAssetRegistry.h"
@@ -113,6 +114,7 @@ void SceneTypes::Register() {
   engine::DataAssetRegistry::Register<ColorProxyBook>();
   engine::DataAssetRegistry::Register<LightPreset>();
   engine::DataAssetRegistry::Register<PhotoBoothVariant>();
+  engine::DataAssetRegistry::Register<ViewCameraVariant>();
 }
 
 }  // namespace avs

@@ -2,9 +2,6 @@
 
 #include <cmath>
 
-#include "engine/log/Debug.h"
-#include "engine/log/LogText.h"
-
 namespace avs {
 
 const engine::TypeInfo& AvatarViewCoordinator::StaticType() {
@@ -13,6 +10,7 @@ const engine::TypeInfo& AvatarViewCoordinator::StaticType() {
                                         .Field("usePreset", &AvatarViewCoordinator::usePreset)
                                         .Field("optimizeRuntime", &AvatarViewCoordinator::optimizeRuntime)
                                         .Field("preset", &AvatarViewCoordinator::preset)
+                                        .Field("variant", &AvatarViewCoordinator::variant)
                                         .Build();
   return t;
 }
@@ -56,14 +54,8 @@ void AvatarViewCoordinator::SetFaceHeight(float y) {
 }
 
 void AvatarViewCoordinator::OnBoneScaleUpdate(const std::string& presetName) {
-  bool found = false;
-  for (const Variant& v : variant)
-    if (v.presetName == presetName && v.preset) {
-      main_ = v.preset;
-      found = true;
-      break;
-    }
-  if (!found && !variant.empty()) engine::Debug::LogWarning("preset not found: " + engine::LogText::Quoted(presetName));
+  if (variant)
+    if (auto found = variant->GetPresetByName(presetName)) main_ = std::move(found);
   subUpdateView.Publish(&current_);
 }
 

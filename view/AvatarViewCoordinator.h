@@ -10,6 +10,7 @@
 #include "engine/rx/Subject.h"
 #include "view/CameraController.h"
 #include "view/ViewCameraPreset.h"
+#include "view/ViewCameraVariant.h"
 
 namespace avs {
 
@@ -24,11 +25,6 @@ class AvatarViewCoordinator : public engine::Behaviour {
     float dollyScale = 1;
     float dollyHeight = 0;  // the face's world height
   };
-  // Presets per body-scale preset name.
-  struct Variant {
-    std::string presetName;
-    std::shared_ptr<ViewCameraPreset> preset;
-  };
 
   AvatarViewCoordinator();
 
@@ -37,7 +33,9 @@ class AvatarViewCoordinator : public engine::Behaviour {
   bool usePreset = false;
   bool optimizeRuntime = false;
   ViewCameraPresetRuntime preset;
-  std::vector<Variant> variant;
+  // The presets per body-scale preset (authored on the template; none on a coordinator made at
+  // run time).
+  std::shared_ptr<ViewCameraVariant> variant;
 
   // Takes the authored preset.
   void Awake() override;
@@ -48,7 +46,8 @@ class AvatarViewCoordinator : public engine::Behaviour {
   void SetView(CameraController::View view);
   void SetDolly(float scale);
   void SetFaceHeight(float y);
-  // The variant's preset of that name becomes the preset (else it stays, with a warning).
+  // The variant's preset of that name becomes the preset (else it stays: with a warning when the
+  // variant lacks the name). Publishes in every case.
   void OnBoneScaleUpdate(const std::string& presetName);
   void ResetRuntime();
   void OptimizeRuntime(float neckToFaceOffset);

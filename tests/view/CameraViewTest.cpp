@@ -7,6 +7,8 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Image.h"
+#include "engine/render/Png.h"
 #include "engine/render/PictureWriter.h"
 #include "engine/text/Text.h"
 #include "motion/TriggerableGadget.h"
@@ -43,6 +45,23 @@ class CameraViewTest : public testing::SampleAvatarFixture {
     return {e["position.x"], e["position.y"], e["size"]};
   }
   static bool Inside(const Face& f) { return f.x > 0 && f.x < kSize && f.y > 0 && f.y < kSize; }
+  // The width of the figure across the last measured picture's row through the face: the head.
+  int HeadWidth(const Face& f) {
+    engine::Image image;
+    std::string error;
+    EXPECT_TRUE(engine::ReadPng((root / "v.png").string(), image, &error)) << error;
+    if (image.width != kSize || !Inside(f)) return 0;
+    const int row = kSize - 1 - f.y;  // the picture's rows run from the top
+    const uint8_t* bg = image.At(0, row);
+    auto figure = [&](int x) {
+      const uint8_t* p = image.At(x, row);
+      return std::abs(p[0] - bg[0]) + std::abs(p[1] - bg[1]) + std::abs(p[2] - bg[2]) > 24;
+    };
+    int left = f.x, right = f.x;
+    while (left > 0 && figure(left - 1)) --left;
+    while (right < kSize - 1 && figure(right + 1)) ++right;
+    return right - left + 1;
+  }
   AvatarViewCoordinator* view() { return AvatarSceneManager::ViewOf(manager.avatar()->current()); }
 };
 
@@ -92,6 +111,29 @@ TEST_F(CameraViewTest, DollyMovesTheDefaultViewInAndOut) {
   const Face round = Measure();
   Call("SetCameraDolly", "1");
   EXPECT_NEAR(Measure().size, round.size, 2);
+}
+
+// The avatar model's per-body-scale presets: a tiny avatar is framed as a medium one is, in the
+// default view and in the close-up; a body-scale name without a preset keeps the preset in force.
+TEST_F(CameraViewTest, EachBodyScaleGetsTheFramingMadeForIt) {
+  for (const char* viewName : {"Default", "Round"}) {
+    Call("SetCameraView", viewName);
+    Call("SetBoneScale", "f_Medium");
+    const Face medium = Measure();
+    const int mediumHead = HeadWidth(medium);
+    const auto mediumPreset = view()->GetPreset();
+    Call("SetBoneScale", "f_Tiny");
+    const Face tiny = Measure();
+    EXPECT_NE(view()->GetPreset(), mediumPreset) << viewName;
+    EXPECT_NEAR(tiny.x, medium.x, 3) << viewName;
+    EXPECT_NEAR(tiny.y, medium.y, 3) << viewName;
+    EXPECT_NEAR(HeadWidth(tiny), mediumHead, 3) << viewName;
+    EXPECT_GT(mediumHead, 4) << viewName;
+  }
+  const auto kept = view()->GetPreset();
+  Call("SetBoneScale", "f_Unlisted");
+  EXPECT_EQ(view()->GetPreset(), kept);
+  EXPECT_TRUE(log.Contains("preset not found: \"f_Unlisted\""));
 }
 
 TEST_F(CameraViewTest, TheAvatarsGadgetsFollowEveryViewChange) {

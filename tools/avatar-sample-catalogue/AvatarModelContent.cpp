@@ -2,13 +2,16 @@
 
 #include "avatar/Avatar.h"
 #include "engine/core/GameObject.h"
+#include "engine/json/JsonRecord.h"
 #include "tools/avatar-sample-catalogue/ClothesContent.h"
+#include "tools/avatar-sample-catalogue/CommonAssetContent.h"
 #include "tools/avatar-sample-catalogue/FacePartsContent.h"
 #include "tools/avatar-sample-catalogue/HairContent.h"
 #include "tools/avatar-sample-catalogue/MotionContent.h"
 #include "tools/avatar-sample-catalogue/PartModel.h"
 #include "tools/avatar-sample-catalogue/PartsAssemblyContent.h"
 #include "view/AvatarViewCoordinator.h"
+#include "view/ViewCameraVariant.h"
 
 namespace avs {
 
@@ -29,6 +32,26 @@ const Point kPoints[] = {{"eyefront", "head", {0, 0.07f, 0.1f}},
                          {"neckorigin", "neck", {0, 0.02f, 0}},
                          {"spineback", "spine_2", {0, 0.05f, -0.11f}},
                          {"pet", "root", {0.45f, 0, 0.2f}}};
+
+// The view presets per body scale: every view's camera (and the dolly's lowest height) scaled with
+// the body about its feet (the avatar stands at the origin; its humanoid motion keeps the feet on
+// the ground whatever the scale), so that a tiny and a tall avatar fill the picture as one of scale
+// 1 does under the model's own preset.
+nlohmann::json ViewVariant(const ViewCameraPresetRuntime& base, char gender) {
+  nlohmann::json variants = nlohmann::json::array();
+  for (const auto& [name, scale] : CommonAssetContent::BodyScales(gender)) {
+    ViewCameraVariant::Preset preset;
+    preset.statuses = base.statuses;
+    for (auto& status : preset.statuses) {
+      status.position *= scale;
+      status.size *= scale;
+    }
+    preset.scaler = base.scaler;
+    preset.scaler.minHeight *= scale;
+    variants.push_back({{"presetName", name}, {"preset", engine::json::Write(ViewCameraVariant::Preset::StaticType(), &preset)}});
+  }
+  return {{"type", "ViewCameraVariant"}, {"fields", {{"variants", variants}}}};
+}
 
 }  // namespace
 
@@ -108,6 +131,10 @@ void AvatarModelContent::Add(CatalogueContent& content) {
     std::string bundle = std::string("avatar_") + gender + "_model";
     PartModel m("Avatar", Skeleton(gender));
     Build(m, gender);
+    auto& view = *m.root().GetComponent<AvatarViewCoordinator>();
+    view.variant = std::make_shared<ViewCameraVariant>();
+    view.variant->name = "viewcameravariant.json";
+    content.AddData(bundle, view.variant->name, ViewVariant(view.preset, gender));
     PartsAssemblyContent::AvatarModel(content, bundle, m, gender);
     content.AddTemplate(bundle, "Avatar.prefab", m.root());
     content.AddData(bundle, "humanoid.json", {{"type", "HumanoidBoneMap"}, {"fields", {{"bones", m.skeleton().HumanoidMap()}}}});

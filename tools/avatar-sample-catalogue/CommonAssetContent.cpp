@@ -1,6 +1,7 @@
 #include "tools/avatar-sample-catalogue/CommonAssetContent.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "assets/AvatarCommonAsset.h"
 #include "engine/content/DataAsset.h"
@@ -26,34 +27,30 @@ std::shared_ptr<engine::DataAsset> Named(const std::string& name) {
 
 Json Vec(float x, float y, float z) { return {{"x", x}, {"y", y}, {"z", z}}; }
 
+struct Neck {
+  const char* postfix;
+  float length;
+};
+const Neck kNecks[] = {{"", 1.0f}, {"_ShortNeck", 0.8f}, {"_LongNeck", 1.25f}};
+
 // Body-scale presets: the whole body scaled at the hips, the neck lengthened or shortened.
 Json BoneScales() {
   HumanoidSkeleton sk(HumanoidSkeleton::Gender::Female);
   const std::string hips = sk.PathOf("hips"), neck = sk.PathOf("neck"), head = sk.PathOf("head");
-  struct Size {
-    const char* name;
-    float scale;
-  };
-  const Size sizes[] = {{"Tiny", 0.85f}, {"Small", 0.93f}, {"Medium", 1.0f}, {"Tall", 1.07f}};
-  struct Neck {
-    const char* postfix;
-    float length;
-  };
-  const Neck necks[] = {{"", 1.0f}, {"_ShortNeck", 0.8f}, {"_LongNeck", 1.25f}};
   Json settings = Json::array();
-  for (const char* g : {"f", "m"})
-    for (const Size& size : sizes)
-      for (const Neck& n : necks) {
-        std::string name = std::string(g) + "_" + size.name + n.postfix;
-        float scale = size.scale * (g[0] == 'm' ? 1.0f : 0.97f);
-        Json bones = Json::array({{{"shortName", "hips"}, {"boneName", hips}, {"boneScale", Vec(scale, scale, scale)}}});
-        if (n.length != 1.0f)
-          bones.push_back({{"shortName", "neck"}, {"boneName", neck}, {"boneScale", Vec(1, n.length, 1)}});
-        // The head keeps its size however the neck is stretched.
-        if (n.length != 1.0f)
-          bones.push_back({{"shortName", "head"}, {"boneName", head}, {"boneScale", Vec(1, 1.0f / n.length, 1)}});
-        settings.push_back({{"presetNames", Json::array({name})}, {"boneSettings", bones}});
-      }
+  for (char g : {'f', 'm'})
+    for (const auto& [name, scale] : CommonAssetContent::BodyScales(g)) {
+      float length = 1;
+      for (const Neck& n : kNecks)
+        if (*n.postfix && name.size() > std::strlen(n.postfix) && name.ends_with(n.postfix)) length = n.length;
+      Json bones = Json::array({{{"shortName", "hips"}, {"boneName", hips}, {"boneScale", Vec(scale, scale, scale)}}});
+      if (length != 1.0f)
+        bones.push_back({{"shortName", "neck"}, {"boneName", neck}, {"boneScale", Vec(1, length, 1)}});
+      // The head keeps its size however the neck is stretched.
+      if (length != 1.0f)
+        bones.push_back({{"shortName", "head"}, {"boneName", head}, {"boneScale", Vec(1, 1.0f / length, 1)}});
+      settings.push_back({{"presetNames", Json::array({name})}, {"boneSettings", bones}});
+    }
   return {{"type", "BoneScaleVariant"},
           {"fields", {{"boneScaleSettings", settings}, {"preNormalizeBoneNames", Json::array({hips, neck, head})}}}};
 }
@@ -151,6 +148,19 @@ Json PhotoBooth() {
 }
 
 }  // namespace
+
+std::vector<CommonAssetContent::BodyScale> CommonAssetContent::BodyScales(char gender) {
+  struct Size {
+    const char* name;
+    float scale;
+  };
+  const Size sizes[] = {{"Tiny", 0.85f}, {"Small", 0.93f}, {"Medium", 1.0f}, {"Tall", 1.07f}};
+  std::vector<BodyScale> out;
+  for (const Size& size : sizes)
+    for (const Neck& n : kNecks)
+      out.push_back({std::string(1, gender) + "_" + size.name + n.postfix, size.scale * (gender == 'm' ? 1.0f : 0.97f)});
+  return out;
+}
 
 void CommonAssetContent::Add(CatalogueContent& content) {
   const std::string bundle = "common";

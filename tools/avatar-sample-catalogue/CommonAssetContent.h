@@ -1,4 +1,7 @@
 #pragma once
+#include <string>
+#include <vector>
+
 #include "tools/avatar-sample-catalogue/CatalogueContent.h"
 
 namespace avs {
@@ -11,6 +14,14 @@ namespace avs {
 class CommonAssetContent {
  public:
   static void Add(CatalogueContent& content);
+
+  // The body-scale presets of a gender ('f' or 'm'): each name and how much it scales the body at
+  // the hips (the neck variants keep their size's scale).
+  struct BodyScale {
+    std::string name;
+    float scale;
+  };
+  static std::vector<BodyScale> BodyScales(char gender);
 };
 
 }  // namespace avs
