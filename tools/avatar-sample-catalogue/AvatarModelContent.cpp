@@ -48,7 +48,8 @@ nlohmann::json ViewVariant(const ViewCameraPresetRuntime& base, char gender) {
     }
     preset.scaler = base.scaler;
     preset.scaler.minHeight *= scale;
-    variants.push_back({{"presetName", name}, {"preset", engine::json::Write(ViewCameraVariant::Preset::StaticType(), &preset)}});
+    variants.push_back(
+        {{"presetName", name}, {"preset", engine::json::Write(ViewCameraVariant::Preset::StaticType(), &preset)}});
   }
   return {{"type", "ViewCameraVariant"}, {"fields", {{"variants", variants}}}};
 }

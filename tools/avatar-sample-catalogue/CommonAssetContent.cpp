@@ -158,7 +158,8 @@ std::vector<CommonAssetContent::BodyScale> CommonAssetContent::BodyScales(char g
   std::vector<BodyScale> out;
   for (const Size& size : sizes)
     for (const Neck& n : kNecks)
-      out.push_back({std::string(1, gender) + "_" + size.name + n.postfix, size.scale * (gender == 'm' ? 1.0f : 0.97f)});
+      out.push_back(
+          {std::string(1, gender) + "_" + size.name + n.postfix, size.scale * (gender == 'm' ? 1.0f : 0.97f)});
   return out;
 }
 
