@@ -1,11 +1,10 @@
 #pragma once
-// A small parts avatar built in code in a live scene, and part templates built in code, for the
-// parts-assembly tests. The avatar's skeleton is
-//   Avatar/root/hips/{spine/{spine_1/{spine_2/{neck/{head/{hair_root, accessory_headtop/anchor_0,
-//   accessory_eyefront/anchor_0}, accessory_neckorigin/anchor_0}, wing_root, tie_root, gene2,
-//   accessory_spineback/anchor_0}}, gene3}, topshem_root, skirt_root, gene1}
-// plus Avatar/accessory_pet/anchor_0 and the empty accessory "none_c_0001_01"; its renderers are
-// direct children of the avatar root, named like the catalogue's ("mesh_face", "mesh_hair", ...).
+// The sample catalogue's female avatar in a live scene, and part templates built in code, for the
+// parts-assembly tests. The avatar's skeleton starts "root/hips/spine/spine_1/spine_2/neck/head",
+// its extra-bone roots (hair_root, skirt_root, gene1, ...) and accessory points hang where the
+// catalogue puts them, and its renderers are direct children of the avatar root ("mesh_face",
+// "mesh_BlendShapeEye", "mesh_mouth", "mesh_hair", "mesh_setup", ...). The common asset is built in
+// code, with bone-scale settings and colour books the tests fill.
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,13 +14,13 @@
 #include "assets/AvatarCommonAsset.h"
 #include "avatar/Avatar.h"
 #include "avatar/AvatarManager.h"
+#include "bench/support/SampleAssets.h"
 #include "engine/content/Prefab.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/log/Debug.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/time/Player.h"
-#include "parts/blendshapes/BlendShapeAddressBook.h"
 #include "parts/body/BoneScaleVariant.h"
 #include "parts/materials/ColorProxyBook.h"
 
@@ -36,7 +35,7 @@ class PartsFixture : public ::testing::Test {
     for (int i = 0; i < n; ++i) player.Step(dt);
   }
 
-  // The avatar, built with `common` (Build and Init).
+  // The avatar, instantiated from the sample template and built with `common` (Build and Init).
   Avatar& MakeAvatar();
   // A part template named `name` with the skeleton "root/hips/spine/spine_1/spine_2/neck/head" below
   // its root.
@@ -55,13 +54,13 @@ class PartsFixture : public ::testing::Test {
   engine::GameObject& Child(const std::string& path) const;
   engine::SkinnedMeshRenderer& Renderer(const std::string& name) const;
 
+  bench::SampleAssets& samples = bench::SampleAssets::Shared(false);  // built before the log is captured
   engine::Debug::Capture log;
   engine::Player player;
   engine::Scene commonScene{false};
   AvatarCommonAsset* common = nullptr;
   std::shared_ptr<BoneScaleVariant> boneScales;
   std::shared_ptr<ColorProxyBook> hairBook, skinBook;
-  std::shared_ptr<BlendShapeAddressBook> faceBook;
   AvatarManager registry;
   Avatar* avatar = nullptr;
   std::vector<std::shared_ptr<engine::Prefab>> parts;  // kept alive for the test

@@ -99,7 +99,16 @@ TEST_F(BodyShapeTest, ForceDynamicsSettlesTheEnabledSpringBonesOfEveryAvatar) {
 
 TEST_F(BodyShapeTest, TheProxyEasesTowardsItsTargetAndClampsWeights) {
   auto& face = Renderer("mesh_face");
-  std::vector<BlendShapeBag> bags = {{&face, {{"Face.Fat", 0, "Face.Fat"}, {"Face.Long", 1, "Face.Long"}, {"Face.Gone", -1, "unknown"}, {}, {"Face.Far", 9999, "Face.Far"}}}};
+  const int fatIndex = face.sharedMesh->GetBlendShapeIndex("Face.Fat"),
+            longIndex = face.sharedMesh->GetBlendShapeIndex("Face.Long");
+  ASSERT_GE(fatIndex, 0);
+  ASSERT_GE(longIndex, 0);
+  std::vector<BlendShapeBag> bags = {{&face,
+                                      {{"Face.Fat", fatIndex, "Face.Fat"},
+                                       {"Face.Long", longIndex, "Face.Long"},
+                                       {"Face.Gone", -1, "unknown"},
+                                       {},
+                                       {"Face.Far", 9999, "Face.Far"}}}};
   BlendShapeAddress fat{"Fat", "mesh_face", "Face.Fat", 1}, longer{"Long", "mesh_face", "Face.Long", 1000},
       gone{"Gone", "mesh_face", "Face.Gone", 1}, far{"Far", "mesh_face", "Face.Far", 1};
   BlendShapeProxy proxy(*avatar->shapeShifter->head, &bags);
@@ -109,11 +118,11 @@ TEST_F(BodyShapeTest, TheProxyEasesTowardsItsTargetAndClampsWeights) {
   proxy.SetValue(far, 1.0f);
   for (int i = 0; i < 60; ++i) proxy.Step(1.0f / 60.0f);
   // Each frame covers 1/60 of the remaining distance: about 63 after one second.
-  EXPECT_NEAR(face.GetBlendShapeWeight(0), 100.0f * (1.0f - std::pow(59.0f / 60.0f, 60.0f)), 0.01f);
-  EXPECT_FLOAT_EQ(face.GetBlendShapeWeight(1), 100);
+  EXPECT_NEAR(face.GetBlendShapeWeight(fatIndex), 100.0f * (1.0f - std::pow(59.0f / 60.0f, 60.0f)), 0.01f);
+  EXPECT_FLOAT_EQ(face.GetBlendShapeWeight(longIndex), 100);
   proxy.SetValue(longer, -3);
   proxy.Step(1.0f / 60.0f);
-  EXPECT_FLOAT_EQ(face.GetBlendShapeWeight(1), 0);
+  EXPECT_FLOAT_EQ(face.GetBlendShapeWeight(longIndex), 0);
   // The missing shapes (a negative index, an index past the mesh's shapes) and the empty tuple were
   // each reported once, not every frame; nothing was written past the mesh's shapes.
   size_t missing = 0, pastTheEnd = 0, empty = 0;

@@ -40,6 +40,9 @@ class ClothesAndColoursTest : public PartsFixture {
 };
 
 TEST_F(ClothesAndColoursTest, GarmentsGoOnTheirRenderersAndTheSetSwitchesWhichShow) {
+  // The sample avatar's body is the skin under every garment and is left on; an avatar whose clothes
+  // name a body renderer has it switched off.
+  clothes().skin.body = &Renderer("mesh_body");
   auto set = Garment("setup_f_0001_01", PartsType::Set, PartsClothes::ClothesType::Setup);
   Put(set);
   EXPECT_EQ(Renderer("mesh_setup").sharedMesh, set->root()->GetComponent<PartsClothes>()->skin->sharedMesh);
@@ -84,7 +87,7 @@ TEST_F(ClothesAndColoursTest, ASetOrTopsWithoutItsSettingsStillBringsItsMesh) {
 TEST_F(ClothesAndColoursTest, BustPresetsComeWithTheGarmentOrFallBackToTheAvatars) {
   engine::Transform& left = *clothes().busts.left;
   avatar->SetBustScale("f_Small");
-  EXPECT_EQ(left.localScale(), vec3(0.8f));
+  EXPECT_EQ(left.localScale(), vec3(0.85f));  // the avatar's own preset
   auto dress = Garment("setup_f_0002_01", PartsType::Set, PartsClothes::ClothesType::Setup);
   dress->root()->GetComponent<PartsSetupOrTops>()->bustPresets = {{"f_Small", vec3(0.9f), true}};
   Put(dress);
@@ -94,10 +97,16 @@ TEST_F(ClothesAndColoursTest, BustPresetsComeWithTheGarmentOrFallBackToTheAvatar
   EXPECT_EQ(left.localScale(), vec3(0.9f));
   avatar->SetBustScale("f_Small");
   Put(Garment("tops_f_0003_01", PartsType::Tops, PartsClothes::ClothesType::Tops));  // no presets of its own
-  EXPECT_EQ(left.localScale(), vec3(0.8f));
+  EXPECT_EQ(left.localScale(), vec3(0.85f));
 }
 
 TEST_F(ClothesAndColoursTest, ACapCutsTheHairOnlyWhileWornAndTheSetsReshapeStays) {
+  // A hair whose mesh has a shape for the reshapes to weigh.
+  auto hair = MakePart("hair_f_0001");
+  hair->root()->AddComponent<PartsHair>().skin =
+      &AddRenderer(*hair->root(), "mesh_hair", hair->root()->transform(), {"root/hips/spine/spine_1/spine_2/neck/head"},
+                   {"Hair.Flat"}, "Avatar/Hair");
+  Put(hair);
   auto set = Garment("setup_f_0001_01", PartsType::Set, PartsClothes::ClothesType::Setup);
   set->root()->GetComponent<PartsSetupOrTops>()->hairReshape = {false, 30};
   Put(set);

@@ -14,6 +14,9 @@ namespace avs::testing {
 namespace {
 
 const std::string kHead = "root/hips/spine/spine_1/spine_2/neck/head";
+// Frames after which the sample avatar's face shapes, eased in at their authored speed, have
+// reached their targets.
+constexpr int kSettled = 600;
 
 class FacePartsTest : public PartsFixture {
  protected:
@@ -47,16 +50,19 @@ class FacePartsTest : public PartsFixture {
 TEST_F(FacePartsTest, AHeadBringsItsMeshAndEasesItsFaceShapeInAMissingShapeKeepsItsWeight) {
   Put(Head("head_f_0002_01", {"Face.Fat", "Face.Long"}, {{"Fat", 0.5f}, {"Long", 1.0f}}));
   Frames(2);
-  EXPECT_FLOAT_EQ(Weight("mesh_face", "Face.Fat"), 50);
-  EXPECT_FLOAT_EQ(Weight("mesh_face", "Face.Long"), 100);
+  EXPECT_GT(Weight("mesh_face", "Face.Fat"), 0);  // on its way
+  EXPECT_LT(Weight("mesh_face", "Face.Fat"), 50);
+  Frames(kSettled);
+  EXPECT_NEAR(Weight("mesh_face", "Face.Fat"), 50, 0.01f);
+  EXPECT_NEAR(Weight("mesh_face", "Face.Long"), 100, 0.01f);
   // A head whose mesh lists the shapes the other way round, and whose mixture has no "Long".
   auto next = Head("head_f_0001_01", {"Face.Long", "Face.Fat"}, {{"Fat", 0.2f}});
   Put(next);
   EXPECT_EQ(Renderer("mesh_face").sharedMesh, next->root()->transform().Find("mesh_face")->gameObject()
                                                   .GetComponent<engine::SkinnedMeshRenderer>()->sharedMesh);
-  Frames(2);
-  EXPECT_FLOAT_EQ(Weight("mesh_face", "Face.Fat"), 20);
-  EXPECT_FLOAT_EQ(Weight("mesh_face", "Face.Long"), 100);
+  Frames(kSettled);
+  EXPECT_NEAR(Weight("mesh_face", "Face.Fat"), 20, 0.01f);
+  EXPECT_NEAR(Weight("mesh_face", "Face.Long"), 100, 0.01f);
   // The copied mesh is bound to the avatar's own bones.
   EXPECT_EQ(Renderer("mesh_face").bones[0].get(), avatar->transform().Find(kHead));
 }
@@ -66,10 +72,15 @@ TEST_F(FacePartsTest, AMissingKeyLeavesAnEmptyEntryInTheAddressOrder) {
   auto part = MakePart("head");
   auto& face = AddRenderer(*part->root(), "mesh_face", part->root()->transform(), {kHead});
   const std::vector<BlendShapeBag> bags = {{&face, {{"Face.Long", 7, "x.Face.Long"}, {"Face.Other", 2, "o"}}}};
-  EXPECT_TRUE(AvatarShapeShifter::UpdateBlendShapeTargets({faceBook.get()}, bags, targets));
-  ASSERT_EQ(targets[0].tuples.size(), 2u);
+  const BlendShapeAddressBook& book = *head().preset.heads;
+  EXPECT_TRUE(AvatarShapeShifter::UpdateBlendShapeTargets({&book}, bags, targets));
+  ASSERT_EQ(targets[0].tuples.size(), book.addresses.size());
   EXPECT_TRUE(targets[0].tuples[0].empty());  // "Face.Fat" comes first in the book
-  EXPECT_EQ(targets[0].tuples[1].index, 7);
+  for (size_t i = 0; i < book.addresses.size(); ++i)
+    if (book.addresses[i].key == "Face.Long")
+      EXPECT_EQ(targets[0].tuples[i].index, 7);
+    else
+      EXPECT_TRUE(targets[0].tuples[i].empty()) << book.addresses[i].key;
   EXPECT_TRUE(log.ContainsError("key not found: Face.Fat"));
   ASSERT_EQ(targets[1].tuples.size(), 1u);  // no part bag for the mouth: unchanged
   EXPECT_EQ(targets[1].tuples[0].key, "kept");
