@@ -11,8 +11,10 @@ void AvatarSpringBones::Collect(engine::GameObject& root) {
 }
 
 void AvatarSpringBones::Step(float dt) {
+  stepping_.clear();
   for (const auto& ref : bones_)
-    if (engine::SpringBone* bone = ref.get(); bone && bone->isActiveAndEnabled()) bone->Step(dt);
+    if (engine::SpringBone* bone = ref.get(); bone && bone->isActiveAndEnabled()) stepping_.push_back(bone);
+  set_.Step(stepping_, dt);
 }
 
 }  // namespace avs

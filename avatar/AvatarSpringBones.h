@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 #include "engine/springbone/SpringBone.h"
+#include "engine/springbone/SpringBoneSet.h"
 
 namespace avs {
 
@@ -15,12 +16,15 @@ class AvatarSpringBones : public IFrameStep {
  public:
   // Takes every spring bone below `root` (active or not) and marks it driven.
   void Collect(engine::GameObject& root);
-  // Steps every listed bone that is still there, active and enabled, in list order.
+  // Steps every listed bone that is still there, active and enabled, as one after another in list
+  // order (together, see SpringBoneSet).
   void Step(float dt) override;
   size_t count() const { return bones_.size(); }
 
  private:
   std::vector<engine::Ref<engine::SpringBone>> bones_;
+  std::vector<engine::SpringBone*> stepping_;  // this frame's; keeps its capacity
+  engine::SpringBoneSet set_;
 };
 
 }  // namespace avs

@@ -99,8 +99,8 @@ void BlendPair(const std::vector<float>& thresholds, float x, int& a, float& wa,
     return;
   }
   for (int i = 0; i + 1 < n; ++i) {
-    if (x < thresholds[size_t(i + 1)]) {
-      const float span = thresholds[size_t(i + 1)] - thresholds[size_t(i)];
+    if (x < thresholds[size_t(i) + 1]) {
+      const float span = thresholds[size_t(i) + 1] - thresholds[size_t(i)];
       const float u = span > 0 ? (x - thresholds[size_t(i)]) / span : 0;
       a = i, wa = 1 - u, b = i + 1, wb = u;
       return;
@@ -669,7 +669,11 @@ void Animator::EvaluatePose() {
         glm::quat sum = Quat(acc);
         if (glm::dot(sum, base) < 0) base = -base;
         const glm::quat mixed = glm::normalize(sum + base * (1 - W));
-        Store(glm::slerp(Quat(pose), mixed, layerWeight), pose);
+        // A layer at full weight ends on `mixed`, turned to the pose's side as the slerp would.
+        if (layerWeight == 1.0f)
+          Store(glm::dot(Quat(pose), mixed) < 0 ? -mixed : mixed, pose);
+        else
+          Store(glm::slerp(Quat(pose), mixed, layerWeight), pose);
       } else {
         for (int i = 0; i < 4; ++i) {
           const float full = acc[i] + pose[i] * (1 - W);

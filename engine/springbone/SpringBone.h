@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,8 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Transform.h"
 #include "engine/core/TypeInfo.h"
+#include "engine/math/QuatX4.h"
+#include "engine/math/Vec3x4.h"
 #include "engine/springbone/SpringBoneCollider.h"
 
 namespace engine {
@@ -45,34 +49,96 @@ class SpringBone : public Behaviour {
   }
   // Finds the joints again when the root bones changed since the last call (or never ran).
   void Prepare();
+  // Whether Prepare would find the joints again.
+  bool NeedsPrepare() const;
   // One simulation step of `dt` seconds; does nothing before Prepare.
   void Advance(float dt);
   // Forgets the joints' motion: the next Prepare starts again from the present pose.
-  void ResetJoints() { joints_.clear(); prepared_ = false; }
+  void ResetJoints() {
+    joints_.clear();
+    lanes_.clear();
+    prepared_ = false;
+  }
   size_t jointCount() const { return joints_.size(); }
 
  private:
+  friend class SpringBoneSet;
   struct Joint {
     Ref<Transform> transform;
     size_t depth = 0;  // in the scene's hierarchy
+    int parent = -1;   // the joint whose transform is this one's parent; -1: none of this component's
     glm::quat initialLocalRotation{1, 0, 0, 0};
     glm::vec3 restAxis{0, 1, 0};  // the direction to the tail at rest, in the parent's frame
     float length = 0;
-    glm::vec3 currentTail{0};
-    glm::vec3 prevTail{0};
+    glm::vec3 tail{0};  // at rest, in world space
+  };
+  // A pose in world space, of four lanes: the matrix's first three rows (its last row is 0 0 0 1),
+  // the rotation and the lossy scale, as Transform caches them.
+  struct Pose4 {
+    Vec3x4 column[4];
+    QuatX4 rotation;
+    Vec3x4 scale;
+  };
+  // Four joints at the same depth, stepped together lane by lane. Joints at one depth never depend
+  // on each other, and the groups are stepped shallowest first, so every parent is done before its
+  // children.
+  struct Lanes {
+    int joint[4] = {-1, -1, -1, -1};  // index in the joint list; -1: an empty lane
+    // Where each lane's parent pose comes from: group * 4 + lane of an earlier group, or -1 for the
+    // parent transform's own cached pose.
+    int parentSlot[4] = {-1, -1, -1, -1};
+    // The group whose lane i is the parent of this group's lane i (every lane of a chain hangs
+    // from the same lane one depth up), or -1 when the parents must be gathered lane by lane.
+    int alignedParent = -1;
+    bool parentOfSome = false;  // whether any joint has a child: only then are the world poses needed
+    Mask4 used{};
+    Vec3x4 restAxis, currentTail, prevTail;
+    Float4 length, restAxisLength2;
+    QuatX4 initialLocalRotation;
+    // Of the last step: the joints' world poses (their children's parent poses), their new local
+    // rotations and the lanes whose step was applied.
+    Pose4 world;
+    QuatX4 localRotation;
+    Mask4 applied{};
+  };
+  // The step's settings, the same in every lane of a component.
+  struct Settings4 {
+    Float4 keep, stiffness;  // 1 - drag, stiffness * dt
+    Vec3x4 gravity;          // times dt
   };
   // A collider sphere in world space, its radius grown by the hit radius.
   struct Sphere {
     glm::vec3 centre;
     float radius;
   };
-  void AddJoints(Transform& t);
+  // One sphere for each of four lanes, in the lanes of `among`.
+  struct SphereX4 {
+    Vec3x4 centre;
+    Float4 radius;
+    Mask4 among;
+  };
+  void AddJoints(Transform& t, int parent);
+  // Groups `joints` (whose parents come before them) into `groups`, with their rest constants.
+  static void BuildLanes(const std::vector<Joint>& joints, std::vector<Lanes>& groups);
+  // Steps `lanes`, one of `groups`, whose joints' transforms are `t`.
+  static void StepLanes(const std::vector<Lanes>& groups, Lanes& lanes, Transform* const (&t)[4],
+                        const Settings4& settings, std::span<const SphereX4> spheres);
+  static void GatherParentPoses(const std::vector<Lanes>& groups, const Lanes& lanes, Transform* const (&t)[4],
+                                Pose4& out);
+  // Returns false for a step that does nothing (before Prepare, or a bad `dt`); else places the
+  // collider spheres and the settings for this step.
+  bool BeginStep(float dt);
+  static void WriteRotations(const std::vector<Lanes>& groups, const std::vector<Joint>& joints);
 
   bool driven_ = false;
   bool prepared_ = false;
+  uint64_t preparations_ = 0;  // how many times the joints were found
   std::vector<Transform*> preparedRoots_;
   std::vector<Joint> joints_;
+  std::vector<Lanes> lanes_;
   std::vector<Sphere> spheres_;
+  std::vector<SphereX4> sphereLanes_;  // spheres_, each in every lane
+  Settings4 settings_{};
 };
 
 }  // namespace engine
