@@ -370,7 +370,8 @@ engine::Routine AvatarChecker::Situation(int index, int variant) {
       for (const char* v : {"Wipe", "Round", "Default"}) tour.emplace_back("SetCameraView", v);
       for (const char* p : {"Game_Single", "Game_Double", "Stand"}) tour.emplace_back("SetPlay", p);
       tour.emplace_back("SetBackground", "#FFFFFF00,cutout,0.8,#00000000");
-      if (variant == 1) tour.emplace_back("CaptureScreenshot", "0,512,512,/tmp/avatar-checker-tour.png");
+      if (variant == 1)
+        tour.emplace_back("CaptureScreenshot", "0,512,512," + (outputFolder / "situation-05.png").string());
       for (const auto& [method, args] : tour) {
         Manager(method, args);
         co_await engine::WaitSeconds(1);
@@ -381,7 +382,7 @@ engine::Routine AvatarChecker::Situation(int index, int variant) {
     case 6:  // Body scale, a picture, and back.
       Manager("SetBoneScale", "m_Tall_LongNeck");
       co_await engine::WaitSeconds(1);
-      Manager("CaptureScreenshot", "0,512,512,/tmp/avatar-checker-scale.png");
+      Manager("CaptureScreenshot", "0,512,512," + (outputFolder / "situation-06.png").string());
       co_await engine::WaitSeconds(1);
       Manager("SetBoneScale", "f_Tiny_ShortNeck");
       break;

@@ -71,7 +71,7 @@ std::vector<Row> Rows() {
       {A::MouthFigure, "SetMouthFigure", {"a,1.0", "x,0.0"}},
       {A::EyeFigure, "SetEyeFigure", Range(0, 100, 10, true, 1)},
       {A::LoadAvatar, "LoadAvatarModel", {"avatar_f_model,Avatar.prefab"}},
-      {A::LoadVrmRuntime, "LoadVrmRuntime", {"file:///tmp/avatar.vrm"}},
+      {A::LoadVrmRuntime, "LoadVrmRuntime", {"file:///tmp/avatar-checker.vrm", "file:///tmp/avatar-checker.pvm"}},
       {A::AvatarActive, "SetAvatarActive", {"true", "false"}},
       {A::EffectTrigger, "SetEffectTrigger", {"GiftEffect_001", "GiftEffect_901"}},
       {A::InitOption, "InitOption", {"logLevel:0;vSyncCount:2;blendWeights:4"}},
@@ -90,9 +90,7 @@ std::vector<Row> Rows() {
       {A::DevMotion, "PlayAnime", {"Default", "idle_f_0001"}},
       {A::DevScreenShot, "ScreenshotAllAuto", {"Head", "Hair", "Accessory"}},
       {A::DevMockBack, "SetMockBack", {"-1", "0", "1", "2"}},
-      {A::DevGenderFilter,
-       "GenderFilter",
-       {"Gender-All", "Gender-Male", "Gender-Female", "Number-All", "Number-One"}},
+      {A::DevGenderFilter, "GenderFilter", {"Gender-All", "Gender-Male", "Gender-Female", "Number-All", "Number-One"}},
       {A::DevSituations,
        "TestSituations",
        {"00.00. Clear", "01.00. Replay", "02.00. Cancel", "03.00. Order", "04.00. Replay", "05.00. Check Dry",
@@ -101,7 +99,7 @@ std::vector<Row> Rows() {
       {A::DevRandomAvatar, "RandomAvatar", {"0", "1", "2", "3"}},
       {A::DevRandomPhotoBooth, "RandomPhotoBooth", {"PhotoBooth_001"}},
       {A::DevEmulator, "SetEmulator", {"LipSync:true", "LipSync:false", "FaceTrack:true", "FaceTrack:false"}},
-      {A::DevPvm, "OperatePvm", {"file:///tmp/avatar.vrm,/tmp/avatar.pvm"}},
+      {A::DevPvm, "OperatePvm", {"file:///tmp/avatar-checker.vrm,/tmp/avatar-checker.pvm"}},
   };
 }
 
