@@ -36,7 +36,8 @@ void VrmPlimoBuilder::SetSettings(const VrmSettings& s) {
   for (auto* r : gameObject().GetComponentsInChildren<engine::SkinnedMeshRenderer>(true))
     for (const auto& m : r->sharedMaterials) {
       if (!m || !m->shader() || m->shader()->name != "VRM/MToon") continue;
-      if (s.mtoonReset) m->SetBlendMode(int(m->GetFloat("_BlendMode")));
+      if (const float mode = m->GetFloat("_BlendMode"); s.mtoonReset && std::isfinite(mode) && mode >= 0 && mode < 3)
+        m->SetBlendMode(int(mode));
       if (s.mtoonNoMatCap) m->SetTexture("_SphereAdd", nullptr);
       if (s.mtoonNoOutline) {
         m->SetFloat("_OutlineWidthMode", 0);

@@ -131,7 +131,12 @@ TEST_F(VrmFaceTest, SettingsChooseThePresetsAndGateTheMouth) {
   status.vrm.useTextureOffsetForLipSync = true;
   status.vrm.closeMouthWhenSad = true;
   status.vrm.canWink = true;
+  status.vrm.rootScale = 1.25f;
   avatar().SetStatus(status);
+  // The root scale lands on the hips' parent.
+  engine::Transform* hips = Find(avatar().transform(), "hips");
+  ASSERT_TRUE(hips && hips->parent() && hips->parent() != &avatar().transform());
+  EXPECT_EQ(hips->parent()->localScale(), glm::vec3(1.25f));
   Call("SetEmotion", "happy");
   EXPECT_EQ(Value(Preset::Fun), 1.0f);
   EXPECT_EQ(Value(Preset::Joy), 0.0f);
