@@ -1,5 +1,6 @@
 // Avatar descriptions: parsing the example (µs), and a whole LoadAvatarModel of it from the sample
-// catalogue on a loopback server (ms, frames, peak memory).
+// catalogue on a loopback server (ms, frames, the longest frame, peak memory), beside a bare libcurl
+// fetch of the same bundles from the same server (the floor a cold load is measured against).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -7,8 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include <curl/curl.h>
 #include <httplib.h>
 
 #include "bench/support/AllocationCounter.h"
@@ -50,71 +55,132 @@ BENCHMARK(BM_ParseExampleDescription)->Unit(benchmark::kMicrosecond);
 // The longest frame (Player::Step alone, without the waits between frames) seen by FramesUntil.
 double longestFrameSeconds = 0;
 
-// Runs frames until the bridge has `count` lines; returns the frames it took.
-int FramesUntil(engine::Player& player, LastLine& bridge, size_t count) {
+bool IsLoadAnswer(const std::string& line) {
+  return line.find(";AvatarSceneManager;LoadAvatarModel;") != std::string::npos;
+}
+
+// Runs frames until the bridge has `count` lines (or, with `loadAnswer`, until a line from `count`
+// on answers LoadAvatarModel); returns the frames it took.
+int FramesUntil(engine::Player& player, LastLine& bridge, size_t count, bool loadAnswer = false) {
+  auto done = [&] {
+    if (!loadAnswer) return bridge.lines.size() >= count;
+    for (size_t i = count; i < bridge.lines.size(); ++i)
+      if (IsLoadAnswer(bridge.lines[i])) return true;
+    return false;
+  };
   int frames = 0;
-  while (bridge.lines.size() < count && frames < 6000) {
+  while (!done() && frames < 6000) {
     if (engine::WebClient::Main().busy()) engine::WebClient::Main().WaitForActivity(1.0 / 60);
     const auto start = std::chrono::steady_clock::now();
     player.Step(1.0f / 60.0f);
     longestFrameSeconds =
         std::max(longestFrameSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     ++frames;
+    if (std::getenv("AVS_FRAMES")) std::fprintf(stderr, "frame %d %.2f ms\n", frames, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
+  if (std::getenv("AVS_FRAMES")) std::fprintf(stderr, "--\n");
   return frames;
 }
 
-void BM_LoadAvatarModelFromLoopback(benchmark::State& state) {
+// The sample catalogue served on loopback, with the paths it was asked for.
+struct CatalogueServer {
+  httplib::Server server;
+  std::thread serving;
+  int port = 0;
+  std::mutex mutex;
+  std::vector<std::string> served;
+
+  explicit CatalogueServer(const std::filesystem::path& catalogue) {
+    server.set_mount_point("/", catalogue.string());
+    // Without it a small answer can wait for the client's delayed acknowledgement (about 40 ms).
+    server.set_tcp_nodelay(true);
+    server.set_logger([this](const httplib::Request& request, const httplib::Response&) {
+      std::lock_guard lock(mutex);
+      served.push_back(request.path);
+    });
+    port = server.bind_to_any_port("127.0.0.1");
+    serving = std::thread([this] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::yield();
+  }
+  ~CatalogueServer() {
+    server.stop();
+    serving.join();
+  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+  std::vector<std::string> TakeServed() {
+    std::lock_guard lock(mutex);
+    return std::move(served);
+  }
+};
+
+std::filesystem::path Catalogue() {
   const char* binary = std::getenv("AVS_BINARY_DIR");
-  const std::filesystem::path catalogue = std::filesystem::path(binary ? binary : "build") / "catalogue";
-  if (!std::filesystem::exists(catalogue / "Android" / "Android")) {
+  return std::filesystem::path(binary ? binary : "build") / "catalogue";
+}
+
+// A scene on the catalogue server with the manifest read and an empty download cache.
+struct LoadScene {
+  engine::Player player;
+  std::shared_ptr<LastLine> bridge = std::make_shared<LastLine>();
+  avs::AvatarSceneManager* manager = nullptr;
+  std::string url;
+  std::filesystem::path cache = std::filesystem::temp_directory_path() / "avs-bench-load-cache";
+
+  explicit LoadScene(const CatalogueServer& server) {
+    engine::Debug::SetSink([](engine::LogType, std::string_view) {});
+    std::filesystem::remove_all(cache);
+    engine::Settings::Current().cacheFolder = cache.string();
+    manager = &avs::SceneSetup::Build(player, bridge);
+    url = server.Url("/Android");
+    Send("InitAssetBundle", url);
+    FramesUntil(player, *bridge, 1);
+  }
+  ~LoadScene() { std::filesystem::remove_all(cache); }
+  void Send(const char* command, std::string_view argument) {
+    engine::SendMessage(manager->gameObject(), command, argument);
+  }
+  // Re-reads the manifest (the loaded bundles are dropped); `cold` empties the download cache too.
+  void Reinitialise(bool cold) {
+    if (cold) Send("ClearAssetBundleCache", "-1");
+    Send("InitAssetBundle", url);
+    FramesUntil(player, *bridge, bridge->lines.size() + 1);
+  }
+  // One LoadAvatarModel of the example; returns its frames.
+  int Load() {
+    const size_t from = bridge->lines.size();
+    Send("LoadAvatarModel", kExample);
+    return FramesUntil(player, *bridge, from, true);
+  }
+};
+
+void BM_LoadAvatarModelFromLoopback(benchmark::State& state) {
+  if (!std::filesystem::exists(Catalogue() / "Android" / "Android")) {
     state.SkipWithError("no sample catalogue (set AVS_BINARY_DIR to the build folder)");
     return;
   }
-  engine::Debug::SetSink([](engine::LogType, std::string_view) {});
-  const std::filesystem::path cache = std::filesystem::temp_directory_path() / "avs-bench-load-cache";
-  std::filesystem::remove_all(cache);
-  engine::Settings::Current().cacheFolder = cache.string();
-
-  httplib::Server server;
-  server.set_mount_point("/", catalogue.string());
-  const int port = server.bind_to_any_port("127.0.0.1");
-  std::thread serving([&] { server.listen_after_bind(); });
-  while (!server.is_running()) std::this_thread::yield();
-
-  engine::Player player;
-  auto bridge = std::make_shared<LastLine>();
-  avs::AvatarSceneManager& manager = avs::SceneSetup::Build(player, bridge);
-  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/Android";
-  engine::SendMessage(manager.gameObject(), "InitAssetBundle", url);
-  FramesUntil(player, *bridge, 1);
+  CatalogueServer server(Catalogue());
+  LoadScene scene(server);
 
   // 0: bundles already loaded; 1: re-initialised, bundles from the disk cache; 2: from the network.
   const int source = static_cast<int>(state.range(0));
+  if (source == 0) scene.Load();
   int64_t frames = 0;
-  longestFrameSeconds = 0;
   double longest = 0;  // of the timed loads only
   for (auto _ : state) {
     if (source > 0) {
       state.PauseTiming();
-      if (source == 2) engine::SendMessage(manager.gameObject(), "ClearAssetBundleCache", std::string_view("-1"));
-      engine::SendMessage(manager.gameObject(), "InitAssetBundle", url);
-      FramesUntil(player, *bridge, bridge->lines.size() + 1);
+      scene.Reinitialise(source == 2);
       state.ResumeTiming();
     }
     longestFrameSeconds = 0;
-    const size_t want = bridge->lines.size() + 1;
-    engine::SendMessage(manager.gameObject(), "LoadAvatarModel", kExample);
-    frames += FramesUntil(player, *bridge, want);
+    frames += scene.Load();
     longest = std::max(longest, longestFrameSeconds);
   }
+  const std::string& answer = scene.bridge->lines.back();
   state.counters["longest_frame_ms"] = longest * 1e3;
   state.counters["frames/load"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
   state.counters["peakRSS_MiB"] = static_cast<double>(bench::PeakResidentBytes()) / (1024.0 * 1024.0);
-  state.SetLabel(bridge->lines.back().substr(0, bridge->lines.back().find(';')));
-  server.stop();
-  serving.join();
-  std::filesystem::remove_all(cache);
+  state.SetLabel(answer.substr(0, answer.find(';')));
 }
 BENCHMARK(BM_LoadAvatarModelFromLoopback)
     ->Unit(benchmark::kMillisecond)
@@ -123,6 +189,67 @@ BENCHMARK(BM_LoadAvatarModelFromLoopback)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2);
+
+// The floor of a cold load: libcurl alone fetching, from the same server, the bundles a cold
+// LoadAvatarModel of the example asks for (found by one such load first), as many at once as the
+// web client's parallel-download setting allows.
+void BM_BareFetchOfTheLoadsBundles(benchmark::State& state) {
+  if (!std::filesystem::exists(Catalogue() / "Android" / "Android")) {
+    state.SkipWithError("no sample catalogue (set AVS_BINARY_DIR to the build folder)");
+    return;
+  }
+  CatalogueServer server(Catalogue());
+  std::vector<std::string> paths;
+  {
+    LoadScene scene(server);
+    scene.Reinitialise(true);
+    server.TakeServed();
+    scene.Load();
+    paths = server.TakeServed();
+  }
+  const size_t slots = static_cast<size_t>(std::max(1, engine::Settings::Current().maxParallelDownloads));
+  CURLM* multi = curl_multi_init();
+  std::vector<std::string> bodies(paths.size());
+  int64_t bytes = 0;
+  auto write = +[](char* data, size_t size, size_t count, void* body) {
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+  };
+  for (auto _ : state) {
+    size_t next = 0;
+    size_t active = 0;
+    auto start = [&] {
+      CURL* easy = curl_easy_init();
+      bodies[next].clear();
+      curl_easy_setopt(easy, CURLOPT_URL, server.Url(paths[next]).c_str());
+      curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, write);
+      curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bodies[next]);
+      curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+      curl_multi_add_handle(multi, easy);
+      ++next;
+      ++active;
+    };
+    while (next < paths.size() && next < slots) start();
+    while (active > 0) {
+      int running = 0;
+      curl_multi_perform(multi, &running);
+      int left = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        curl_multi_remove_handle(multi, message->easy_handle);
+        curl_easy_cleanup(message->easy_handle);
+        --active;
+        if (next < paths.size()) start();
+      }
+      if (active > 0) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+    for (const std::string& body : bodies) bytes += static_cast<int64_t>(body.size());
+  }
+  curl_multi_cleanup(multi);
+  state.counters["bundles"] = static_cast<double>(paths.size());
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_BareFetchOfTheLoadsBundles)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 }  // namespace
 

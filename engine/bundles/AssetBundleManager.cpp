@@ -16,6 +16,7 @@
 #include "engine/content/DataAssetReader.h"
 #include "engine/content/Prefab.h"
 #include "engine/content/TemplateReader.h"
+#include "engine/content/TemplateSource.h"
 #include "engine/core/Settings.h"
 #include "engine/log/Debug.h"
 #include "engine/log/LogText.h"
@@ -32,8 +33,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kTag = "AssetBundleManager: ";
 
-// Bundles from this size up are read, checked, decrypted and opened on a worker thread.
-constexpr uint64_t kWorkerBytes = 64 * 1024;
+// Bundles from this size up are read, checked, decrypted, opened and parsed on a worker thread
+// (a part's bundle is larger; the lazy assets' small bundles answer in the order they always have).
+constexpr uint64_t kWorkerBytes = 16 * 1024;
 
 std::string Quoted(std::string_view text) { return LogText::Quoted(text); }
 
@@ -50,6 +52,33 @@ bool IsTemplateEntry(std::string_view name, std::span<const uint8_t> bytes) {
          (bytes.size() >= 4 && std::equal(kGlbMagic, kGlbMagic + 4, bytes.begin()));
 }
 
+// An entry read as far as its bytes alone allow, on the worker that opened its bundle.
+struct ParsedEntry {
+  std::shared_ptr<TemplateSource> source;       // a template
+  std::optional<Result<nlohmann::json>> data;  // a data asset
+};
+using ParsedEntries = std::unordered_map<std::string, ParsedEntry>;
+
+// The limits of those reads, taken from the settings on the engine thread.
+struct ParseLimits {
+  GlbReader::Options glb = TemplateReader::Limits();
+  json::Limits json = json::Limits::FromSettings();
+};
+
+ParsedEntries ParseEntries(const AssetBundle& bundle, const ParseLimits& limits) {
+  ParsedEntries parsed;
+  for (const BundleEntry& entry : bundle.entries()) {
+    std::span<const uint8_t> bytes = *bundle.Read(entry.name);
+    ParsedEntry& read = parsed[entry.name];
+    if (IsTemplateEntry(entry.name, bytes))
+      read.source = TemplateReader::Parse(bytes, entry.name, limits.glb);
+    else
+      read.data = DataAssetReader::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                         limits.json);
+  }
+  return parsed;
+}
+
 }  // namespace
 
 // How a load proceeds: LoadAsset makes a Load; once the manifest is known it names every bundle the
@@ -59,7 +88,10 @@ bool IsTemplateEntry(std::string_view name, std::span<const uint8_t> bytes) {
 // is always answered from a later Poll), then downloaded, checked against the manifest's hash and
 // stored; a protected one is downloaded afresh and handed to the decryption hook. When the last
 // needed bundle is open the entry is decoded (templates and data assets, references resolved in the
-// bundle and its dependencies) and the operation completes.
+// bundle and its dependencies) and the operation completes. A bundle opened on a worker has its
+// entries parsed there too (GLB and JSON parsing, texture decoding, mesh reading), so that the
+// engine thread only builds the assets. A parsed entry is kept until it is built or its bundle is
+// unloaded (shared bundles hold entries that lazy assets and later parts read).
 //
 // Deferred steps run from the completion of a request the web client refuses without fetching
 // anything (an "about:" URL): the client's documented way of being called back from its next Poll.
@@ -86,6 +118,7 @@ struct AssetBundleManager::Impl {
     bool cacheStepQueued = false;
     std::vector<LoadPtr> waiters;
     std::unordered_map<std::string, std::shared_ptr<Asset>> assets;  // by entry name
+    ParsedEntries parsed;  // entries parsed on a worker and not built yet
     std::set<std::string> decoding;                                  // entries being read (cycle guard)
     Clock::time_point started = Clock::now();
     bool open() const { return bundle != nullptr; }
@@ -283,6 +316,7 @@ struct AssetBundleManager::Impl {
     std::string failure;                        // the reason the bundle fails
     std::string storeError;                     // the copy for the cache could not be written
     std::shared_ptr<const AssetBundle> opened;  // set when the bundle is ready
+    ParsedEntries parsed;                       // its entries, when opened on a worker
     size_t size = 0;                            // bytes received
   };
 
@@ -296,10 +330,12 @@ struct AssetBundleManager::Impl {
     }
     auto prepared = std::make_shared<Prepared>();
     bundle->request = web.RunTask(
-        [prepared, cache = Cache(), name = bundle->name, hash = bundle->hash, size = bundle->size] {
+        [prepared, cache = Cache(), name = bundle->name, hash = bundle->hash, size = bundle->size,
+         limits = ParseLimits()] {
           auto bytes = cache.Find(name, hash, size, &prepared->note);
           prepared->found = bytes.has_value();
           if (bytes) prepared->opened = AssetBundle::Open(name, std::move(*bytes), &prepared->failure);
+          if (prepared->opened) prepared->parsed = ParseEntries(*prepared->opened, limits);
         },
         [this, bundle, prepared](WebRequest&) {
           bundle->request.reset();
@@ -315,6 +351,7 @@ struct AssetBundleManager::Impl {
             FailBundle(bundle, prepared->failure);
             return;
           }
+          bundle->parsed = std::move(prepared->parsed);
           Opened(bundle, std::move(prepared->opened), "from cache");
         });
   }
@@ -408,8 +445,10 @@ struct AssetBundleManager::Impl {
     if (!bundle->isProtected) cache = Cache();
     bundle->request = web.RunTask(
         [prepared, bytes = request.TakeData(), name = bundle->name, hash = bundle->hash, size = bundle->size,
-         isProtected = bundle->isProtected, decrypt = std::move(decrypt), cache = std::move(cache)]() mutable {
+         isProtected = bundle->isProtected, decrypt = std::move(decrypt), cache = std::move(cache),
+         limits = ParseLimits()]() mutable {
           Prepare(*prepared, std::move(bytes), name, hash, size, isProtected, decrypt, cache);
+          if (prepared->opened) prepared->parsed = ParseEntries(*prepared->opened, limits);
         },
         [this, bundle, prepared](WebRequest&) {
           bundle->request.reset();
@@ -425,6 +464,7 @@ struct AssetBundleManager::Impl {
     }
     if (!prepared.storeError.empty())
       Debug::LogWarning(std::string(kTag) + "bundle " + Quoted(bundle->name) + " not cached: " + prepared.storeError);
+    bundle->parsed = std::move(prepared.parsed);
     Opened(bundle, std::move(prepared.opened),
            std::string(bundle->isProtected ? "from network, decrypted" : "from network") + " (" +
                std::to_string(prepared.size) + " bytes)");
@@ -489,13 +529,20 @@ struct AssetBundleManager::Impl {
     std::string why;
     // Keep the bundle alive while its own entries are read, even if a callback unloads it.
     auto keep = bundle.bundle;
+    ParsedEntry parsed;
+    if (auto p = bundle.parsed.find(entry->name); p != bundle.parsed.end()) {
+      parsed = std::move(p->second);
+      bundle.parsed.erase(p);
+    }
     if (IsTemplateEntry(entry->name, bytes)) {
       TemplateReader::Options options;
       options.lookup = lookup;
-      asset = TemplateReader::Read(bytes, entry->name, options, &why);
+      if (!parsed.source) parsed.source = TemplateReader::Parse(bytes, entry->name, TemplateReader::Limits(), options.maxTextureSize);
+      asset = TemplateReader::Build(*parsed.source, options, &why);
     } else {
       std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-      asset = DataAssetReader::Read(text, entry->name, lookup, &why);
+      if (!parsed.data) parsed.data = DataAssetReader::Parse(text, json::Limits::FromSettings());
+      asset = DataAssetReader::Read(std::move(*parsed.data), entry->name, lookup, &why);
     }
     bundle.decoding.erase(entry->name);
     if (!asset) {

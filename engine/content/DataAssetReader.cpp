@@ -25,18 +25,27 @@ class DataResolver : public json::RefResolver {
 
 }  // namespace
 
+Result<nlohmann::json> DataAssetReader::Parse(std::string_view text, const json::Limits& limits) {
+  return json::Parse(text, limits);
+}
+
 std::shared_ptr<DataAsset> DataAssetReader::Read(std::string_view text, std::string name, const AssetLookup& lookup,
                                                  std::string* error) {
+  return Read(Parse(text, json::Limits::FromSettings()), std::move(name), lookup, error);
+}
+
+std::shared_ptr<DataAsset> DataAssetReader::Read(Result<nlohmann::json> parsed, std::string name,
+                                                 const AssetLookup& lookup, std::string* error) {
   auto fail = [&](const std::string& message) -> std::shared_ptr<DataAsset> {
     if (error) *error = name + ": " + message;
     return nullptr;
   };
   std::string why;
-  auto value = json::Parse(text, &why);
-  if (!value) return fail(why);
-  if (!value->is_object()) return fail("a data asset is a JSON object");
+  if (!Report(parsed, &why)) return fail(why);
+  nlohmann::json value = std::move(*parsed);
+  if (!value.is_object()) return fail("a data asset is a JSON object");
   std::string typeName;
-  if (auto it = value->find("type"); it != value->end()) {
+  if (auto it = value.find("type"); it != value.end()) {
     if (!it->is_string()) return fail("\"type\" must be a text");
     typeName = it->get<std::string>();
   }
@@ -44,10 +53,11 @@ std::shared_ptr<DataAsset> DataAssetReader::Read(std::string_view text, std::str
   if (const auto* factory = typeName.empty() ? nullptr : DataAssetRegistry::Find(typeName)) {
     DataAssetRegistry::Made made = (*factory)();
     DataResolver resolver(lookup);
-    nlohmann::json fields = nlohmann::json::object();
-    if (auto it = value->find("fields"); it != value->end()) fields = *it;
-    if (!fields.is_object()) return fail("\"fields\" must be an object");
-    if (!json::Read(*made.asset->recordType(), made.record, fields, &why, &resolver))
+    static const nlohmann::json kNoFields = nlohmann::json::object();
+    const nlohmann::json* fields = &kNoFields;
+    if (auto it = value.find("fields"); it != value.end()) fields = &*it;
+    if (!fields->is_object()) return fail("\"fields\" must be an object");
+    if (!json::Read(*made.asset->recordType(), made.record, *fields, &why, &resolver))
       return fail(typeName + ": " + why);
     asset = std::move(made.asset);
   } else {
@@ -55,7 +65,7 @@ std::shared_ptr<DataAsset> DataAssetReader::Read(std::string_view text, std::str
   }
   asset->name = std::move(name);
   asset->typeName = std::move(typeName);
-  asset->json = std::move(*value);
+  asset->json = std::move(value);
   return asset;
 }
 

@@ -3,8 +3,12 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/content/AssetLookup.h"
 #include "engine/content/DataAsset.h"
+#include "engine/core/Result.h"
+#include "engine/json/JsonParse.h"
 
 namespace engine {
 
@@ -17,6 +21,13 @@ namespace engine {
 class DataAssetReader {
  public:
   static std::shared_ptr<DataAsset> Read(std::string_view text, std::string name, const AssetLookup& lookup,
+                                         std::string* error);
+
+  // Read in two steps, the first on any thread: Parse is the JSON parse within `limits` (taken from
+  // the settings on the engine thread); Read of its result does the rest, with the same result and
+  // error text as a read of the text.
+  static Result<nlohmann::json> Parse(std::string_view text, const json::Limits& limits);
+  static std::shared_ptr<DataAsset> Read(Result<nlohmann::json> parsed, std::string name, const AssetLookup& lookup,
                                          std::string* error);
 };
 

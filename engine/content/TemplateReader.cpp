@@ -7,6 +7,7 @@
 #include "engine/content/AssetReference.h"
 #include "engine/content/ContentTypes.h"
 #include "engine/content/TemplateFormat.h"
+#include "engine/content/TemplateSource.h"
 #include "engine/core/Settings.h"
 #include "engine/gltf/GlbReader.h"
 #include "engine/gltf/GltfImport.h"
@@ -27,10 +28,99 @@ using F = TemplateFormat;
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
+// The mesh of a node's (mesh, skin) pair, or the fault that stops it (the text after the node).
+TemplateSource::MeshRead ReadMesh(const GltfDocument& doc, int meshIndex, int skinIndex) {
+  TemplateSource::MeshRead read;
+  std::string why;
+  auto data = GltfImport::ReadMesh(doc, meshIndex, &why);
+  if (!data) {
+    read.fault = why;
+    return read;
+  }
+  auto mesh = std::make_shared<Mesh>();
+  mesh->name = !data->name.empty() ? data->name : "mesh_" + std::to_string(meshIndex);
+  mesh->positions = std::move(data->positions);
+  mesh->normals = std::move(data->normals);
+  mesh->uvs = std::move(data->uv0);
+  for (auto& sub : data->subMeshes) mesh->subMeshes.push_back(std::move(sub.indices));
+  if (!data->joints.empty()) {
+    size_t jointCount = skinIndex >= 0 ? doc.skins[size_t(skinIndex)].joints.size() : 0;
+    mesh->boneWeights.resize(data->joints.size());
+    for (size_t v = 0; v < data->joints.size(); ++v)
+      for (int k = 0; k < 4; ++k) {
+        uint32_t joint = data->joints[v][k];
+        float weight = data->weights[v][k];
+        if (weight != 0 && joint >= jointCount) {
+          read.fault = "vertex " + std::to_string(v) + " uses joint " + std::to_string(joint) + " of " +
+                       std::to_string(jointCount);
+          return read;
+        }
+        mesh->boneWeights[v].bone[k] = int(joint);
+        mesh->boneWeights[v].weight[k] = weight;
+      }
+  }
+  for (auto& shape : data->blendShapes) {
+    BlendShape s;
+    s.name = std::move(shape.name);
+    BlendShapeFrame frame;
+    frame.weight = 100;
+    frame.deltaPositions = std::move(shape.deltaPositions);
+    frame.deltaNormals = std::move(shape.deltaNormals);
+    s.frames.push_back(std::move(frame));
+    mesh->blendShapes.push_back(std::move(s));
+  }
+  if (skinIndex >= 0) {
+    auto binds = GltfImport::InverseBindMatrices(doc, skinIndex, &why);
+    if (!binds) {
+      read.fault = why;
+      return read;
+    }
+    mesh->bindPoses = std::move(*binds);
+  }
+  if (!mesh->Validate(&why)) {
+    read.fault = "mesh " + Quoted(mesh->name) + ": " + why;
+    return read;
+  }
+  read.mesh = std::move(mesh);
+  return read;
+}
+
+// The textures in file order, stopping at the first that cannot be used.
+void ReadTextures(const GltfDocument& doc, int maxTextureSize, TemplateSource& source) {
+  for (size_t i = 0; i < doc.textures.size(); ++i) {
+    const auto& t = doc.textures[i];
+    std::string path = "textures[" + std::to_string(i) + "]";
+    if (t.source < 0) {
+      source.textureFault = path + ": no image";
+      return;
+    }
+    const auto& image = doc.images[size_t(t.source)];
+    if (!image.mimeType.empty() && image.mimeType != "image/png") {
+      source.textureFault = path + ": image type " + image.mimeType + " is not supported (PNG only)";
+      return;
+    }
+    auto bytes = GltfImport::ImageBytes(doc, t.source);
+    auto texture = std::make_shared<Texture2D>();
+    std::string why;
+    if (!DecodePng(bytes.data(), bytes.size(), texture->image, &why, maxTextureSize)) {
+      source.textureFault = path + ": " + why;
+      return;
+    }
+    texture->name = !t.name.empty() ? t.name : !image.name.empty() ? image.name : "texture_" + std::to_string(i);
+    if (t.sampler >= 0) {
+      const auto& s = doc.samplers[size_t(t.sampler)];
+      if (s.wrapS == 33071 || s.wrapT == 33071) texture->wrap = TextureWrap::Clamp;
+      if (s.magFilter == 9728) texture->filter = TextureFilter::Point;
+      texture->mipmaps = !(s.minFilter == 9728 || s.minFilter == 9729);
+    }
+    source.textures.push_back(std::move(texture));
+  }
+}
+
 class Builder {
  public:
-  Builder(const GltfDocument& doc, Prefab& prefab, const TemplateReader::Options& options, std::string& error)
-      : doc_(doc), prefab_(prefab), options_(options), error_(error) {}
+  Builder(TemplateSource& source, Prefab& prefab, const TemplateReader::Options& options, std::string& error)
+      : doc_(*source.document), source_(source), prefab_(prefab), options_(options), error_(error) {}
 
   bool Run() {
     return Textures() && Materials() && Nodes() && Renderers() && ExtraComponents() && Root();
@@ -72,28 +162,10 @@ class Builder {
   }
   std::string NodeName(size_t i) const { return "node " + std::to_string(i) + " " + Quoted(doc_.nodes[i].name); }
 
+  // Decoded by Parse; the first fault stops the build here, as it stops a whole read.
   bool Textures() {
-    for (size_t i = 0; i < doc_.textures.size(); ++i) {
-      const auto& t = doc_.textures[i];
-      std::string path = "textures[" + std::to_string(i) + "]";
-      if (t.source < 0) return Fail(path + ": no image");
-      const auto& image = doc_.images[size_t(t.source)];
-      if (!image.mimeType.empty() && image.mimeType != "image/png")
-        return Fail(path + ": image type " + image.mimeType + " is not supported (PNG only)");
-      auto bytes = GltfImport::ImageBytes(doc_, t.source);
-      auto texture = std::make_shared<Texture2D>();
-      std::string why;
-      if (!DecodePng(bytes.data(), bytes.size(), texture->image, &why, options_.maxTextureSize))
-        return Fail(path + ": " + why);
-      texture->name = !t.name.empty() ? t.name : !image.name.empty() ? image.name : "texture_" + std::to_string(i);
-      if (t.sampler >= 0) {
-        const auto& s = doc_.samplers[size_t(t.sampler)];
-        if (s.wrapS == 33071 || s.wrapT == 33071) texture->wrap = TextureWrap::Clamp;
-        if (s.magFilter == 9728) texture->filter = TextureFilter::Point;
-        texture->mipmaps = !(s.minFilter == 9728 || s.minFilter == 9729);
-      }
-      prefab_.textures.push_back(std::move(texture));
-    }
+    if (!source_.textureFault.empty()) return Fail(source_.textureFault);
+    prefab_.textures = std::move(source_.textures);
     return true;
   }
 
@@ -269,56 +341,13 @@ class Builder {
   std::shared_ptr<Mesh> MeshFor(int meshIndex, int skinIndex, const std::string& path) {
     auto key = std::make_pair(meshIndex, skinIndex);
     if (auto it = meshes_.find(key); it != meshes_.end()) return it->second;
-    std::string why;
-    auto data = GltfImport::ReadMesh(doc_, meshIndex, &why);
-    if (!data) {
-      Fail(path + ": " + why);
+    auto read = source_.meshes.find(key);
+    if (read == source_.meshes.end()) read = source_.meshes.emplace(key, ReadMesh(doc_, meshIndex, skinIndex)).first;
+    if (!read->second.mesh) {
+      Fail(path + ": " + read->second.fault);
       return nullptr;
     }
-    auto mesh = std::make_shared<Mesh>();
-    mesh->name = !data->name.empty() ? data->name : "mesh_" + std::to_string(meshIndex);
-    mesh->positions = std::move(data->positions);
-    mesh->normals = std::move(data->normals);
-    mesh->uvs = std::move(data->uv0);
-    for (auto& sub : data->subMeshes) mesh->subMeshes.push_back(std::move(sub.indices));
-    if (!data->joints.empty()) {
-      size_t jointCount = skinIndex >= 0 ? doc_.skins[size_t(skinIndex)].joints.size() : 0;
-      mesh->boneWeights.resize(data->joints.size());
-      for (size_t v = 0; v < data->joints.size(); ++v)
-        for (int k = 0; k < 4; ++k) {
-          uint32_t joint = data->joints[v][k];
-          float weight = data->weights[v][k];
-          if (weight != 0 && joint >= jointCount) {
-            Fail(path + ": vertex " + std::to_string(v) + " uses joint " + std::to_string(joint) + " of " +
-                 std::to_string(jointCount));
-            return nullptr;
-          }
-          mesh->boneWeights[v].bone[k] = int(joint);
-          mesh->boneWeights[v].weight[k] = weight;
-        }
-    }
-    for (auto& shape : data->blendShapes) {
-      BlendShape s;
-      s.name = std::move(shape.name);
-      BlendShapeFrame frame;
-      frame.weight = 100;
-      frame.deltaPositions = std::move(shape.deltaPositions);
-      frame.deltaNormals = std::move(shape.deltaNormals);
-      s.frames.push_back(std::move(frame));
-      mesh->blendShapes.push_back(std::move(s));
-    }
-    if (skinIndex >= 0) {
-      auto binds = GltfImport::InverseBindMatrices(doc_, skinIndex, &why);
-      if (!binds) {
-        Fail(path + ": " + why);
-        return nullptr;
-      }
-      mesh->bindPoses = std::move(*binds);
-    }
-    if (!mesh->Validate(&why)) {
-      Fail(path + ": mesh " + Quoted(mesh->name) + ": " + why);
-      return nullptr;
-    }
+    std::shared_ptr<Mesh> mesh = std::move(read->second.mesh);
     prefab_.meshes.push_back(mesh);
     meshes_[key] = mesh;
     return mesh;
@@ -451,6 +480,7 @@ class Builder {
   static constexpr size_t kMaxDepth = 256;
 
   const GltfDocument& doc_;
+  TemplateSource& source_;
   Prefab& prefab_;
   const TemplateReader::Options& options_;
   std::string& error_;
@@ -462,26 +492,51 @@ class Builder {
 
 }  // namespace
 
-std::shared_ptr<Prefab> TemplateReader::Read(std::span<const uint8_t> glb, std::string name, const Options& options,
-                                             std::string* error) {
-  ContentTypes::RegisterEngineTypes();
-  std::string why;
+GlbReader::Options TemplateReader::Limits() {
   GlbReader::Options limits;
   limits.maxJsonBytes = uint64_t(std::max<int64_t>(Settings::Current().maxJsonBytes, 0));
   limits.maxJsonDepth = Settings::Current().maxJsonDepth;
-  auto doc = GlbReader::Read(glb, limits, &why);
-  if (!doc) {
-    if (error) *error = name + ": " + why;
+  return limits;
+}
+
+std::shared_ptr<TemplateSource> TemplateReader::Parse(std::span<const uint8_t> glb, std::string name,
+                                                      const GlbReader::Options& limits, int maxTextureSize) {
+  auto source = std::make_shared<TemplateSource>();
+  source->name = std::move(name);
+  source->document = GlbReader::Read(glb, limits, &source->fault);
+  if (!source->document) return source;
+  const GltfDocument& doc = *source->document;
+  ReadTextures(doc, maxTextureSize, *source);
+  if (!source->textureFault.empty()) return source;  // the build stops there
+  for (const auto& node : doc.nodes) {
+    if (node.mesh < 0) continue;
+    auto key = std::make_pair(node.mesh, node.skin);
+    if (!source->meshes.contains(key)) source->meshes.emplace(key, ReadMesh(doc, node.mesh, node.skin));
+  }
+  return source;
+}
+
+std::shared_ptr<Prefab> TemplateReader::Build(TemplateSource& source, const Options& options, std::string* error) {
+  ContentTypes::RegisterEngineTypes();
+  if (!source.document) {
+    if (error) *error = source.name + ": " + source.fault;
     return nullptr;
   }
   auto prefab = std::make_shared<Prefab>();
-  prefab->name = name;
-  Builder builder(*doc, *prefab, options, why);
+  prefab->name = source.name;
+  std::string why;
+  Builder builder(source, *prefab, options, why);
   if (!builder.Run()) {
-    if (error) *error = name + ": " + why;
+    if (error) *error = source.name + ": " + why;
     return nullptr;
   }
   return prefab;
+}
+
+std::shared_ptr<Prefab> TemplateReader::Read(std::span<const uint8_t> glb, std::string name, const Options& options,
+                                             std::string* error) {
+  auto source = Parse(glb, std::move(name), Limits(), options.maxTextureSize);
+  return Build(*source, options, error);
 }
 
 }  // namespace engine

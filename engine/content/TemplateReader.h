@@ -6,6 +6,8 @@
 
 #include "engine/content/AssetLookup.h"
 #include "engine/content/Prefab.h"
+#include "engine/content/TemplateSource.h"
+#include "engine/gltf/GlbReader.h"
 
 namespace engine {
 
@@ -36,6 +38,16 @@ class TemplateReader {
 
   static std::shared_ptr<Prefab> Read(std::span<const uint8_t> glb, std::string name, const Options& options,
                                       std::string* error);
+
+  // Read in two steps, the first on any thread: Parse reads the GLB within `limits` (Limits() are
+  // the settings', to be taken on the engine thread), decodes the textures and reads the meshes;
+  // it never fails, a fault is kept in the source. Build makes the Prefab from it on the engine
+  // thread (once per source: it takes the textures and meshes over), with the same result and error
+  // text as Read.
+  static GlbReader::Options Limits();
+  static std::shared_ptr<TemplateSource> Parse(std::span<const uint8_t> glb, std::string name,
+                                               const GlbReader::Options& limits, int maxTextureSize = 4096);
+  static std::shared_ptr<Prefab> Build(TemplateSource& source, const Options& options, std::string* error);
 };
 
 }  // namespace engine

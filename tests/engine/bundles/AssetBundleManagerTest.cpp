@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -457,7 +458,7 @@ TEST_F(AssetBundleManagerTest, BaseUrlsAndLogging) {
   for (const auto& line : log.lines()) EXPECT_EQ(line.text.find("hunter2"), std::string::npos) << line.text;
 }
 
-// Bundles of 64 KiB and more are read, checked, decrypted and opened on worker threads: the same
+// Bundles of 16 KiB and more are read, checked, decrypted and opened on worker threads: the same
 // outcomes and texts as the small ones, handled on the engine thread.
 TEST_F(AssetBundleManagerTest, LargeBundlesTakeTheWorkersWithTheSameOutcomes) {
   std::string padding(96 * 1024, '\0');
@@ -511,6 +512,46 @@ TEST_F(AssetBundleManagerTest, LargeBundlesTakeTheWorkersWithTheSameOutcomes) {
   size_t plain = 0;
   for (const auto& line : log.lines()) plain += line.type == LogType::Error && line.text == "Invalid bundle: vrm_a_large";
   EXPECT_EQ(plain, 1u);
+  EXPECT_FALSE(m->busy());
+}
+
+// A bundle opened on a worker has its entries parsed there, and built on the engine thread: every
+// entry gives what the same entry of a small bundle (read wholly on the engine thread) gives, with
+// the same error texts, references resolved the same way, and one asset per entry.
+TEST_F(AssetBundleManagerTest, EntriesParsedOnTheWorkersBuildAsOnTheEngineThread) {
+  std::string padding(96 * 1024, '\0');
+  uint32_t seed = 11;
+  for (char& c : padding) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+  const std::map<std::string, std::string> entries = {
+      {"hair.prefab", Template("hair", true)},
+      {"style.json", R"({"type": "BmPaletteStyle", "fields": {"palette": {"data": "palette.json"}}})"},
+      {"broken.json", R"({"type": "BmPaletteStyle", "fields": {"palette": {"data": "missing.json"}}})"},
+      {"notjson.json", "{\"colors\": ["},
+      {"damaged.prefab", std::string("glTF\x02\0\0\0\x10\0\0\0garbage!", 20)}};
+  std::vector<std::pair<std::string, std::string>> small(entries.begin(), entries.end());
+  std::vector<std::pair<std::string, std::string>> large = small;
+  large.emplace_back("padding.bin", padding);
+  catalogue_.Put("parts", small, {"base"});
+  catalogue_.Put("parts_large", large, {"base"});
+  auto m = Ready();
+  for (const auto& [entry, bytes] : entries) {
+    const bool wantTemplate = entry.ends_with(".prefab");
+    auto here = Load(*m, "parts", entry, wantTemplate);
+    auto worker = Load(*m, "parts_large", entry, wantTemplate);
+    const bool bad = entry == "broken.json" || entry == "notjson.json" || entry == "damaged.prefab";
+    EXPECT_EQ(here->asset == nullptr, bad) << entry << ": " << here->error;
+    EXPECT_EQ(bool(here->asset), bool(worker->asset)) << entry;
+    std::string error = worker->error;
+    for (size_t at; (at = error.find("parts_large")) != std::string::npos;) error.replace(at, 11, "parts");
+    EXPECT_EQ(error, here->error) << entry;
+  }
+  auto style = std::dynamic_pointer_cast<PaletteStyle>(Load(*m, "parts_large", "style.json", false)->asset);
+  ASSERT_TRUE(style);
+  EXPECT_EQ(style, Load(*m, "parts_large", "style.json", false)->asset);
+  EXPECT_EQ(style->palette, Load(*m, "base", "palette.json", false)->asset);
+  auto hair = std::dynamic_pointer_cast<Prefab>(Load(*m, "parts_large", "hair.prefab")->asset);
+  ASSERT_TRUE(hair);
+  EXPECT_EQ(hair->GetComponent<PaletteUser>()->palette, style->palette);
   EXPECT_FALSE(m->busy());
 }
 

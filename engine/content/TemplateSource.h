@@ -1,0 +1,36 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/gltf/GltfDocument.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Texture2D.h"
+
+namespace engine {
+
+// A model template read as far as its bytes alone allow: the GLB's document, its textures decoded
+// and its meshes read. Made on any thread by TemplateReader::Parse, then built into a Prefab once,
+// on the engine thread, by TemplateReader::Build (which takes the textures and meshes over). A
+// fault found here is kept and reported by Build at the point where a whole read reports it, so
+// the error texts are those of TemplateReader::Read.
+struct TemplateSource {
+  // A mesh read for a node's (mesh, skin) pair, or the fault that stopped it: the text after the
+  // using node's name in the error.
+  struct MeshRead {
+    std::shared_ptr<Mesh> mesh;
+    std::string fault;
+  };
+
+  std::string name;
+  std::string fault;  // the GLB could not be read: the error text after the template's name
+  std::optional<GltfDocument> document;
+  std::vector<std::shared_ptr<Texture2D>> textures;  // in file order, up to a faulty one
+  std::string textureFault;                          // set when a texture stopped the read
+  std::map<std::pair<int, int>, MeshRead> meshes;
+};
+
+}  // namespace engine
