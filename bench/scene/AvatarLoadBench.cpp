@@ -76,9 +76,7 @@ int FramesUntil(engine::Player& player, LastLine& bridge, size_t count, bool loa
     longestFrameSeconds =
         std::max(longestFrameSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     ++frames;
-    if (std::getenv("AVS_FRAMES")) std::fprintf(stderr, "frame %d %.2f ms\n", frames, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
-  if (std::getenv("AVS_FRAMES")) std::fprintf(stderr, "--\n");
   return frames;
 }
 
@@ -165,7 +163,7 @@ void BM_LoadAvatarModelFromLoopback(benchmark::State& state) {
   const int source = static_cast<int>(state.range(0));
   if (source == 0) scene.Load();
   int64_t frames = 0;
-  double longest = 0;  // of the timed loads only
+  std::vector<double> longest;  // per timed load
   for (auto _ : state) {
     if (source > 0) {
       state.PauseTiming();
@@ -174,10 +172,14 @@ void BM_LoadAvatarModelFromLoopback(benchmark::State& state) {
     }
     longestFrameSeconds = 0;
     frames += scene.Load();
-    longest = std::max(longest, longestFrameSeconds);
+    longest.push_back(longestFrameSeconds);
   }
   const std::string& answer = scene.bridge->lines.back();
-  state.counters["longest_frame_ms"] = longest * 1e3;
+  // The median load's longest frame, and the worst seen (on a shared machine the worst is mostly
+  // the frame thread waiting for a core).
+  std::sort(longest.begin(), longest.end());
+  state.counters["longest_frame_ms"] = longest[longest.size() / 2] * 1e3;
+  state.counters["worst_frame_ms"] = longest.back() * 1e3;
   state.counters["frames/load"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
   state.counters["peakRSS_MiB"] = static_cast<double>(bench::PeakResidentBytes()) / (1024.0 * 1024.0);
   state.SetLabel(answer.substr(0, answer.find(';')));
