@@ -10,6 +10,7 @@
 #include "engine/log/Debug.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Image.h"
+#include "engine/render/PendingReadBack.h"
 #include "engine/render/PictureWriter.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/text/Text.h"
@@ -29,13 +30,25 @@ struct CameraRestore {
   std::shared_ptr<engine::RenderTexture> previous;
   std::shared_ptr<engine::RenderTexture> target;
 
-  void Restore() {
+  void RestoreCamera() {
     if (engine::Camera* c = camera.get(); c && target && c->targetTexture == target) c->targetTexture = previous;
     camera = nullptr;
+  }
+  void Restore() {
+    RestoreCamera();
     if (target) engine::RenderTexture::ReleaseTemporary(std::move(target));
     target = nullptr;
   }
   ~CameraRestore() { Restore(); }
+};
+
+// A capture stopped before its picture was read back reads it before its target goes back to the
+// pool (declared after the CameraRestore, so that it runs first).
+struct ReadBeforeRelease {
+  const engine::PictureJob* job;
+  ~ReadBeforeRelease() {
+    if (!job->finished()) engine::PictureWriter::Shared().ReadAll();
+  }
 };
 
 // Keeps the queue moving however the capture ends.
@@ -111,17 +124,18 @@ engine::Routine Run(engine::Scene& scene, uint64_t ticket, std::shared_ptr<uint6
     result.x = static_cast<int>(std::trunc(faceOnScreen.x));
     result.y = static_cast<int>(std::trunc(faceOnScreen.y));
   }
-  engine::PictureWriter& writer = engine::PictureWriter::Shared();
-  engine::Image image = writer.TakeImage();
-  const bool read = restore.target->ReadPixels(image, &error);
-  restore.Restore();
-  if (!read) {
-    finish(error);
-    co_return;
-  }
-  auto job = writer.Write(std::move(image), request.path);
+  // The picture is read back once the draw has finished, from a later frame, so the frame thread
+  // does not wait for the rasteriser; its target stays out of the pool until then.
+  engine::PictureWriter* writer = &engine::PictureWriter::Shared();
+  auto job = writer->Write(engine::PendingReadBack::Start(restore.target), request.path);
+  const ReadBeforeRelease read{job.get()};
+  restore.RestoreCamera();
   const engine::PictureJob* writing = job.get();
-  if (!job->finished()) co_await engine::WaitUntil([writing] { return writing->finished(); });
+  if (!job->finished())
+    co_await engine::WaitUntil([writer, writing] {
+      writer->Pump();
+      return writing->finished();
+    });
   Verbose::Log("ScreenCaptureController", "Capture", "path " + request.path + ", bytes " + std::to_string(job->bytes()));
   finish(job->ok() ? std::string() : job->error());
 }

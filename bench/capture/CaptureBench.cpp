@@ -2,12 +2,17 @@
 // triangles, with outline) in front of the main camera:
 //   CaptureScreenshot end to end (command, render, read-back, PNG encoding, file write, answer) at
 //   512, 1024 and 2048 squares, with the file's bytes, beside its floor (render and read-back);
-//   the bloom chain of the post effect at 1080 x 1920, per frame.
+//   the same capture with frames at a real 60 per second, with the longest frame (the frame
+//   thread's share); the bloom chain of the post effect at 1080 x 1920, per frame.
+#include <unistd.h>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
+#include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -68,6 +73,25 @@ struct Stage {
     }
     return bridge->count > before && bridge->last.rfind("Complete", 0) == 0;
   }
+
+  // The same with frames every 1/60 s of wall time and nothing waited for between them, as a host
+  // in real time runs them; counts the frames and keeps the longest Player::Step.
+  bool CaptureInRealTime(int size, int& frames, double& longest) {
+    using Clock = std::chrono::steady_clock;
+    const int before = bridge->count;
+    engine::SendMessage(manager.gameObject(), "CaptureScreenshot",
+                        "-1," + std::to_string(size) + "," + std::to_string(size) + "," + path);
+    frames = 0;
+    longest = 0;
+    for (; frames < 600 && bridge->count == before; ++frames) {
+      const auto start = Clock::now();
+      player.Step(1.0f / 60);
+      const auto end = Clock::now();
+      longest = std::max(longest, std::chrono::duration<double, std::milli>(end - start).count());
+      std::this_thread::sleep_until(start + std::chrono::microseconds(16667));
+    }
+    return bridge->count > before && bridge->last.rfind("Complete", 0) == 0;
+  }
 };
 
 Stage& TheStage() {
@@ -87,6 +111,24 @@ void BM_CaptureScreenshot(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(s.path));
 }
 BENCHMARK(BM_CaptureScreenshot)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
+
+void BM_CaptureScreenshotInRealTime(benchmark::State& state) {
+  Stage& s = TheStage();
+  const int size = static_cast<int>(state.range(0));
+  int frames = 0;
+  double longest = 0;
+  std::vector<double> longestFrames;
+  double totalFrames = 0;
+  for (auto _ : state) {
+    if (!s.CaptureInRealTime(size, frames, longest)) state.SkipWithError("capture failed");
+    longestFrames.push_back(longest);
+    totalFrames += frames;
+  }
+  std::sort(longestFrames.begin(), longestFrames.end());
+  state.counters["frames"] = totalFrames / static_cast<double>(state.iterations());
+  state.counters["longest_frame_ms"] = longestFrames[longestFrames.size() / 2];  // the median capture's
+}
+BENCHMARK(BM_CaptureScreenshotInRealTime)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
 
 // The floor of a capture: the draw and the read-back alone.
 void BM_RenderAndReadBack(benchmark::State& state) {

@@ -2,10 +2,11 @@
 //   CPU per frame: blend shapes, skinning, both (the skinned renderer's per-frame vertex work);
 //   GPU at 1024 x 1024: drawing the skinned and the same mesh static, read-back, PNG encoding.
 // Prints the GL renderer in use. Allocation counters are per iteration, after warm-up.
+#include <unistd.h>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -14,16 +15,18 @@
 #include "bench/support/AllocationCounter.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
-#include "engine/render/gl/GlContext.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/PictureWriter.h"
 #include "engine/render/Png.h"
-#include "engine/render/RenderToPng.h"
 #include "engine/render/Primitives.h"
+#include "engine/render/RenderToPng.h"
 #include "engine/render/ShaderRegistry.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/Skinning.h"
+#include "engine/render/gl/GlContext.h"
+#include "engine/render/gl/GpuFence.h"
 #include "engine/time/Player.h"
 
 namespace {
@@ -244,8 +247,9 @@ void BM_Picture1024(benchmark::State& state) {
 }
 BENCHMARK(BM_Picture1024)->Unit(benchmark::kMillisecond);
 
-// The frame thread's share of a picture: draw, read-back and handing it to the writer thread (the
-// wait for the file is left out of the timing).
+// The frame thread's share of a picture: the draw calls (RenderToPngAsync returns while the
+// software rasteriser may still be drawing), and on a later frame the read-back of the finished
+// picture (PictureWriter::Pump). The wait for the rasteriser and for the file is left out.
 void BM_PictureFrameThread1024(benchmark::State& state) {
   Avatar& a = TheAvatar();
   if (!a.target) {
@@ -254,13 +258,29 @@ void BM_PictureFrameThread1024(benchmark::State& state) {
   }
   const std::string path = std::filesystem::temp_directory_path() / ("avs_bench_picture_" + std::to_string(::getpid()) + ".png");
   std::string error;
+  PictureWriter& writer = PictureWriter::Shared();
+  double draw = 0;
+  double read = 0;
+  using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
+    const auto start = Clock::now();
     auto job = RenderToPngAsync(a.player.scene(), path, 1024, 1024, &error);
     if (!job) state.SkipWithError(error.c_str());
+    const auto drawn = Clock::now();
+    state.PauseTiming();
+    if (auto fence = GpuFence::Insert()) fence->Wait();  // the frames in between
+    state.ResumeTiming();
+    const auto readFrom = Clock::now();
+    writer.Pump();
+    const auto readTo = Clock::now();
     state.PauseTiming();
     if (job) job->Wait();
     state.ResumeTiming();
+    draw += std::chrono::duration<double, std::milli>(drawn - start).count();
+    read += std::chrono::duration<double, std::milli>(readTo - readFrom).count();
   }
+  state.counters["draw_ms"] = draw / static_cast<double>(state.iterations());
+  state.counters["readback_ms"] = read / static_cast<double>(state.iterations());
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_PictureFrameThread1024)->Unit(benchmark::kMillisecond);

@@ -54,7 +54,7 @@ bool IsTemplateEntry(std::string_view name, std::span<const uint8_t> bytes) {
 
 // An entry read as far as its bytes alone allow, on the worker that opened its bundle.
 struct ParsedEntry {
-  std::shared_ptr<TemplateSource> source;       // a template
+  std::shared_ptr<TemplateSource> source;      // a template
   std::optional<Result<nlohmann::json>> data;  // a data asset
 };
 using ParsedEntries = std::unordered_map<std::string, ParsedEntry>;
@@ -118,7 +118,7 @@ struct AssetBundleManager::Impl {
     bool cacheStepQueued = false;
     std::vector<LoadPtr> waiters;
     std::unordered_map<std::string, std::shared_ptr<Asset>> assets;  // by entry name
-    ParsedEntries parsed;  // entries parsed on a worker and not built yet
+    ParsedEntries parsed;                                            // entries parsed on a worker and not built yet
     std::set<std::string> decoding;                                  // entries being read (cycle guard)
     Clock::time_point started = Clock::now();
     bool open() const { return bundle != nullptr; }
@@ -537,7 +537,8 @@ struct AssetBundleManager::Impl {
     if (IsTemplateEntry(entry->name, bytes)) {
       TemplateReader::Options options;
       options.lookup = lookup;
-      if (!parsed.source) parsed.source = TemplateReader::Parse(bytes, entry->name, TemplateReader::Limits(), options.maxTextureSize);
+      if (!parsed.source)
+        parsed.source = TemplateReader::Parse(bytes, entry->name, TemplateReader::Limits(), options.maxTextureSize);
       asset = TemplateReader::Build(*parsed.source, options, &why);
     } else {
       std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -9,6 +9,8 @@
 
 namespace engine {
 
+class PictureWriter;
+
 // One picture on its way to a file, encoded and written on the PictureWriter's thread. The frame
 // thread polls finished() (a routine waits for it) and then reads the outcome, so whatever answers
 // the request is sent from the frame thread once the file is complete.
@@ -16,7 +18,7 @@ class PictureJob {
  public:
   const std::string& path() const { return path_; }
   bool finished() const { return finished_.load(std::memory_order_acquire); }
-  // Blocks until finished.
+  // Blocks until finished (on the frame thread when the picture may not be read back yet).
   void Wait();
 
   // The outcome; read only once finished() is true.
@@ -29,6 +31,7 @@ class PictureJob {
 
   std::string path_;
   Image image_;
+  PictureWriter* readBy_ = nullptr;  // set while the picture waits for its read-back
   bool ok_ = false;
   std::string error_;
   size_t bytes_ = 0;

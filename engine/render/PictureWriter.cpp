@@ -13,6 +13,7 @@ constexpr size_t kSpareImages = 2;
 }  // namespace
 
 void PictureJob::Wait() {
+  if (readBy_) readBy_->ReadAll();
   std::unique_lock lock(mutex_);
   done_.wait(lock, [this] { return finished(); });
 }
@@ -23,6 +24,12 @@ PictureWriter& PictureWriter::Shared() {
 }
 
 PictureWriter::~PictureWriter() {
+  // At exit the GL context may be gone: pictures not read back are not written.
+  for (Reading& r : reading_) {
+    r.job->readBy_ = nullptr;
+    Finish(*r.job, false, "the picture was not read back before the writer stopped", 0);
+  }
+  reading_.clear();
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -43,6 +50,60 @@ std::shared_ptr<PictureJob> PictureWriter::Write(Image image, std::string path) 
   auto job = std::make_shared<PictureJob>();
   job->path_ = std::move(path);
   job->image_ = std::move(image);
+  Queue(job);
+  return job;
+}
+
+std::shared_ptr<PictureJob> PictureWriter::Write(std::unique_ptr<PendingReadBack> pixels, std::string path) {
+  auto job = std::make_shared<PictureJob>();
+  job->path_ = std::move(path);
+  job->readBy_ = this;
+  reading_.push_back({job, std::move(pixels)});
+  return job;
+}
+
+void PictureWriter::ReadBack(Reading& reading) {
+  PictureJob& job = *reading.job;
+  job.readBy_ = nullptr;
+  job.image_ = TakeImage();
+  std::string error;
+  if (!reading.pixels->Read(job.image_, &error)) {
+    job.image_ = {};
+    Finish(job, false, std::move(error), 0);
+    return;
+  }
+  reading.pixels.reset();  // the target is free again
+  Queue(reading.job);
+}
+
+void PictureWriter::Pump() {
+  while (!reading_.empty() && reading_.front().pixels->Ready()) {
+    Reading reading = std::move(reading_.front());
+    reading_.pop_front();
+    ReadBack(reading);
+  }
+}
+
+void PictureWriter::ReadAll() {
+  while (!reading_.empty()) {
+    Reading reading = std::move(reading_.front());
+    reading_.pop_front();
+    ReadBack(reading);
+  }
+}
+
+void PictureWriter::Finish(PictureJob& job, bool ok, std::string error, size_t bytes) {
+  {
+    std::lock_guard lock(job.mutex_);
+    job.ok_ = ok;
+    job.error_ = std::move(error);
+    job.bytes_ = ok ? bytes : 0;
+    job.finished_.store(true, std::memory_order_release);
+  }
+  job.done_.notify_all();
+}
+
+void PictureWriter::Queue(const std::shared_ptr<PictureJob>& job) {
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(job);
@@ -50,10 +111,10 @@ std::shared_ptr<PictureJob> PictureWriter::Write(Image image, std::string path) 
     if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
   }
   wake_.notify_one();
-  return job;
 }
 
 void PictureWriter::WaitIdle() {
+  ReadAll();
   std::unique_lock lock(mutex_);
   idle_.wait(lock, [this] { return busy_ == 0; });
 }
@@ -80,14 +141,7 @@ void PictureWriter::Run() {
       if (spare_.size() < kSpareImages) spare_.push_back(std::move(job->image_));
     }
     job->image_ = {};
-    {
-      std::lock_guard lock(job->mutex_);
-      job->ok_ = ok;
-      job->error_ = std::move(error);
-      job->bytes_ = ok ? bytes.size() : 0;
-      job->finished_.store(true, std::memory_order_release);
-    }
-    job->done_.notify_all();
+    Finish(*job, ok, std::move(error), bytes.size());
     {
       std::lock_guard lock(mutex_);
       --busy_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/render/Image.h"
+#include "engine/render/PendingReadBack.h"
 #include "engine/render/PictureJob.h"
 
 namespace engine {
@@ -16,6 +17,10 @@ namespace engine {
 // order they were queued, encodes each once (Png.h) and writes it atomically (AtomicFile). Picture
 // buffers and the encoder's output buffer are recycled, so pictures of a steady size allocate
 // nothing once warm.
+//
+// A picture may also be queued while its draw is still in progress (a PendingReadBack): the frame
+// thread reads it back once the draw has finished (Pump, from a later frame) and hands it on. Write
+// with a read-back, Pump, ReadAll and WaitIdle are frame (GL) thread calls.
 class PictureWriter {
  public:
   static PictureWriter& Shared();
@@ -30,13 +35,28 @@ class PictureWriter {
   Image TakeImage();
   // Queues `image` to be written as a PNG at `path`, replacing any file there.
   std::shared_ptr<PictureJob> Write(Image image, std::string path);
-  // Blocks until every queued picture is written. Runs driven by virtual time (tests, the desktop
-  // host without --realtime) call it after each frame, so a picture is always complete a fixed
-  // number of frames after it was queued.
+  // The same for a picture still being drawn: read back by Pump or ReadAll, in the order queued.
+  std::shared_ptr<PictureJob> Write(std::unique_ptr<PendingReadBack> pixels, std::string path);
+  // Reads back the queued pictures whose draw has finished (never waits for a draw) and queues
+  // them for writing. Whoever waits for a job from frame to frame calls it.
+  void Pump();
+  // Reads back every queued picture, waiting for their draws.
+  void ReadAll();
+  // Blocks until every queued picture is written (reading back the pending ones first). Runs
+  // driven by virtual time (tests, the desktop host without --realtime) call it after each frame,
+  // so a picture is always complete a fixed number of frames after it was queued.
   void WaitIdle();
 
  private:
+  struct Reading {
+    std::shared_ptr<PictureJob> job;
+    std::unique_ptr<PendingReadBack> pixels;
+  };
+
   void Run();
+  void Queue(const std::shared_ptr<PictureJob>& job);
+  void ReadBack(Reading& reading);
+  static void Finish(PictureJob& job, bool ok, std::string error, size_t bytes);
 
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -44,6 +64,7 @@ class PictureWriter {
   int busy_ = 0;  // queued or being written
   std::deque<std::shared_ptr<PictureJob>> queue_;
   std::vector<Image> spare_;
+  std::deque<Reading> reading_;  // frame thread only: queued pictures not read back yet, oldest first
   bool stopping_ = false;
   std::thread thread_;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
+#include "engine/render/PendingReadBack.h"
 #include "engine/render/PictureWriter.h"
 #include "engine/render/RenderTexture.h"
 
@@ -19,30 +20,37 @@ std::shared_ptr<RenderTexture> TargetFor(int width, int height, std::string* err
   return target;
 }
 
-}  // namespace
-
-bool RenderPicture(Scene& scene, int width, int height, Image& out, std::string* error) {
-  if (!RenderTexture::ValidSize(width, height, error)) return false;
+// Draws the picture into the shared target; null with `error` filled when it cannot be drawn.
+std::shared_ptr<RenderTexture> DrawPicture(Scene& scene, int width, int height, std::string* error) {
+  if (!RenderTexture::ValidSize(width, height, error)) return nullptr;
   Camera* camera = Camera::Main(scene);
   if (!camera) {
     if (error) *error = "no active camera in the scene";
-    return false;
+    return nullptr;
   }
+  // The target is drawn again: the pictures queued from it are read back first.
+  PictureWriter::Shared().ReadAll();
   auto target = TargetFor(width, height, error);
-  if (!target) return false;
+  if (!target) return nullptr;
   auto previous = camera->targetTexture;
   camera->targetTexture = target;
-  const bool drawn = camera->Render(*target, error) && target->ReadPixels(out, error);
+  const bool drawn = camera->Render(*target, error);
   camera->targetTexture = previous;
-  return drawn;
+  return drawn ? target : nullptr;
+}
+
+}  // namespace
+
+bool RenderPicture(Scene& scene, int width, int height, Image& out, std::string* error) {
+  auto target = DrawPicture(scene, width, height, error);
+  return target && target->ReadPixels(out, error);
 }
 
 std::shared_ptr<PictureJob> RenderToPngAsync(Scene& scene, const std::string& path, int width, int height,
                                              std::string* error) {
-  PictureWriter& writer = PictureWriter::Shared();
-  Image image = writer.TakeImage();
-  if (!RenderPicture(scene, width, height, image, error)) return nullptr;
-  return writer.Write(std::move(image), path);
+  auto target = DrawPicture(scene, width, height, error);
+  if (!target) return nullptr;
+  return PictureWriter::Shared().Write(PendingReadBack::Start(std::move(target)), path);
 }
 
 bool RenderToPng(Scene& scene, const std::string& path, int width, int height, std::string* error) {

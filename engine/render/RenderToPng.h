@@ -19,9 +19,11 @@ class Scene;
 // size is refused, there is no camera or rendering is unavailable (no EGL).
 bool RenderPicture(Scene& scene, int width, int height, Image& out, std::string* error);
 
-// Draws and reads back on the calling (frame) thread, then hands the PNG encoding and the atomic
-// file write to the PictureWriter's thread. Null with `error` filled when the picture could not
-// be drawn; otherwise the job reports whether the file was written.
+// Draws on the calling (frame) thread and queues the picture with the PictureWriter while the draw
+// may still be in progress: it is read back once drawn (PictureWriter::Pump from a later frame, or
+// when the job is waited for), then encoded and written atomically on the writer's thread. Null
+// with `error` filled when the picture could not be drawn; otherwise the job reports whether the
+// file was written.
 std::shared_ptr<PictureJob> RenderToPngAsync(Scene& scene, const std::string& path, int width, int height,
                                              std::string* error);
 

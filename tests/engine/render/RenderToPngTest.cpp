@@ -84,5 +84,27 @@ TEST_F(RenderDirectiveTest, QueuedPicturesFinishInOrderWithTheirOutcome) {
   }
 }
 
+// A queued picture is read back after its draw has finished, possibly frames later: what was drawn
+// after it (the scene changed, the same target drawn again for the next picture) is not in it.
+TEST_F(RenderDirectiveTest, AQueuedPictureShowsTheSceneAsItWasDrawn) {
+  MeshRenderer& box = AddMesh("Box", primitives::Box({1, 1, 1}), Colored("Standard", {1, 1, 1, 1}));
+  const avs::testing::TempFolder temp("render-later");
+  const std::string first = (temp.path() / "first.png").string();
+  const std::string second = (temp.path() / "second.png").string();
+  std::string error;
+  auto drawn = RenderToPngAsync(scene(), first, 32, 32, &error);
+  ASSERT_TRUE(drawn) << error;
+  box.gameObject().SetActive(false);
+  auto empty = RenderToPngAsync(scene(), second, 32, 32, &error);
+  ASSERT_TRUE(empty) << error;
+  empty->Wait();
+  ASSERT_TRUE(drawn->ok() && empty->ok()) << drawn->error() << empty->error();
+  Image image;
+  ASSERT_TRUE(ReadPng(first, image, &error)) << error;
+  EXPECT_FALSE(IsBackground(image.At(16, 16)));
+  ASSERT_TRUE(ReadPng(second, image, &error)) << error;
+  EXPECT_TRUE(IsBackground(image.At(16, 16)));
+}
+
 }  // namespace
 }  // namespace engine::test

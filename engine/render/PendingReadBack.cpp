@@ -1,0 +1,24 @@
+#include "engine/render/PendingReadBack.h"
+
+#include "engine/render/RenderTexture.h"
+#include "engine/render/gl/GpuFence.h"
+
+namespace engine {
+
+std::unique_ptr<PendingReadBack> PendingReadBack::Start(std::shared_ptr<RenderTexture> target) {
+  std::unique_ptr<PendingReadBack> pending(new PendingReadBack());
+  pending->target_ = std::move(target);
+  pending->fence_ = GpuFence::Insert();
+  return pending;
+}
+
+PendingReadBack::~PendingReadBack() = default;
+
+bool PendingReadBack::Ready() const { return !fence_ || fence_->Passed(); }
+
+bool PendingReadBack::Read(Image& out, std::string* error) {
+  if (fence_) fence_->Wait();
+  return target_->ReadPixels(out, error);
+}
+
+}  // namespace engine
