@@ -33,9 +33,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kTag = "AssetBundleManager: ";
 
-// Bundles from this size up are read, checked, decrypted, opened and parsed on a worker thread
-// (a part's bundle is larger; the lazy assets' small bundles answer in the order they always have).
-constexpr uint64_t kWorkerBytes = 16 * 1024;
+// Bundles from this size up are read, checked, decrypted, opened and parsed on a worker thread.
+// Smaller ones stay on the engine thread: a task costs its load a frame for little work, and the
+// frames a load takes would depend more on how fast the workers are.
+constexpr uint64_t kWorkerBytes = 64 * 1024;
 
 std::string Quoted(std::string_view text) { return LogText::Quoted(text); }
 

@@ -458,7 +458,7 @@ TEST_F(AssetBundleManagerTest, BaseUrlsAndLogging) {
   for (const auto& line : log.lines()) EXPECT_EQ(line.text.find("hunter2"), std::string::npos) << line.text;
 }
 
-// Bundles of 16 KiB and more are read, checked, decrypted and opened on worker threads: the same
+// Bundles of 64 KiB and more are read, checked, decrypted and opened on worker threads: the same
 // outcomes and texts as the small ones, handled on the engine thread.
 TEST_F(AssetBundleManagerTest, LargeBundlesTakeTheWorkersWithTheSameOutcomes) {
   std::string padding(96 * 1024, '\0');
