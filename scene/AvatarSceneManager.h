@@ -84,23 +84,23 @@ class AvatarSceneManager : public engine::Behaviour {
                    AvatarUpdateController::OnError onError);
 
   // Setters (also reachable from descriptions). False with `error` when the argument is refused.
-  bool SetHairColor(std::string_view command, std::string& error);
-  bool SetSkinColor(std::string_view command, std::string& error);
-  bool SetBoneScale(std::string_view command, std::string& error);
-  bool SetBustScale(std::string_view command, std::string& error);
-  bool SetPersona(std::string_view command, std::string& error);
-  bool SetEmotion(std::string_view command, std::string& error);
-  bool SetGender(std::string_view command, std::string& error);
-  bool SetPlay(std::string_view command, std::string& error);
-  bool SetGaze(std::string_view command, std::string& error);
-  bool SetTrackerActive(std::string_view command, std::string& error);
-  bool SetTrackerTarget(std::string_view command, std::string& error);
-  bool SetAvatarActive(std::string_view command, std::string& error);
-  bool SetMimic(std::string_view command, std::string& error);
-  bool KeySetter(std::string_view, std::string&) { return true; }
+  engine::Result<void> SetHairColor(std::string_view command);
+  engine::Result<void> SetSkinColor(std::string_view command);
+  engine::Result<void> SetBoneScale(std::string_view command);
+  engine::Result<void> SetBustScale(std::string_view command);
+  engine::Result<void> SetPersona(std::string_view command);
+  engine::Result<void> SetEmotion(std::string_view command);
+  engine::Result<void> SetGender(std::string_view command);
+  engine::Result<void> SetPlay(std::string_view command);
+  engine::Result<void> SetGaze(std::string_view command);
+  engine::Result<void> SetTrackerActive(std::string_view command);
+  engine::Result<void> SetTrackerTarget(std::string_view command);
+  engine::Result<void> SetAvatarActive(std::string_view command);
+  engine::Result<void> SetMimic(std::string_view command);
+  engine::Result<void> KeySetter(std::string_view) { return {}; }
   // Live values for the current avatar.
-  bool SetMouthFigure(std::string_view command, std::string& error);
-  bool SetEyeFigure(std::string_view command, std::string& error);
+  engine::Result<void> SetMouthFigure(std::string_view command);
+  engine::Result<void> SetEyeFigure(std::string_view command);
   void SetMotionTrigger(std::string_view command);
   // Stream effects (AvatarSceneManagerEffects.cpp).
   void InitGifting(std::string_view command);

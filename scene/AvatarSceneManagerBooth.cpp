@@ -75,11 +75,10 @@ engine::Routine AvatarSceneManager::PhotoBoothProc(PhotoBoothController::Command
   int started = 0;
   for (int i = 0; i < count; ++i) {
     const std::string& description = request.GetAvatar(static_cast<size_t>(i));
-    std::string error;
-    auto c = updater_->ParseCommand(description, AvatarUpdateCommand::Type::LoadAvatar, i, &error);
+    auto c = updater_->ParseCommand(description, AvatarUpdateCommand::Type::LoadAvatar, i);
     ++started;
     if (!c) {
-      Send(Error(kBoothLoad, description, error));  // reported like a failed load, so counted
+      Send(Error(kBoothLoad, description, c.error()));  // reported like a failed load, so counted
       continue;
     }
     auto ordered = LoaderUtility::ToOrderable(*assetLoader_, c->order, scene());

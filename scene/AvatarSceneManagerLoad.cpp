@@ -32,7 +32,7 @@ const char* const kSetterNames[] = {"Key",        "SetHairColor", "SetSkinColor"
 
 void AvatarSceneManager::BuildUpdater() {
   using M = AvatarSceneManager;
-  using Method = bool (M::*)(std::string_view, std::string&);
+  using Method = engine::Result<void> (M::*)(std::string_view);
   static const Method methods[] = {&M::KeySetter,  &M::SetHairColor, &M::SetSkinColor, &M::SetBoneScale,
                                    &M::SetBustScale, &M::SetPersona, &M::SetEmotion,   &M::SetGender,
                                    &M::SetPlay,    &M::SetGaze,      &M::SetTrackerActive, &M::SetAvatarActive,
@@ -40,7 +40,7 @@ void AvatarSceneManager::BuildUpdater() {
   std::vector<std::pair<std::string, AvatarUpdateController::Setter>> map;
   for (size_t i = 0; i < std::size(kSetterNames); ++i) {
     Method m = methods[i];
-    map.emplace_back(kSetterNames[i], [this, m](std::string_view arg, std::string& error) { return (this->*m)(arg, error); });
+    map.emplace_back(kSetterNames[i], [this, m](std::string_view arg) { return (this->*m)(arg); });
   }
   updater_ = &gameObject().AddComponent<AvatarUpdateController>();
   updater_->Build(map, [this](const AvatarUpdateCommand& c, auto onComplete, auto onError) {
@@ -50,10 +50,9 @@ void AvatarSceneManager::BuildUpdater() {
 
 void AvatarSceneManager::LoadAvatarModel(std::string_view command) {
   const std::string args(command);
-  std::string error;
-  auto c = updater_->ParseCommand(command, AvatarUpdateCommand::Type::LoadAvatar, avatar_->currentIndex(), &error);
+  auto c = updater_->ParseCommand(command, AvatarUpdateCommand::Type::LoadAvatar, avatar_->currentIndex());
   if (!c) {
-    Send(Error("LoadAvatarModel", args, error));
+    Send(Error("LoadAvatarModel", args, c.error()));
     return;
   }
   auto ordered = LoaderUtility::ToOrderable(*assetLoader_, c->order, scene());
@@ -138,10 +137,9 @@ Avatar* AvatarSceneManager::BuildAvatarFrom(engine::GameObject& model) {
 
 void AvatarSceneManager::UpdateAllParts(std::string_view command) {
   const std::string args(command);
-  std::string error;
-  auto c = updater_->ParseCommand(command, AvatarUpdateCommand::Type::UpdateParts, avatar_->currentIndex(), &error);
+  auto c = updater_->ParseCommand(command, AvatarUpdateCommand::Type::UpdateParts, avatar_->currentIndex());
   if (!c) {
-    Send(Error("UpdateAllParts", args, error));
+    Send(Error("UpdateAllParts", args, c.error()));
     return;
   }
   AvatarManager::Slot* slot = avatar_->currentSlot();

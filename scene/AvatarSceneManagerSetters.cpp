@@ -17,37 +17,37 @@ bool NeedsCommon(const AvatarCommonAsset* common, std::string_view setter) {
 
 }  // namespace
 
-bool AvatarSceneManager::SetHairColor(std::string_view command, std::string&) {
+engine::Result<void> AvatarSceneManager::SetHairColor(std::string_view command) {
   const engine::Color color = Utility::MustParseHtmlString(command);
   Avatar* avatar = CurrentAvatarFor("SetHairColor");
   if (avatar && NeedsCommon(common_.get(), "SetHairColor")) avatar->SetHairColor(color);
-  return true;
+  return {};
 }
 
-bool AvatarSceneManager::SetSkinColor(std::string_view command, std::string&) {
+engine::Result<void> AvatarSceneManager::SetSkinColor(std::string_view command) {
   const engine::Color color = Utility::MustParseHtmlString(command);
   Avatar* avatar = CurrentAvatarFor("SetSkinColor");
   if (avatar && NeedsCommon(common_.get(), "SetSkinColor")) avatar->SetSkinColor(color);
-  return true;
+  return {};
 }
 
-bool AvatarSceneManager::SetBoneScale(std::string_view command, std::string&) {
+engine::Result<void> AvatarSceneManager::SetBoneScale(std::string_view command) {
   Avatar* avatar = CurrentAvatarFor("SetBoneScale");
   if (avatar && NeedsCommon(common_.get(), "SetBoneScale")) avatar->SetBoneScale(command);
-  return true;
+  return {};
 }
 
-bool AvatarSceneManager::SetBustScale(std::string_view command, std::string&) {
+engine::Result<void> AvatarSceneManager::SetBustScale(std::string_view command) {
   if (Avatar* avatar = CurrentAvatarFor("SetBustScale")) avatar->SetBustScale(command);
-  return true;
+  return {};
 }
 
-bool AvatarSceneManager::SetPersona(std::string_view command, std::string&) {
+engine::Result<void> AvatarSceneManager::SetPersona(std::string_view command) {
   if (Avatar* avatar = CurrentAvatarFor("SetPersona")) avatar->SetPersona(command);
-  return true;
+  return {};
 }
 
-bool AvatarSceneManager::SetEmotion(std::string_view command, std::string&) {
+engine::Result<void> AvatarSceneManager::SetEmotion(std::string_view command) {
   const size_t comma = command.find(',');
   const std::string_view word = command.substr(0, comma);
   const std::string_view subWord = comma == std::string_view::npos ? std::string_view() : command.substr(comma + 1);
@@ -55,79 +55,70 @@ bool AvatarSceneManager::SetEmotion(std::string_view command, std::string&) {
   const EmotionType emotion = EmotionTypeNamed(word).value_or(EmotionType::Normal);
   const EmotionSubType sub = EmotionSubTypeNamed(subWord).value_or(EmotionSubType::All);
   if (Avatar* avatar = CurrentAvatarFor("SetEmotion")) avatar->SetEmotion(emotion, sub);
-  return true;
+  return {};
 }
 
-bool AvatarSceneManager::SetGender(std::string_view command, std::string&) {
+engine::Result<void> AvatarSceneManager::SetGender(std::string_view command) {
   const Gender gender = GenderNamed(command).value_or(Gender::Female);
   if (Avatar* avatar = CurrentAvatarFor("SetGender")) avatar->SetGender(gender);
-  return true;
+  return {};
 }
 
-bool AvatarSceneManager::SetPlay(std::string_view command, std::string& error) {
+engine::Result<void> AvatarSceneManager::SetPlay(std::string_view command) {
   const auto play = PlayNamed(command);
-  if (!play) {
-    error = "no play mode named \"" + std::string(command) + "\"";
-    return false;
-  }
+  if (!play) return engine::Fail("no play mode named \"" + std::string(command) + "\"");
   if (Avatar* avatar = CurrentAvatarFor("SetPlay")) avatar->SetPlay(*play);
-  return true;
+  return {};
 }
 
-bool AvatarSceneManager::SetGaze(std::string_view command, std::string&) {
+engine::Result<void> AvatarSceneManager::SetGaze(std::string_view command) {
   if (Avatar* avatar = CurrentAvatarFor("SetGaze")) avatar->SetGaze(command == "true");
-  return true;
+  return {};
 }
 
-bool AvatarSceneManager::SetTrackerActive(std::string_view command, std::string&) {
+engine::Result<void> AvatarSceneManager::SetTrackerActive(std::string_view command) {
   if (Avatar* avatar = CurrentAvatarFor("SetTrackerActive")) avatar->SetTrackerActive(command == "true");
-  return true;
+  return {};
 }
 
-bool AvatarSceneManager::SetTrackerTarget(std::string_view command, std::string& error) {
+engine::Result<void> AvatarSceneManager::SetTrackerTarget(std::string_view command) {
+  std::string error;
   const auto track = FaceTracker::ParseTrack(command, &error);
-  if (!track) return false;  // the previous target stays
+  if (!track) return engine::Fail(error);  // the previous target stays
   if (Avatar* avatar = CurrentAvatarFor("SetTrackerTarget")) avatar->SetTrackerTarget(*track);
-  return true;
+  return {};
 }
 
-bool AvatarSceneManager::SetAvatarActive(std::string_view command, std::string&) {
+engine::Result<void> AvatarSceneManager::SetAvatarActive(std::string_view command) {
   if (Avatar* avatar = CurrentAvatarFor("SetAvatarActive")) avatar->SetActive(command == "true");
-  return true;
+  return {};
 }
 
-bool AvatarSceneManager::SetMimic(std::string_view command, std::string&) {
+engine::Result<void> AvatarSceneManager::SetMimic(std::string_view command) {
   const MimicMode mode = MimicModeNamed(command).value_or(MimicMode::None);
   if (Avatar* avatar = CurrentAvatarFor("SetMimic")) avatar->SetMimic(mode);
-  return true;
+  return {};
 }
 
-bool AvatarSceneManager::SetMouthFigure(std::string_view command, std::string& error) {
+engine::Result<void> AvatarSceneManager::SetMouthFigure(std::string_view command) {
   const size_t comma = command.find(',');
   if (comma == std::string_view::npos) {
-    error = "needs a mouth key and a number";
-    return false;
+    return engine::Fail("needs a mouth key and a number");
   }
   const std::string_view key = command.substr(0, comma);
   std::string_view number = command.substr(comma + 1);
   number = number.substr(0, number.find(','));
   auto value = engine::text::ParseFloat(number);
-  if (!value) {
-    error = "not a number: \"" + std::string(number) + "\"";
-    return false;
-  }
+  if (!value) return engine::Fail("not a number: \"" + std::string(number) + "\"");
   if (Avatar* avatar = CurrentAvatarFor("SetMouthFigure")) avatar->SetMouthFigure(key, *value);
-  return true;
+  return {};
 }
 
-bool AvatarSceneManager::SetEyeFigure(std::string_view command, std::string& error) {
+engine::Result<void> AvatarSceneManager::SetEyeFigure(std::string_view command) {
   const auto eyes = engine::text::ParseFloatPair(command);
-  if (!eyes) {
-    error = "not a number: \"" + std::string(command) + "\"";
-    return false;
-  }
+  if (!eyes) return engine::Fail("not a number: \"" + std::string(command) + "\"");
   if (Avatar* avatar = CurrentAvatarFor("SetEyeFigure")) avatar->SetEyeFigure(eyes->first, eyes->second);
-  return true;
+  return {};
 }
 
 void AvatarSceneManager::SetMotionTrigger(std::string_view command) {

@@ -24,10 +24,9 @@ void AvatarSceneManager::SaveAvatarAsVrm(std::string_view command) {
 
 void AvatarSceneManager::LoadVrmRuntime(std::string_view command) {
   const std::string args(command);
-  std::string error;
-  auto c = updater_->ParseCommand(command, AvatarUpdateCommand::Type::LoadVrmRuntime, avatar_->currentIndex(), &error);
+  auto c = updater_->ParseCommand(command, AvatarUpdateCommand::Type::LoadVrmRuntime, avatar_->currentIndex());
   if (!c) {
-    Send(Error("LoadVrmRuntime", args, error));
+    Send(Error("LoadVrmRuntime", args, c.error()));
     return;
   }
   LoadAvatar(*c, vrmRuntime_, "LoadVrmRuntime", args, true);

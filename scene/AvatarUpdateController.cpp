@@ -21,9 +21,9 @@ bool AvatarUpdateController::IsSetter(std::string_view name) const {
   return map_.find(engine::text::ToLower(name)) != map_.end();
 }
 
-std::optional<AvatarUpdateCommand> AvatarUpdateController::ParseCommand(std::string_view command,
-                                                                         AvatarUpdateCommand::Type type, int slot,
-                                                                         std::string* error) const {
+engine::Result<AvatarUpdateCommand> AvatarUpdateController::ParseCommand(std::string_view command,
+                                                                         AvatarUpdateCommand::Type type,
+                                                                         int slot) const {
   using engine::text::Split;
   AvatarUpdateCommand c;
   c.type = type;
@@ -56,9 +56,8 @@ std::optional<AvatarUpdateCommand> AvatarUpdateController::ParseCommand(std::str
       c.ReleaseTickets();
       const std::string why =
           "the description has " + std::to_string(elements) + " part elements, more than " + std::to_string(most);
-      if (error) *error = why;
       engine::Debug::LogError("AvatarUpdateController: " + why);
-      return std::nullopt;
+      return engine::Fail(why);
     }
     std::vector<AvatarUpdateCommand::Parts> parts;
     for (const auto& piece : pieces) {
@@ -70,9 +69,8 @@ std::optional<AvatarUpdateCommand> AvatarUpdateController::ParseCommand(std::str
         for (const auto& p : parts) OrderableLoaderManager::Instance().Release(p.order);
         c.parts.reset();
         c.ReleaseTickets();
-        if (error) *error = why;
         engine::Debug::LogError("AvatarUpdateController: " + why);
-        return std::nullopt;
+        return engine::Fail(why);
       }
       AvatarUpdateCommand::Parts part;
       part.header = (*converted)[0];
@@ -91,11 +89,10 @@ void AvatarUpdateController::ExecuteCommand(const AvatarUpdateCommand& c, OnComp
   for (const auto& unit : c.units) {
     auto it = map_.find(unit.method);
     if (it == map_.end()) continue;
-    std::string error;
-    if (!it->second(unit.args, error)) {
+    if (const engine::Result<void> done = it->second(unit.args); !done) {
       c.ReleasePartTickets();
-      engine::Debug::LogError("AvatarUpdateController: setter " + unit.method + " failed: " + error);
-      onError(error.empty() ? unit.method + " failed" : error);
+      engine::Debug::LogError("AvatarUpdateController: setter " + unit.method + " failed: " + done.error());
+      onError(done.error().empty() ? unit.method + " failed" : done.error());
       return;
     }
   }

@@ -1,11 +1,11 @@
 #pragma once
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/core/Component.h"
+#include "engine/core/Result.h"
 #include "scene/AvatarUpdateCommand.h"
 
 namespace avs {
@@ -13,8 +13,8 @@ namespace avs {
 // Parses avatar descriptions and executes them: the setters in text order, then the parts.
 class AvatarUpdateController : public engine::Behaviour {
  public:
-  // A setter: false with `error` set when its argument is refused.
-  using Setter = std::function<bool(std::string_view argument, std::string& error)>;
+  // A setter: a failure when its argument is refused.
+  using Setter = std::function<engine::Result<void>(std::string_view argument)>;
   using OnComplete = std::function<void()>;
   using OnError = std::function<void(const std::string&)>;
   using UpdatePartsHandler = std::function<void(const AvatarUpdateCommand&, OnComplete, OnError)>;
@@ -23,10 +23,9 @@ class AvatarUpdateController : public engine::Behaviour {
   void Build(const std::vector<std::pair<std::string, Setter>>& map, UpdatePartsHandler update);
   bool IsSetter(std::string_view name) const;
 
-  // Absent, with `error` set, when an element cannot be read; the tickets drawn so far are given
-  // back then.
-  std::optional<AvatarUpdateCommand> ParseCommand(std::string_view command, AvatarUpdateCommand::Type type, int slot,
-                                                  std::string* error) const;
+  // The command, or why an element cannot be read; the tickets drawn so far are given back then.
+  engine::Result<AvatarUpdateCommand> ParseCommand(std::string_view command, AvatarUpdateCommand::Type type,
+                                                   int slot) const;
   // Runs the setters, then the parts handler (or completes at once without a parts segment). A
   // setter that fails ends the execution with onError (the command's tickets are given back).
   void ExecuteCommand(const AvatarUpdateCommand& c, OnComplete onComplete, OnError onError) const;

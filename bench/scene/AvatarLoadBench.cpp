@@ -45,7 +45,7 @@ void BM_ParseExampleDescription(benchmark::State& state) {
   auto& manager = avs::SceneSetup::Build(player, std::make_shared<LastLine>());
   auto* updater = manager.gameObject().GetComponent<avs::AvatarUpdateController>();
   for (auto _ : state) {
-    auto c = updater->ParseCommand(kExample, avs::AvatarUpdateCommand::Type::LoadAvatar, 0, nullptr);
+    auto c = updater->ParseCommand(kExample, avs::AvatarUpdateCommand::Type::LoadAvatar, 0);
     benchmark::DoNotOptimize(c);
     c->ReleaseTickets();
   }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Result.h"
+
 namespace engine {
 
 class Component;
@@ -39,16 +41,15 @@ class CommandTable {
     return *this;
   }
 
-  // A command that can refuse its argument: false with `error` set; the error goes to the log.
+  // A command that can refuse its argument: the failure's message goes to the log.
   template <class C>
-  CommandTable& Add(std::string name, bool (C::*method)(std::string_view, std::string&), std::string doc = {}) {
+  CommandTable& Add(std::string name, Result<void> (C::*method)(std::string_view), std::string doc = {}) {
     std::string label = name;
-    commands_.push_back({std::move(name), std::move(doc),
-                         [method, label](Component& c, std::optional<std::string_view> arg) {
-                           std::string error;
-                           if (!(static_cast<C&>(c).*method)(arg.value_or(std::string_view()), error))
-                             LogRefused(label, error);
-                         }});
+    commands_.push_back(
+        {std::move(name), std::move(doc), [method, label](Component& c, std::optional<std::string_view> arg) {
+           if (const Result<void> done = (static_cast<C&>(c).*method)(arg.value_or(std::string_view())); !done)
+             LogRefused(label, done.error());
+         }});
     return *this;
   }
 

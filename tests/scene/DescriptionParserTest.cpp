@@ -24,13 +24,10 @@ class DescriptionParserTest : public ::testing::Test {
   DescriptionParserTest() : controller(scene.CreateGameObject("manager").AddComponent<AvatarUpdateController>()) {
     std::vector<std::pair<std::string, AvatarUpdateController::Setter>> map;
     for (const char* name : kSetters)
-      map.emplace_back(name, [this, name = std::string(name)](std::string_view arg, std::string& error) {
+      map.emplace_back(name, [this, name = std::string(name)](std::string_view arg) -> engine::Result<void> {
         calls.push_back(name + "(" + std::string(arg) + ")");
-        if (arg == "bad") {
-          error = "refused";
-          return false;
-        }
-        return true;
+        if (arg == "bad") return engine::Fail("refused");
+        return {};
       });
     controller.Build(map, [this](const AvatarUpdateCommand& c, auto done, auto) {
       partsHandled = c.parts->size();
@@ -38,9 +35,8 @@ class DescriptionParserTest : public ::testing::Test {
     });
   }
   AvatarUpdateCommand Parse(const std::string& text, Type type = Type::UpdateParts) {
-    std::string error;
-    auto c = controller.ParseCommand(text, type, 0, &error);
-    EXPECT_TRUE(c) << error;
+    auto c = controller.ParseCommand(text, type, 0);
+    EXPECT_TRUE(c) << c.error();
     return c ? *c : AvatarUpdateCommand{};
   }
   std::vector<std::string> Headers(const AvatarUpdateCommand& c) {
@@ -110,10 +106,10 @@ TEST_F(DescriptionParserTest, ReplacedAndFailedParsesGiveTheirTicketsBack) {
   const AvatarUpdateCommand twice = Parse("Hair,h,h.prefab:Body,b,b.prefab;Nose,n,n.prefab");
   EXPECT_EQ(tickets.reservedCount(), before + 1);  // the first segment's two were released
   twice.ReleaseTickets();
-  std::string error;
-  EXPECT_FALSE(controller.ParseCommand("m,M.prefab;Hair,h,h.prefab:Tops,tops_f,tops_f_0001.prefab", Type::LoadAvatar, 0,
-                                       &error));
-  EXPECT_FALSE(error.empty());
+  const auto refused =
+      controller.ParseCommand("m,M.prefab;Hair,h,h.prefab:Tops,tops_f,tops_f_0001.prefab", Type::LoadAvatar, 0);
+  EXPECT_FALSE(refused);
+  EXPECT_FALSE(refused.error().empty());
   EXPECT_EQ(tickets.reservedCount(), before);
 }
 
@@ -130,10 +126,10 @@ TEST_F(DescriptionParserTest, PartElementsAreBoundedBeforeAnyTakesATicket) {
   EXPECT_EQ(tickets.reservedCount(), before + 64);
   for (size_t n : {65, 200000}) {
     for (Type type : {Type::UpdateParts, Type::LoadAvatar}) {
-      std::string error;
       const std::string text = type == Type::LoadAvatar ? "avatar_f_model,Avatar.prefab;" + elements(n) : elements(n);
-      EXPECT_FALSE(controller.ParseCommand(text, type, 0, &error)) << n;
-      EXPECT_EQ(error, "the description has " + std::to_string(n) + " part elements, more than 64");
+      const auto refused = controller.ParseCommand(text, type, 0);
+      EXPECT_FALSE(refused) << n;
+      EXPECT_EQ(refused.error(), "the description has " + std::to_string(n) + " part elements, more than 64");
     }
   }
   EXPECT_EQ(tickets.reservedCount(), before + 64);  // refused descriptions took no tickets
