@@ -73,7 +73,7 @@ TEST(AvatarCheckerDefault, CommandsUpdateTheRememberedAvatarAsTheToolRunsThem) {
 
 TEST(AvatarCheckerDefault, IsStoredAtomicallyAndReadBackAtStart) {
   avs::testing::TempFolder folder("checker-default");
-  const fs::path path = folder / "avatar-checker-default.json";
+  const fs::path path = folder / "out" / "avatar-checker-default.json";  // the folder is made on first write
   engine::Debug::Capture log;
   {
     AvatarCheckerDefault d;
@@ -84,7 +84,7 @@ TEST(AvatarCheckerDefault, IsStoredAtomicallyAndReadBackAtStart) {
     d.Parse(ActionType::Hair, {"UpdateAllParts", "Hair,hair_c_0001,hair_c_0001.prefab"});
   }
   size_t files = 0;
-  for (const auto& e : fs::directory_iterator(folder.path())) files += (void(e), 1);
+  for (const auto& e : fs::directory_iterator(path.parent_path())) files += (void(e), 1);
   EXPECT_EQ(files, 1u) << "no temporary is left beside it";
   AvatarCheckerDefault next;
   next.path = path;

@@ -1,8 +1,9 @@
 // avatar-checker [--settings FILE] [--port N] [--use-api] [--out DIR] CATALOGUE_DIR: runs the avatar scene
 //   beside the checker at 60 frames a second and serves the checker's page on http://127.0.0.1:N/ (N = 0
 //   or none: any free port, printed on stderr). Screenshot series and saved spring-bone settings go to
-//   DIR (default ./avatar-checker-out); the remembered default avatar is kept as
-//   avatar-checker-default.json next to the settings file (without one, in DIR). The catalogue in CATALOGUE_DIR/Android
+//   DIR (default avatar-checker-out next to the settings file, or in the working folder without one);
+//   the remembered default avatar is kept as avatar-checker-default.json next to the settings file
+//   (without one, in DIR). The catalogue in CATALOGUE_DIR/Android
 //   is the bundle base address; CATALOGUE_DIR/checker-commands.json, when present, replaces the built-in commands.
 // avatar-checker --self-test CATALOGUE_DIR: the catalogue asset's units against the naming patterns and
 //   the built catalogue (manifest, hashes, bundle names, stray files); exits 1 on any finding.
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
     return avs::CheckerSelfTest::Catalogue(argv[2], std::cout) ? 0 : 1;
   if (argc == 3 && !std::strcmp(argv[1], "--check-content"))
     return avs::CheckerSelfTest::Content(argv[2], std::cout) ? 0 : 1;
-  std::string settingsPath, folder, outFolder = "avatar-checker-out";
+  std::string settingsPath, folder, outFolder;
   int port = 0;
   bool useApi = false;
   for (int i = 1; i < argc; ++i) {
@@ -108,12 +109,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  // The remembered default avatar lives next to the settings file (without one, in the output folder).
-  const fs::path defaultAvatar =
-      (settingsPath.empty() ? fs::path(outFolder) : fs::absolute(settingsPath).parent_path()) /
-      "avatar-checker-default.json";
-  std::error_code ec;
-  fs::create_directories(outFolder, ec);
+  // The tool's files sit next to the settings file (without one, in the working folder): the output
+  // folder, made when something is first written, and the remembered default avatar.
+  const fs::path home = settingsPath.empty() ? fs::current_path() : fs::absolute(settingsPath).parent_path();
+  if (outFolder.empty()) outFolder = (home / "avatar-checker-out").string();
+  const fs::path defaultAvatar = (settingsPath.empty() ? fs::path(outFolder) : home) / "avatar-checker-default.json";
   std::cerr << "avatar-checker: writes to " << fs::absolute(outFolder).string() << std::endl;
   return Serve(folder, port, useApi, fs::absolute(outFolder), defaultAvatar);
 }
