@@ -26,6 +26,11 @@ const engine::TypeInfo& Avatar::StaticType() {
 
 void Avatar::PreBuild(const Status& preset) { status = preset; }
 
+void Avatar::PreBuild(const AvatarPrefabStatus& preset) {
+  status = preset.status;
+  if (!preset.view.statuses.empty()) preBuildView = preset.view;
+}
+
 bool Avatar::Build(const AvatarCommonAsset& common) {
   // The per-avatar controllers (face, play, motion, hands, IK, face point, blink, transform, body
   // scale, gadgets, effects) are created and wired here as they join the avatar.

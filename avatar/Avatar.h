@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,8 @@
 #include "motion/AvatarTransform.h"
 #include "motion/GadgetController.h"
 #include "motion/HandController.h"
+
+#include "common/AvatarPrefabStatus.h"
 
 namespace avs {
 
@@ -98,6 +101,11 @@ class Avatar : public engine::Behaviour {
   // Life cycle, in this order for a new avatar: PreBuild (when a preset is known), Build,
   // LazyBuild, Init.
   void PreBuild(const Status& preset);
+  // A record's or catalogue's status, and its view preset: the avatar keeps the preset for its view
+  // coordinator, which takes it when the scene builds the avatar's view (none when it has no
+  // statuses: the view keeps the preset it has).
+  void PreBuild(const AvatarPrefabStatus& preset);
+  std::optional<ViewCameraPresetRuntime> preBuildView;
   // False (logged) when a parts avatar's template lacks its parts controller, shape shifter or
   // accessory controller: such an avatar takes no parts.
   bool Build(const AvatarCommonAsset& common);

@@ -16,6 +16,8 @@
 #include "view/LightController.h"
 #include "view/LightPreset.h"
 
+#include "view/AvatarViewCoordinator.h"
+
 namespace avs {
 
 const engine::CommandTable& AvatarSceneManager::Commands() {
@@ -44,7 +46,8 @@ const engine::CommandTable& AvatarSceneManager::Commands() {
           .Add("SetGaze", &M::SetGaze, "true or other")
           .Add("SetTrackerActive", &M::SetTrackerActive, "true or other")
           .Add("SetTrackerTarget", &M::SetTrackerTarget,
-               "head pose: pos:x,y,z;ang:x,y,z (degrees), or trans: sixteen numbers; mirror:true reflects what came before")
+               "head pose: pos:x,y,z;ang:x,y,z (degrees), or trans: sixteen numbers; mirror:true reflects what came "
+               "before")
           .Add("SetAvatarActive", &M::SetAvatarActive, "true shows the current avatar, other hides it")
           .Add("SetMimic", &M::SetMimic, "None, Default or Singaro")
           .Add("SetMouthFigure", &M::SetMouthFigure, "mouth key,number")
@@ -62,7 +65,10 @@ const engine::CommandTable& AvatarSceneManager::Commands() {
           .Add("ClearPhotoBoothAvatar", &M::ClearPhotoBoothAvatar, "forgets the pushed avatars")
           .Add("LoadPhotoBooth", &M::LoadPhotoBooth, "booth preset name")
           .Add("SaveAvatarAsVrm", &M::SaveAvatarAsVrm, "full path of the .vrm file to write")
-          .Add("LoadVrmRuntime", &M::LoadVrmRuntime, "URL of a .vrm or .pvm file, or base URL of a .json record");
+          .Add("LoadVrmRuntime", &M::LoadVrmRuntime, "URL of a .vrm or .pvm file, or base URL of a .json record")
+          .Add("ExportPvmWebGL", &M::ExportPvmWebGL,
+               "JSON of a saved-VRM record; packs the VRM file its vrm.path names into a pvm container "
+               "(answers SaveVrmWithCoder)");
   return table;
 }
 
@@ -88,7 +94,10 @@ void AvatarSceneManager::Start() {
 
   // Every new avatar's saved-VRM record goes to the host bridge's browser hook.
   Own(subLoadAvatarModelComplete.Subscribe([this](const engine::Ref<Avatar>& avatar) {
-    if (avatar && toNative_) toNative_->OnLoadPvmBufferWebGL(engine::json::ToText(avatar->ToVrmData()));
+    if (!avatar || !toNative_) return;
+    VrmPlimoData data = avatar->ToVrmData();
+    if (const AvatarViewCoordinator* view = ViewOf(avatar.get())) data.avatar.view = view->ToRuntime();
+    toNative_->OnLoadPvmBufferWebGL(engine::json::ToText(data));
   }));
   for (auto* stream : {&subLoadAvatarModelComplete, &subUpdateAllPartsComplete})
     Own(stream->Subscribe([this](const engine::Ref<Avatar>& avatar) {

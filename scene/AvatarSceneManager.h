@@ -119,6 +119,7 @@ class AvatarSceneManager : public engine::Behaviour {
   // VRM interchange (AvatarSceneManagerVrm.cpp).
   void SaveAvatarAsVrm(std::string_view command);
   void LoadVrmRuntime(std::string_view command);
+  void ExportPvmWebGL(std::string_view command);
 
   // Takes in a newly loaded common asset.
   void InitCommon(AvatarCommonAsset& common);

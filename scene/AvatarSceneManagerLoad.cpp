@@ -14,6 +14,8 @@
 #include "view/AvatarViewCoordinator.h"
 #include "common/Utility.h"
 
+#include "assets/VrmAssetCatalog.h"
+
 namespace avs {
 
 // One part of a description while it loads.
@@ -108,11 +110,17 @@ void AvatarSceneManager::LoadAvatar(const AvatarUpdateCommand& c, std::shared_pt
       fail);
 }
 
-void AvatarSceneManager::PreBuildForVrm(engine::GameObject& model, const std::string&, const std::string&) {
+void AvatarSceneManager::PreBuildForVrm(engine::GameObject& model, const std::string& assetPath,
+                                        const std::string& assetName) {
   if (model.GetComponent<Avatar>()) return;
   Avatar& avatar = model.AddComponent<Avatar>();
   avatar.Reset();
-  // The VRM asset catalogue of the common asset gives known models their status and view preset.
+  // The VRM asset catalogue of the common asset gives the models of the bundles their status and
+  // view preset (its default preset to models it does not list).
+  const auto catalog = common_ ? std::dynamic_pointer_cast<const VrmAssetCatalog>(common_->vrmAssetCatalog) : nullptr;
+  if (!catalog) return;
+  engine::Debug::Log("prebuild for vrm...");
+  avatar.PreBuild(catalog->Get(assetPath, assetName));
 }
 
 Avatar* AvatarSceneManager::BuildAvatarFrom(engine::GameObject& model) {

@@ -1,6 +1,7 @@
 // The scene manager's camera views: the camera controller built from the first common asset, each
 // avatar's view coordinator, and the SetCameraView / SetCameraDolly commands.
 #include <algorithm>
+#include <utility>
 
 #include "assets/AvatarCommonAsset.h"
 #include "engine/core/GameObject.h"
@@ -55,7 +56,8 @@ void AvatarSceneManager::BuildCamera() {
   cameraCtrl_ = std::make_unique<CameraController>();
   cameraCtrl_->Build(*main, common_->cameraRig.get());
   Own(cameraCtrl_->OnNotifyApply().Subscribe([this](CameraController* const&) {
-    if (AvatarViewCoordinator* view = ViewOf(avatar_->current())) cameraCtrl_->UpdateDefault(view->defaultCamera(), false);
+    if (AvatarViewCoordinator* view = ViewOf(avatar_->current()))
+      cameraCtrl_->UpdateDefault(view->defaultCamera(), false);
     cameraCtrl_->Apply();
   }));
 }
@@ -63,6 +65,7 @@ void AvatarSceneManager::BuildCamera() {
 void AvatarSceneManager::BuildViewOf(Avatar& avatar) {
   AvatarViewCoordinator* view = ViewOf(&avatar);
   if (!view) view = &avatar.gameObject().AddComponent<AvatarViewCoordinator>();
+  if (avatar.preBuildView) view->PreBuild(*std::exchange(avatar.preBuildView, std::nullopt));
   view->Build();
   engine::Ref<AvatarSceneManager> self(this);
   engine::Ref<AvatarViewCoordinator> ref(view);

@@ -1,4 +1,6 @@
+#include "common/VrmPlimoData.h"
 #include "engine/core/AtomicFile.h"
+#include "engine/json/JsonRecord.h"
 #include "engine/log/Debug.h"
 #include "engine/log/LogText.h"
 #include "scene/AvatarSceneManager.h"
@@ -30,6 +32,28 @@ void AvatarSceneManager::LoadVrmRuntime(std::string_view command) {
     return;
   }
   LoadAvatar(*c, vrmRuntime_, "LoadVrmRuntime", args, true);
+}
+
+void AvatarSceneManager::ExportPvmWebGL(std::string_view command) {
+  const std::string args(command);
+  VrmPlimoData record;
+  std::string error;
+  if (!engine::json::FromText(command, record, &error)) {
+    engine::Debug::LogError("ExportPvmWebGL: " + error);
+    return;
+  }
+  // The host bridge takes the container (a browser build's hook), then the host hears of it.
+  engine::Ref<AvatarSceneManager> self(this);
+  vrmRuntime_->VrmToPvm(
+      std::move(record),
+      [self, args](const std::vector<uint8_t>& pvm) {
+        if (!self) return;
+        self->toNative_->ExportPvmBufferWebGL(pvm);
+        self->Send(self->Complete("SaveVrmWithCoder", args));
+      },
+      [self, args](const std::string& message) {
+        if (self) self->Send(self->Error("SaveVrmWithCoder", args, message));
+      });
 }
 
 }  // namespace avs

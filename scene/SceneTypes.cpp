@@ -63,6 +63,8 @@
 #include "view/LightPreset.h"
 #include "view/ViewCameraVariant.h"
 
+#include "assets/VrmAssetCatalog.h"
+
 namespace avs {
 
 void SceneTypes::Register() {
@@ -112,6 +114,7 @@ void SceneTypes::Register() {
   engine::DataAssetRegistry::Register<FaceTrackerStatus>();
   engine::DataAssetRegistry::Register<BoneScaleVariant>();
   engine::DataAssetRegistry::Register<ColorProxyBook>();
+  engine::DataAssetRegistry::Register<VrmAssetCatalog>();
   engine::DataAssetRegistry::Register<LightPreset>();
   engine::DataAssetRegistry::Register<PhotoBoothVariant>();
   engine::DataAssetRegistry::Register<ViewCameraVariant>();

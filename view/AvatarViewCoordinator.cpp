@@ -15,9 +15,12 @@ const engine::TypeInfo& AvatarViewCoordinator::StaticType() {
   return t;
 }
 
-AvatarViewCoordinator::AvatarViewCoordinator() : main_(std::make_shared<ViewCameraPreset>()) { main_->usePreset = false; }
+AvatarViewCoordinator::AvatarViewCoordinator() : main_(std::make_shared<ViewCameraPreset>()) {
+  main_->usePreset = false;
+}
 
 void AvatarViewCoordinator::Awake() {
+  if (preBuilt_) return;  // a coordinator added at run time and pre-built before its object woke
   main_ = std::make_shared<ViewCameraPreset>();
   main_->usePreset = usePreset;
   main_->optimizeRuntime = optimizeRuntime;
@@ -28,10 +31,13 @@ void AvatarViewCoordinator::PreBuild(const ViewCameraPresetRuntime& runtime) {
   auto preset = std::make_shared<ViewCameraPreset>();
   preset->data = std::make_shared<ViewCameraPresetRuntime>(runtime);
   main_ = std::move(preset);
+  preBuilt_ = true;
 }
 
 void AvatarViewCoordinator::PreBuild(std::shared_ptr<ViewCameraPreset> preset) {
-  if (preset) main_ = std::move(preset);
+  if (!preset) return;
+  main_ = std::move(preset);
+  preBuilt_ = true;
 }
 
 void AvatarViewCoordinator::Build() { current_ = State{}; }

@@ -37,7 +37,7 @@ class AvatarViewCoordinator : public engine::Behaviour {
   // run time).
   std::shared_ptr<ViewCameraVariant> variant;
 
-  // Takes the authored preset.
+  // Takes the authored preset, unless a PreBuild came first.
   void Awake() override;
 
   void PreBuild(const ViewCameraPresetRuntime& runtime);
@@ -61,6 +61,7 @@ class AvatarViewCoordinator : public engine::Behaviour {
 
  private:
   std::shared_ptr<ViewCameraPreset> main_;
+  bool preBuilt_ = false;
   State current_;
   engine::Subject<const State*> subUpdateView;
 };

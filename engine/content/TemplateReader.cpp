@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "engine/content/AssetReference.h"
@@ -13,6 +14,7 @@
 #include "engine/gltf/GltfImport.h"
 #include "engine/json/JsonNumber.h"
 #include "engine/json/JsonRecord.h"
+#include "engine/log/Debug.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Png.h"
@@ -27,6 +29,17 @@ using Json = nlohmann::json;
 using F = TemplateFormat;
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// `image` resampled by nearest point to size x size.
+Image ScaledNearest(const Image& image, int size) {
+  Image out;
+  out.Resize(size, size);
+  for (int y = 0; y < size; ++y) {
+    const int sy = int(int64_t(y) * image.height / size);
+    for (int x = 0; x < size; ++x) std::memcpy(out.At(x, y), image.At(int(int64_t(x) * image.width / size), sy), 4);
+  }
+  return out;
+}
 
 // The mesh of a node's (mesh, skin) pair, or the fault that stops it (the text after the node).
 TemplateSource::MeshRead ReadMesh(const GltfDocument& doc, int meshIndex, int skinIndex) {
@@ -86,7 +99,8 @@ TemplateSource::MeshRead ReadMesh(const GltfDocument& doc, int meshIndex, int sk
 }
 
 // The textures in file order, stopping at the first that cannot be used.
-void ReadTextures(const GltfDocument& doc, int maxTextureSize, TemplateSource& source) {
+void ReadTextures(const GltfDocument& doc, int maxTextureSize, int64_t maxImageBytes, TemplateSource& source) {
+  const int limit = maxTextureSize < 1 ? 4096 : maxTextureSize;
   for (size_t i = 0; i < doc.textures.size(); ++i) {
     const auto& t = doc.textures[i];
     std::string path = "textures[" + std::to_string(i) + "]";
@@ -101,12 +115,24 @@ void ReadTextures(const GltfDocument& doc, int maxTextureSize, TemplateSource& s
     }
     auto bytes = GltfImport::ImageBytes(doc, t.source);
     auto texture = std::make_shared<Texture2D>();
+    texture->name = !t.name.empty() ? t.name : !image.name.empty() ? image.name : "texture_" + std::to_string(i);
+    // The size from the header, before anything is decoded.
     std::string why;
-    if (!DecodePng(bytes.data(), bytes.size(), texture->image, &why, maxTextureSize)) {
+    int width = 0, height = 0;
+    const bool sized = PngSize(bytes.data(), bytes.size(), width, height, &why);
+    if (sized && int64_t(width) * height * 4 > maxImageBytes)
+      why = "image " + std::to_string(width) + "x" + std::to_string(height) + " decodes to more than " +
+            std::to_string(maxImageBytes) + " bytes";
+    else if (sized)
+      DecodePng(bytes.data(), bytes.size(), texture->image, &why, std::max(width, height));
+    if (!why.empty()) {
       source.textureFault = path + ": " + why;
       return;
     }
-    texture->name = !t.name.empty() ? t.name : !image.name.empty() ? image.name : "texture_" + std::to_string(i);
+    if (width > limit || height > limit) {
+      source.warnings.push_back("texture is to large...: " + texture->name);
+      texture->image = ScaledNearest(texture->image, limit);
+    }
     if (t.sampler >= 0) {
       const auto& s = doc.samplers[size_t(t.sampler)];
       if (s.wrapS == 33071 || s.wrapT == 33071) texture->wrap = TextureWrap::Clamp;
@@ -164,6 +190,7 @@ class Builder {
 
   // Decoded by Parse; the first fault stops the build here, as it stops a whole read.
   bool Textures() {
+    for (const std::string& warning : source_.warnings) Debug::LogWarning(warning);
     if (!source_.textureFault.empty()) return Fail(source_.textureFault);
     prefab_.textures = std::move(source_.textures);
     return true;
@@ -500,13 +527,14 @@ GlbReader::Options TemplateReader::Limits() {
 }
 
 std::shared_ptr<TemplateSource> TemplateReader::Parse(std::span<const uint8_t> glb, std::string name,
-                                                      const GlbReader::Options& limits, int maxTextureSize) {
+                                                      const GlbReader::Options& limits, int maxTextureSize,
+                                                      int64_t maxImageBytes) {
   auto source = std::make_shared<TemplateSource>();
   source->name = std::move(name);
   source->document = GlbReader::Read(glb, limits, &source->fault);
   if (!source->document) return source;
   const GltfDocument& doc = *source->document;
-  ReadTextures(doc, maxTextureSize, *source);
+  ReadTextures(doc, maxTextureSize, maxImageBytes > 0 ? maxImageBytes : Settings::Current().maxImageBytes, *source);
   if (!source->textureFault.empty()) return source;  // the build stops there
   for (const auto& node : doc.nodes) {
     if (node.mesh < 0) continue;
@@ -535,7 +563,7 @@ std::shared_ptr<Prefab> TemplateReader::Build(TemplateSource& source, const Opti
 
 std::shared_ptr<Prefab> TemplateReader::Read(std::span<const uint8_t> glb, std::string name, const Options& options,
                                              std::string* error) {
-  auto source = Parse(glb, std::move(name), Limits(), options.maxTextureSize);
+  auto source = Parse(glb, std::move(name), Limits(), options.maxTextureSize, options.maxImageBytes);
   return Build(*source, options, error);
 }
 

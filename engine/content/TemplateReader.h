@@ -32,8 +32,12 @@ class TemplateReader {
   struct Options {
     // For data assets and other templates the template names ({"data": ...}, {"prefab": ...}).
     AssetLookup lookup;
-    // Largest texture width or height.
+    // Largest texture width or height (below 1: 4096). A larger texture is scaled by nearest-point
+    // sampling to maxTextureSize x maxTextureSize, with a warning.
     int maxTextureSize = 4096;
+    // Largest decoded texture in bytes (width x height x 4, from the image's header, before it is
+    // decoded); a larger one fails the read. 0: the settings' maxImageBytes.
+    int64_t maxImageBytes = 0;
   };
 
   static std::shared_ptr<Prefab> Read(std::span<const uint8_t> glb, std::string name, const Options& options,
@@ -41,12 +45,13 @@ class TemplateReader {
 
   // Read in two steps, the first on any thread: Parse reads the GLB within `limits` (Limits() are
   // the settings', to be taken on the engine thread), decodes the textures and reads the meshes;
-  // it never fails, a fault is kept in the source. Build makes the Prefab from it on the engine
-  // thread (once per source: it takes the textures and meshes over), with the same result and error
-  // text as Read.
+  // it never fails, a fault is kept in the source (maxImageBytes 0: the settings' maxImageBytes).
+  // Build makes the Prefab from it on the engine thread (once per source: it takes the textures and
+  // meshes over), with the same result and error text as Read.
   static GlbReader::Options Limits();
   static std::shared_ptr<TemplateSource> Parse(std::span<const uint8_t> glb, std::string name,
-                                               const GlbReader::Options& limits, int maxTextureSize = 4096);
+                                               const GlbReader::Options& limits, int maxTextureSize = 4096,
+                                               int64_t maxImageBytes = 0);
   static std::shared_ptr<Prefab> Build(TemplateSource& source, const Options& options, std::string* error);
 };
 

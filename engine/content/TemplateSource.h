@@ -30,6 +30,7 @@ struct TemplateSource {
   std::optional<GltfDocument> document;
   std::vector<std::shared_ptr<Texture2D>> textures;  // in file order, up to a faulty one
   std::string textureFault;                          // set when a texture stopped the read
+  std::vector<std::string> warnings;                 // logged by Build, on the engine thread
   std::map<std::pair<int, int>, MeshRead> meshes;
 };
 

@@ -21,6 +21,7 @@ const TypeInfo& Settings::StaticType() {
                                 .Field("maxDownloadBytesInFlight", &Settings::maxDownloadBytesInFlight)
                                 .Field("maxParallelDownloads", &Settings::maxParallelDownloads)
                                 .Field("captureMaxSize", &Settings::captureMaxSize)
+                                .Field("maxImageBytes", &Settings::maxImageBytes)
                                 .Field("screenWidth", &Settings::screenWidth)
                                 .Field("screenHeight", &Settings::screenHeight)
                                 .Field("maxJsonBytes", &Settings::maxJsonBytes)

@@ -22,6 +22,8 @@ struct Settings {
   int maxParallelDownloads = 8;
   // Largest width or height of a capture or render target.
   int captureMaxSize = 4096;
+  // Largest decoded picture read from outside (a texture of a model), width x height x 4 bytes.
+  int64_t maxImageBytes = 256ll * 1024 * 1024;
   int screenWidth = 1080;
   int screenHeight = 1920;
   // Largest JSON text read from outside, and its nesting depth.

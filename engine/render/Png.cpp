@@ -1,6 +1,8 @@
 #include "engine/render/Png.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -71,6 +73,18 @@ bool EncodePng(const Image& image, std::vector<uint8_t>& out, std::string* error
   png_destroy_write_struct(&png, &info);
   if (!written && error) *error = "PNG: encoding failed: " + message;
   return written;
+}
+
+bool PngSize(const uint8_t* data, size_t size, int& width, int& height, std::string* error) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  const bool read = data && size > 0 && png_image_begin_read_from_memory(&png, data, size);
+  if (!read && error) *error = std::string("PNG: not a readable PNG: ") + (data && size ? png.message : "no data");
+  width = read ? int(std::min<png_uint_32>(png.width, INT32_MAX)) : 0;
+  height = read ? int(std::min<png_uint_32>(png.height, INT32_MAX)) : 0;
+  png_image_free(&png);
+  return read;
 }
 
 bool DecodePng(const uint8_t* data, size_t size, Image& out, std::string* error, int maxSize) {

@@ -41,6 +41,7 @@ engine::AssetLookup LookupIn(std::vector<std::shared_ptr<const engine::AssetBund
           engine::TemplateReader::Options options;
           options.lookup = LookupIn(bundles, false);
           options.maxTextureSize = 256;
+          options.maxImageBytes = 256 * 256 * 4;
           return engine::TemplateReader::Read(*bytes, std::string(name), options, &error);
         }
       }
@@ -62,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine::TemplateReader::Options options;
   options.lookup = LookupIn({bundle, common}, true);
   options.maxTextureSize = 256;
+  options.maxImageBytes = 256 * 256 * 4;
   int read = 0;
   for (const auto& entry : bundle->entries()) {
     if (!engine::text::EndsWith(engine::text::ToLower(entry.name), ".prefab") || read++ == 4) continue;

@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   engine::TemplateReader::Options options;
   options.maxTextureSize = 256;
+  options.maxImageBytes = 256 * 256 * 4;
   auto prefab = engine::TemplateReader::Read(std::span<const uint8_t>(data, size), "fuzz.prefab", options, &error);
   if (!prefab) return 0;
   engine::Scene live;

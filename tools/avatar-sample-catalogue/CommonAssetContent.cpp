@@ -147,6 +147,23 @@ Json PhotoBooth() {
                              Json::array({place(-0.8f, -12, 1), place(0, 0, 2), place(0.8f, 12, 3)}))})}}}};
 }
 
+// The settings of VRM models kept in bundles: none ships, so every such model takes the default
+// preset, the status defaults and the standard camera views.
+Json VrmCatalog() {
+  auto view = [](int v, float z, float size) {
+    return Json{{"view", v}, {"position", Vec(0, 0, z)}, {"angles", Vec(0, 0, 0)}, {"isOrth", false}, {"size", size},
+                {"fov", 15}};
+  };
+  const Json statuses =
+      Json::array({view(0, -3.46f, 0.45f), view(1, -3.46f, 0.45f), view(2, -1.73f, 0.2f), view(3, -3.46f, 0.45f)});
+  const Json preset{{"status", Json::object()},
+                    {"view", {{"statuses", statuses}, {"scaler", {{"useAutoRate", true}}}}}};
+  return {
+      {"type", "VrmAssetCatalog"},
+      {"fields",
+       {{"defaultPreset", {{"bundleName", ""}, {"prefabName", ""}, {"preset", preset}}}, {"presets", Json::array()}}}};
+}
+
 }  // namespace
 
 std::vector<CommonAssetContent::BodyScale> CommonAssetContent::BodyScales(char gender) {
@@ -169,6 +186,7 @@ void CommonAssetContent::Add(CatalogueContent& content) {
   content.AddData(bundle, "facetrackerstatus.json", FaceTracker());
   content.AddData(bundle, "lightpreset.json", Lights());
   content.AddData(bundle, "photoboothvariant.json", PhotoBooth());
+  content.AddData(bundle, "vrmassetcatalog.json", VrmCatalog());
   content.AddData(bundle, "haircolorbook.json",
                   ColorBook("_HairBlendColor", {"#604b3c", "#1e1a1a", "#cca666", "#993f26", "#73738c", "#d98ca6", "#f2e6d9",
                                                 "#3c5a96"}));
@@ -182,6 +200,7 @@ void CommonAssetContent::Add(CatalogueContent& content) {
   common.boneScales = Named("bonescalevariant.json");
   common.faceTrackerStatus = Named("facetrackerstatus.json");
   common.lights = Named("lightpreset.json");
+  common.vrmAssetCatalog = Named("vrmassetcatalog.json");
   common.hairColorBook = Named("haircolorbook.json");
   common.skinColorBook = Named("skincolorbook.json");
   common.motionTriggerProxy = Named("motiontriggerproxy.json");
