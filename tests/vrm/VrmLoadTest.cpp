@@ -9,10 +9,14 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/AtomicFile.h"
 #include "engine/core/Settings.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Image.h"
+#include "engine/render/RenderToPng.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/springbone/SpringBone.h"
 #include "tests/support/CatalogueFixture.h"
 #include "vrm/PvmContainer.h"
+#include "vrm/VrmPlimoRuntime.h"
 
 namespace avs {
 namespace {
@@ -70,6 +74,54 @@ TEST_F(VrmLoadTest, AnExportedFileLoadsBackAsAVrmAvatar) {
   EXPECT_FALSE(avatar->gameObject().GetComponentsInChildren<engine::SkinnedMeshRenderer>(true).empty());
   EXPECT_FALSE(avatar->gameObject().GetComponentsInChildren<engine::SpringBone>(true).empty());
   EXPECT_TRUE(avatar->gameObject().activeSelf());
+}
+
+// The figure's pixels in a picture of the main camera on a green background.
+std::vector<bool> Silhouette(engine::Scene& scene, std::vector<uint8_t>* pixels = nullptr) {
+  engine::Image picture;
+  std::string error;
+  EXPECT_TRUE(engine::RenderPicture(scene, 128, 128, picture, &error)) << error;
+  std::vector<bool> mask(size_t(picture.width) * size_t(picture.height));
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      const uint8_t* p = picture.At(x, y);
+      mask[size_t(y) * size_t(picture.width) + size_t(x)] = p[0] > 40 || p[1] < 215 || p[2] > 40;
+    }
+  if (pixels) *pixels = picture.pixels;
+  return mask;
+}
+
+TEST_F(VrmLoadTest, TheFileRendersAsTheAvatarItWasWrittenFromAndTwoImportsAlike) {
+  Avatar* original = manager.avatar()->current();
+  ASSERT_TRUE(original);
+  Call("SetBackground", "#00FF00FF,none,0,#000000FF");
+  engine::Camera* camera = manager.mainCamera();
+  ASSERT_TRUE(camera);
+  const engine::Transform& at = original->transform();
+  camera->fieldOfView = 30;
+  camera->transform().setPosition(at.position() + glm::vec3(0, 0.7f, 0) + at.forward() * 3.0f);
+  camera->transform().setRotation(at.rotation() * glm::angleAxis(glm::pi<float>(), glm::vec3(0, 1, 0)));
+  // As it was exported: SetUp wrote the file and no frame has run since.
+  const std::vector<bool> before = Silhouette(player.scene());
+  original->gameObject().SetActive(false);
+
+  std::vector<std::vector<uint8_t>> pictures(2);
+  std::vector<bool> after;
+  for (auto& picture : pictures) {
+    auto root = VrmPlimoRuntime::Import(vrm_, {}, "roundtrip", player.scene());
+    ASSERT_TRUE(root) << root.error();
+    (*root)->SetActive(true);
+    after = Silhouette(player.scene(), &picture);
+    player.scene().Destroy(**root);
+  }
+  EXPECT_TRUE(pictures[0] == pictures[1]) << "two imports of the file render alike";
+  size_t both = 0, either = 0;
+  for (size_t i = 0; i < before.size(); ++i) {
+    both += before[i] && after[i];
+    either += before[i] || after[i];
+  }
+  ASSERT_GT(either, before.size() / 20) << "the figure is in the picture";
+  EXPECT_LT(double(either - both) / double(either), 0.05) << both << " of " << either << " pixels in both";
 }
 
 TEST_F(VrmLoadTest, PackedAndRecordDescribedFilesApplyTheirRecord) {
