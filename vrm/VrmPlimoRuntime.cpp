@@ -214,7 +214,7 @@ void VrmPlimoRuntime::Load(const std::string& assetPath, const std::string& asse
   auto finish = [scene, name, onComplete, onError](const Bytes& vrm, const VrmPlimoData* record) {
     auto root = Import(vrm, record ? record->gltf : VrmPlimoData::Gltf{}, name.empty() ? "vrm" : name, *scene);
     if (!root) return onError(root.error());
-    if (record) (*root)->GetComponent<Avatar>()->PreBuild(record->avatar.status);
+    if (record) (*root)->GetComponent<Avatar>()->PreBuild(record->avatar);
     onComplete(**root);
   };
   if (kind == ".vrm" || assetName == ".vrm") {

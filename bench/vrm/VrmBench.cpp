@@ -16,6 +16,7 @@
 #include <httplib.h>
 
 #include "avatar/Avatar.h"
+#include "engine/anim/HumanoidBoneMap.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Settings.h"
 #include "engine/log/Debug.h"
@@ -141,7 +142,11 @@ void BM_LoadExportedFile(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadExportedFile)->Unit(benchmark::kMillisecond);
 
+// Argument 0: the avatar's whole update list, its animator's state machine posing the humanoid (and
+// the tracking, IK and placement slots, idle here). Argument 1: the work three-vrm's vrm.update does,
+// the neck and head turned directly as the humanoid pose, then the spring-bone and face slots.
 void BM_VrmAvatarFrame(benchmark::State& state) {
+  const bool wholeList = state.range(0) == 0;
   Stage& stage = Stage::Get();
   if (!stage.ok()) return state.SkipWithError(stage.error.c_str());
   const std::string answer = stage.Run("LoadVrmRuntime", "file://" + fs::absolute(stage.vrmFile).string());
@@ -153,18 +158,32 @@ void BM_VrmAvatarFrame(benchmark::State& state) {
   face->SetEmotion(avs::EmotionType::Happy, avs::EmotionSubType::All);
   face->SetGaze(true);
   const glm::vec3 eye = camera->transform().position();
+  const engine::HumanoidBoneMap::Bones bones = avatar->animator()->avatar->Resolve(avatar->animator()->transform());
+  engine::Transform* neck = bones.Get("neck");
+  engine::Transform* head = bones.Get("head");
+  const glm::quat neckRest = neck->localRotation(), headRest = head->localRotation();
+  avs::IFrameStep* springs = avatar->frame.springBones.get();
+  avs::IFrameStep* shapes = avatar->frame.blendShapes.get();
+  if (!springs || !shapes) return state.SkipWithError("the VRM avatar lacks its spring-bone or face slot");
   constexpr float dt = 1.0f / 60.0f;
   int64_t frame = 0;
   for (auto _ : state) {
     const float t = float(frame++) * dt;
     face->SetMouthWeight("a", 0.5f + 0.5f * std::sin(6 * t));
     camera->transform().setPosition(eye + glm::vec3(0.4f * std::sin(t), 0.2f * std::sin(1.3f * t), 0));
-    avatar->Update(dt);
-    avatar->LateUpdate(dt);
+    if (wholeList) {
+      avatar->Update(dt);
+      avatar->LateUpdate(dt);
+    } else {
+      neck->setLocalRotation(neckRest * glm::angleAxis(0.3f * std::sin(2 * t), glm::vec3(0, 1, 0)));
+      head->setLocalRotation(headRest * glm::angleAxis(0.25f * std::sin(3 * t), glm::vec3(1, 0, 0)));
+      springs->Step(dt);
+      shapes->Step(dt);
+    }
   }
   benchmark::DoNotOptimize(avatar->transform().position());
 }
-BENCHMARK(BM_VrmAvatarFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VrmAvatarFrame)->Unit(benchmark::kMicrosecond)->ArgName("threeVrmWork")->Arg(0)->Arg(1);
 
 }  // namespace
 

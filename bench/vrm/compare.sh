@@ -22,9 +22,11 @@ node - "$work/ours.json" "$work/peer.json" <<'JS'
 const fs = require('fs');
 const ours = Object.fromEntries(JSON.parse(fs.readFileSync(process.argv[2])).benchmarks.map((b) => [b.name, b]));
 const peer = JSON.parse(fs.readFileSync(process.argv[3]));
-const frame = ours.BM_VrmAvatarFrame.cpu_time;  // microseconds
 console.log(`export of the dressed avatar   ${ours.BM_ExportDressedAvatar.cpu_time.toFixed(2)} ms (${ours.BM_ExportDressedAvatar.file_MiB.toFixed(2)} MiB)`);
 console.log(`import of the exported file    ${ours.BM_LoadExportedFile.cpu_time.toFixed(2)} ms`);
-console.log('frame of the loaded VRM avatar   ours us/frame   three-vrm us/frame   three-vrm / ours');
-console.log(`${' '.repeat(33)}${frame.toFixed(2).padStart(13)} ${peer.us_per_frame.toFixed(2).padStart(20)} ${(peer.us_per_frame / frame).toFixed(1).padStart(18)}`);
+console.log(`frame of the loaded VRM avatar (${peer.joints} spring joints)   ours us/frame   three-vrm us/frame   three-vrm / ours`);
+for (const [arg, what] of [[1, 'the work of vrm.update (pose set on the bones)'], [0, 'our whole update list (animator posing)']]) {
+  const frame = ours[`BM_VrmAvatarFrame/threeVrmWork:${arg}`].cpu_time;  // microseconds
+  console.log(`${what.padEnd(48)} ${frame.toFixed(2).padStart(13)} ${peer.us_per_frame.toFixed(2).padStart(20)} ${(peer.us_per_frame / frame).toFixed(1).padStart(18)}`);
+}
 JS

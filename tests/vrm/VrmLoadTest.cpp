@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "avatar/Avatar.h"
 #include "engine/anim/Animator.h"
@@ -101,7 +102,23 @@ TEST_F(VrmLoadTest, TheFileRendersAsTheAvatarItWasWrittenFromAndTwoImportsAlike)
   camera->fieldOfView = 30;
   camera->transform().setPosition(at.position() + glm::vec3(0, 0.7f, 0) + at.forward() * 3.0f);
   camera->transform().setRotation(at.rotation() * glm::angleAxis(glm::pi<float>(), glm::vec3(0, 1, 0)));
-  // As it was exported: SetUp wrote the file and no frame has run since.
+  // As the file holds it: every bone of its skins at its bind rotation (the models are bound in
+  // T-pose), positions and scales as they are.
+  std::map<const engine::Transform*, glm::quat> bind;
+  for (const auto* r : original->gameObject().GetComponentsInChildren<engine::SkinnedMeshRenderer>(true))
+    for (size_t i = 0; r->sharedMesh && i < r->bones.size() && i < r->sharedMesh->bindPoses.size(); ++i)
+      if (const engine::Transform* b = r->bones[i].get()) {
+        glm::mat3 m(glm::inverse(r->sharedMesh->bindPoses[i]));
+        for (int c = 0; c < 3; ++c) m[c] = glm::normalize(m[c]);
+        bind.emplace(b, r->transform().rotation() * glm::normalize(glm::quat_cast(m)));
+      }
+  std::vector<engine::Transform*> stack{&original->transform()};  // parents first
+  while (!stack.empty()) {
+    engine::Transform* t = stack.back();
+    stack.pop_back();
+    if (auto it = bind.find(t); it != bind.end()) t->setRotation(it->second);
+    for (engine::Transform* c : t->children()) stack.push_back(c);
+  }
   const std::vector<bool> before = Silhouette(player.scene());
   original->gameObject().SetActive(false);
 
