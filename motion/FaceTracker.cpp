@@ -163,41 +163,39 @@ void FaceTracker::UpdateBasePoint() {
 
 FaceTracker::Track FaceTracker::GetMimicTrack(float t) const { return {mimic_.position.Noise(t), mimic_.angles.Noise(t)}; }
 
-std::optional<FaceTracker::Track> FaceTracker::ParseTrack(std::string_view text, std::string* error) {
+engine::Result<FaceTracker::Track> FaceTracker::ParseTrack(std::string_view text) {
   Track track;
+  std::string why;
   std::array<float, 16> n{};
   while (true) {
     const size_t semicolon = text.find(';');
     const std::string_view segment = text.substr(0, semicolon);
     const size_t colon = segment.find(':');
     if (colon == std::string_view::npos) {
-      Fail(error, "segment without \":\": \"" + std::string(segment) + "\"");
-      return std::nullopt;
+      return engine::Fail("segment without \":\": \"" + std::string(segment) + "\"");
     }
     const std::string_view key = engine::text::Trim(segment.substr(0, colon));
     const std::string_view values = segment.substr(colon + 1);
     using engine::text::EqualsIgnoreCase;
     if (EqualsIgnoreCase(key, "pos")) {
-      if (!Numbers(values, n.data(), 3, "pos", error)) return std::nullopt;
+      if (!Numbers(values, n.data(), 3, "pos", &why)) return engine::Fail(why);
       track.pos = {n[0], n[1], n[2]};
     } else if (EqualsIgnoreCase(key, "ang")) {
-      if (!Numbers(values, n.data(), 3, "ang", error)) return std::nullopt;
+      if (!Numbers(values, n.data(), 3, "ang", &why)) return engine::Fail(why);
       track.ang = {n[0], n[1], n[2]};
     } else if (EqualsIgnoreCase(key, "trans")) {
-      if (!Numbers(values, n.data(), 16, "trans", error)) return std::nullopt;
+      if (!Numbers(values, n.data(), 16, "trans", &why)) return engine::Fail(why);
       glm::mat3 r(n[0], n[1], n[2], n[4], n[5], n[6], n[8], n[9], n[10]);
       const float sx = glm::length(r[0]), sy = glm::length(r[1]), sz = glm::length(r[2]);
       if (!(sx > 1e-6f && sy > 1e-6f && sz > 1e-6f) || !std::isfinite(sx * sy * sz)) {
-        Fail(error, "trans: the matrix has no rotation");
-        return std::nullopt;
+        return engine::Fail("trans: the matrix has no rotation");
       }
       r[0] /= sx;
       r[1] /= sy;
       r[2] /= sz;
       const glm::vec3 ang = engine::EulerFromQuat(glm::normalize(glm::quat_cast(r)));
       if (!Finite(ang)) {
-        Fail(error, "trans: the matrix has no rotation");
-        return std::nullopt;
+        return engine::Fail("trans: the matrix has no rotation");
       }
       track.pos = {n[12], n[13], n[14]};
       track.ang = ang;
@@ -208,8 +206,7 @@ std::optional<FaceTracker::Track> FaceTracker::ParseTrack(std::string_view text,
         track.ang.y = -track.ang.y;
         track.ang.z = -track.ang.z;
       } else if (!EqualsIgnoreCase(word, "false")) {
-        Fail(error, "mirror takes true or false, not \"" + std::string(word) + "\"");
-        return std::nullopt;
+        return engine::Fail("mirror takes true or false, not \"" + std::string(word) + "\"");
       }
     }
     if (semicolon == std::string_view::npos) break;

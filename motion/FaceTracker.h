@@ -9,6 +9,7 @@
 #include "common/MimicMode.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Result.h"
 #include "engine/core/Transform.h"
 #include "engine/ik/FullBodyIK.h"
 #include "engine/time/Random.h"
@@ -69,8 +70,8 @@ class FaceTracker {
   // column 3, angles from the rotation), "mirror:true|false" (negates position x and angles y and z
   // parsed so far). Unknown keys are ignored. A segment without ":", a wrong count of numbers, a
   // number that does not parse or is not finite, or a matrix without a rotation rejects the whole
-  // text (nullopt, reason in `error`).
-  static std::optional<Track> ParseTrack(std::string_view text, std::string* error = nullptr);
+  // text (the failure says why).
+  static engine::Result<Track> ParseTrack(std::string_view text);
 
   bool active() const { return active_; }
   bool actualActive() const { return active_ && weight.elapsed < status_->weightMaxTime; }

@@ -82,9 +82,8 @@ engine::Result<void> AvatarSceneManager::SetTrackerActive(std::string_view comma
 }
 
 engine::Result<void> AvatarSceneManager::SetTrackerTarget(std::string_view command) {
-  std::string error;
-  const auto track = FaceTracker::ParseTrack(command, &error);
-  if (!track) return engine::Fail(error);  // the previous target stays
+  const auto track = FaceTracker::ParseTrack(command);
+  if (!track) return engine::Fail(track.error());  // the previous target stays
   if (Avatar* avatar = CurrentAvatarFor("SetTrackerTarget")) avatar->SetTrackerTarget(*track);
   return {};
 }

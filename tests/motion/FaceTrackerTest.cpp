@@ -110,9 +110,8 @@ TEST(FaceTracker, TrackTextParsesClampsMirrorsAndIgnoresUnknownKeys) {
   std::string text = "trans:";
   for (int col = 0; col < 4; ++col)
     for (int row = 0; row < 4; ++row) text += engine::text::FormatFloat(m[col][row]) + (col == 3 && row == 3 ? "" : ",");
-  std::string error;
-  auto turned = FaceTracker::ParseTrack(text, &error);
-  ASSERT_TRUE(turned) << text << ": " << error;
+  auto turned = FaceTracker::ParseTrack(text);
+  ASSERT_TRUE(turned) << text << ": " << turned.error();
   EXPECT_NEAR(engine::WrapAngle180(turned->ang.x), 10, 1e-3f);
   EXPECT_NEAR(engine::WrapAngle180(turned->ang.y), 20, 1e-3f);
 }
@@ -124,9 +123,9 @@ TEST(FaceTracker, BadTrackTextsAreRejectedWholeAndThePreviousTargetStays) {
   for (const char* bad : {"pos:NaN,0,0", "ang:0,inf,0", "ang:1e999,0,0", "pos:1,2", "pos:1,2,3,4", "ang:1,,2",
                           "pos", "ang:0,0,0;mirror", "pos:0,0,0;;", "mirror:maybe", "trans:1,0,0,1",
                           "trans:0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1", "", "ang:0x10,0,0"}) {
-    std::string error;
-    EXPECT_FALSE(FaceTracker::ParseTrack(bad, &error)) << bad;
-    EXPECT_FALSE(error.empty()) << bad;
+    const auto refused = FaceTracker::ParseTrack(bad);
+    EXPECT_FALSE(refused) << bad;
+    EXPECT_FALSE(refused.error().empty()) << bad;
   }
   // Code that hands the tracker a non-finite pose directly (a live stream) is refused as well.
   engine::Debug::Capture log;
