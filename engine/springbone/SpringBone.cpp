@@ -75,7 +75,6 @@ void SpringBone::AddJoints(Transform& t, int parent) {
   Joint j;
   j.transform = &t;
   j.parent = parent;
-  for (const Transform* up = t.parent(); up; up = up->parent()) ++j.depth;
   j.initialLocalRotation = t.localRotation();
   glm::vec3 localTail;
   if (t.childCount() > 0) {
@@ -129,23 +128,34 @@ void SpringBone::Prepare() {
   ++preparations_;
 }
 
-// Groups the joints four at a time, shallowest first. A chain keeps its lane: the first child of
+// Groups the joints four at a time, level by level. A chain keeps its lane: the first child of
 // every joint one depth up goes to the same lane of the group below, so that group reads its
 // parents' poses as they are. The rest of a depth (roots, further children) fills groups whose
 // parents are gathered lane by lane.
 void SpringBone::BuildLanes(const std::vector<Joint>& joints, std::vector<Lanes>& groups) {
   groups.clear();
   const int count = int(joints.size());
+  // A joint's level: how many joints of the list it hangs below. Joints of one level never depend
+  // on each other, whatever their depth in the scene.
+  std::vector<int> level(size_t(count), -1);
+  for (int i = 0; i < count; ++i) {
+    int up = i, above = 0;  // the first joint up whose level is known, and how far up it is
+    while (up >= 0 && level[size_t(up)] < 0) {
+      up = joints[size_t(up)].parent;
+      ++above;
+    }
+    int at = up >= 0 ? level[size_t(up)] + above : above - 1;
+    for (int j = i; j != up; j = joints[size_t(j)].parent) level[size_t(j)] = at--;
+  }
   std::vector<int> order(size_t(count), 0);
   for (int i = 0; i < count; ++i) order[size_t(i)] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return joints[size_t(a)].depth < joints[size_t(b)].depth; });
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return level[size_t(a)] < level[size_t(b)]; });
   std::vector<int> slot(size_t(count), -1);  // group * 4 + lane of every joint
   size_t above = 0, aboveEnd = 0;            // the groups one level up
   for (size_t begin = 0; begin < order.size();) {
-    const size_t depth = joints[size_t(order[begin])].depth;
+    const int at = level[size_t(order[begin])];
     size_t end = begin;
-    while (end < order.size() && joints[size_t(order[end])].depth == depth) ++end;
+    while (end < order.size() && level[size_t(order[end])] == at) ++end;
     const size_t levelGroups = groups.size();
     for (size_t g = above; g < aboveEnd; ++g) {
       Lanes group;

@@ -65,8 +65,7 @@ class SpringBone : public Behaviour {
   friend class SpringBoneSet;
   struct Joint {
     Ref<Transform> transform;
-    size_t depth = 0;  // in the scene's hierarchy
-    int parent = -1;   // the joint whose transform is this one's parent; -1: none of this component's
+    int parent = -1;  // the joint whose transform is this one's parent; -1: none of this component's
     glm::quat initialLocalRotation{1, 0, 0, 0};
     glm::vec3 restAxis{0, 1, 0};  // the direction to the tail at rest, in the parent's frame
     float length = 0;
@@ -79,9 +78,9 @@ class SpringBone : public Behaviour {
     QuatX4 rotation;
     Vec3x4 scale;
   };
-  // Four joints at the same depth, stepped together lane by lane. Joints at one depth never depend
-  // on each other, and the groups are stepped shallowest first, so every parent is done before its
-  // children.
+  // Four joints of the same level (the number of joints above them), stepped together lane by
+  // lane. Joints of one level never depend on each other, and the groups are stepped level by
+  // level, so every parent is done before its children.
   struct Lanes {
     int joint[4] = {-1, -1, -1, -1};  // index in the joint list; -1: an empty lane
     // Where each lane's parent pose comes from: group * 4 + lane of an earlier group, or -1 for the
