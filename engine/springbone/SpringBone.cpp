@@ -317,19 +317,25 @@ void SpringBone::StepLanes(const std::vector<Lanes>& groups, Lanes& lanes, Trans
   world.column[3] = p[0] * localPosition.x + p[1] * localPosition.y + p[2] * localPosition.z + p[3];
 }
 
-bool SpringBone::BeginStep(float dt) {
+SpringBone::PlacedCollider SpringBone::Place(const SpringBoneCollider& collider) {
+  const Transform& t = collider.transform();
+  return {&collider, collider.isActiveAndEnabled(), t.localToWorldMatrix(), MaxAbs(t.lossyScale())};
+}
+
+bool SpringBone::BeginStep(float dt, std::span<const PlacedCollider> placed) {
   if (!prepared_ || !std::isfinite(dt) || dt < 0) return false;
   // The collider spheres in world space, once per step rather than once per joint (the list keeps
   // its capacity, so a step allocates nothing once it has seen the largest set).
   spheres_.clear();
   for (const auto& ref : colliders) {
     const SpringBoneCollider* group = ref.get();
-    if (!group || !group->isActiveAndEnabled()) continue;
-    const Transform& ct = group->transform();
-    const glm::mat4 world = ct.localToWorldMatrix();
-    const float scale = MaxAbs(ct.lossyScale());
+    if (!group) continue;
+    const auto known =
+        std::find_if(placed.begin(), placed.end(), [&](const PlacedCollider& p) { return p.collider == group; });
+    const PlacedCollider at = known != placed.end() ? *known : Place(*group);
+    if (!at.active) continue;
     for (const auto& sphere : group->colliders)
-      spheres_.push_back({glm::vec3(world * glm::vec4(sphere.offset, 1)), sphere.radius * scale + hitRadius});
+      spheres_.push_back({glm::vec3(at.world * glm::vec4(sphere.offset, 1)), sphere.radius * at.scale + hitRadius});
   }
   sphereLanes_.clear();
   for (const Sphere& s : spheres_)

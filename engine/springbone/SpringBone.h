@@ -124,9 +124,17 @@ class SpringBone : public Behaviour {
                         const Settings4& settings, std::span<const SphereX4> spheres);
   static void GatherParentPoses(const std::vector<Lanes>& groups, const Lanes& lanes, Transform* const (&t)[4],
                                 Pose4& out);
+  // A collider group's place this step, found once for the components that share it.
+  struct PlacedCollider {
+    const SpringBoneCollider* collider;
+    bool active;
+    glm::mat4 world;
+    float scale;  // the largest of its lossy scale's
+  };
+  static PlacedCollider Place(const SpringBoneCollider& collider);
   // Returns false for a step that does nothing (before Prepare, or a bad `dt`); else places the
-  // collider spheres and the settings for this step.
-  bool BeginStep(float dt);
+  // collider spheres (those of `placed` as they are there) and the settings for this step.
+  bool BeginStep(float dt, std::span<const PlacedCollider> placed = {});
   static void WriteRotations(const std::vector<Lanes>& groups, const std::vector<Joint>& joints);
 
   bool driven_ = false;

@@ -87,9 +87,15 @@ void SpringBoneSet::Step(std::span<SpringBone* const> bones, float dt) {
     return;
   }
   const DenormalsAsZero flush;
+  placed_.clear();
+  for (const SpringBone* bone : bones)
+    for (const auto& ref : bone->colliders)
+      if (const SpringBoneCollider* c = ref.get();
+          c && std::none_of(placed_.begin(), placed_.end(), [&](const auto& p) { return p.collider == c; }))
+        placed_.push_back(SpringBone::Place(*c));
   size_t sphereCount = 0;
   for (SpringBone* bone : bones) {
-    if (!bone->BeginStep(dt)) return;  // a bad dt: no bone steps
+    if (!bone->BeginStep(dt, placed_)) return;  // a bad dt: no bone steps
     sphereCount = std::max(sphereCount, bone->spheres_.size());
   }
   for (size_t g = 0; g < lanes_.size(); ++g) {

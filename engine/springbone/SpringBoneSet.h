@@ -41,8 +41,9 @@ class SpringBoneSet {
   bool shared_ = false;
   std::vector<SpringBone::Joint> joints_;  // every bone's, one after the other
   std::vector<SpringBone::Lanes> lanes_;
-  std::vector<Source> sources_;                // per lane of lanes_: group * 4 + lane
-  std::vector<SpringBone::SphereX4> spheres_;  // of the group being stepped
+  std::vector<Source> sources_;                     // per lane of lanes_: group * 4 + lane
+  std::vector<SpringBone::SphereX4> spheres_;       // of the group being stepped
+  std::vector<SpringBone::PlacedCollider> placed_;  // this step's, each collider group once
 };
 
 }  // namespace engine
