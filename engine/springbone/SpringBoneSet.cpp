@@ -120,14 +120,16 @@ void SpringBoneSet::Step(std::span<SpringBone* const> bones, float dt) {
     spheres_.clear();
     for (size_t k = 0; k < sphereCount; ++k) {
       SpringBone::SphereX4 s{};
+      bool any = false;
       for (int i = 0; i < 4; ++i) {
         if (lanes.joint[i] < 0 || k >= source[i].bone->spheres_.size()) continue;
         const SpringBone::Sphere& own = source[i].bone->spheres_[k];
         s.centre.setLane(i, own.centre);
         s.radius[i] = own.radius;
         s.among[i] = -1;
+        any = true;
       }
-      if (Any(s.among)) spheres_.push_back(s);
+      if (any) spheres_.push_back(s);
     }
     SpringBone::StepLanes(lanes_, lanes, t, settings, spheres_);
     for (int i = 0; i < 4; ++i) {
