@@ -1,6 +1,7 @@
 #include "engine/springbone/SpringBone.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include <glm/geometric.hpp>
@@ -125,7 +126,8 @@ void SpringBone::Prepare() {
   }
   BuildLanes(joints_, lanes_);
   prepared_ = true;
-  ++preparations_;
+  static std::atomic<uint64_t> preparations{0};
+  preparation_ = ++preparations;
 }
 
 // Groups the joints four at a time, level by level. A chain keeps its lane: the first child of

@@ -139,7 +139,9 @@ class SpringBone : public Behaviour {
 
   bool driven_ = false;
   bool prepared_ = false;
-  uint64_t preparations_ = 0;  // how many times the joints were found
+  // Which finding of the joints the present ones are: a number no other finding of any component
+  // had, so that a layout made from them cannot be taken for another component's.
+  uint64_t preparation_ = 0;
   std::vector<Transform*> preparedRoots_;
   std::vector<Joint> joints_;
   std::vector<Lanes> lanes_;

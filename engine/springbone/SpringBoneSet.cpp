@@ -76,10 +76,10 @@ void SpringBoneSet::Step(std::span<SpringBone* const> bones, float dt) {
   }
   bool same = key_.size() == bones.size();
   for (size_t b = 0; same && b < bones.size(); ++b)
-    same = key_[b] == Key{bones[b], bones[b]->preparations_, bones[b]->colliders.size()};
+    same = key_[b] == Key{bones[b], bones[b]->preparation_, bones[b]->colliders.size()};
   if (!same) {
     key_.clear();
-    for (SpringBone* bone : bones) key_.push_back({bone, bone->preparations_, bone->colliders.size()});
+    for (SpringBone* bone : bones) key_.push_back({bone, bone->preparation_, bone->colliders.size()});
     shared_ = Rebuild(bones);
   }
   if (!shared_) {

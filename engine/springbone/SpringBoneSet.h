@@ -30,7 +30,7 @@ class SpringBoneSet {
   };
   struct Key {
     SpringBone* bone;
-    uint64_t preparations;
+    uint64_t preparation;
     size_t colliders;
     bool operator==(const Key&) const = default;
   };
