@@ -150,9 +150,16 @@ TEST_F(AvatarFaceTest, TheBlinkerBlinksHostEyeValuesCountOnlyWhileLiveAndHappyOp
   EXPECT_GT(closed, 30.0f);
   Frames(60);
   // Host eye values are dropped while tracking is not live...
+  // (Over a second, so that a blink of the blinker's own, which a load's frame count may put here,
+  // does not pass for a held value.)
   Call("SetEyeSync", "1");
   Frames(30);
-  EXPECT_LT(Weight("Eye.Right"), 50.0f);
+  float least = 100;
+  for (int i = 0; i < 60; ++i) {
+    Frames(1);
+    least = std::min(least, Weight("Eye.Right"));
+  }
+  EXPECT_LT(least, 50.0f) << "the host's closed eye is not held";
   // ... and applied while it is (the blinker's values then are ignored).
   Call("SetTrackerActive", "true");
   Call("SetTrackerTarget", "ang:0,0,0");
