@@ -171,6 +171,22 @@ bool WebClient::WaitForActivity(double seconds) {
   }
 }
 
+bool WebClient::WaitForTasks(double seconds) {
+  const auto ended = [this] {
+    for (const RequestPtr& task : tasks_)
+      if (!task->isDone() && !task->taskDone_->load(std::memory_order_acquire)) return false;
+    return true;
+  };
+  if (!multi_ || ended()) return true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::min(seconds, 60.0));
+  while (!ended()) {
+    const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+    if (!(left > 0)) return false;
+    curl_multi_poll(Multi(multi_), nullptr, 0, static_cast<int>(std::ceil(left * 1000.0)), nullptr);  // a task's end wakes it
+  }
+  return true;
+}
+
 void WebClient::Abort(WebRequest& request) {
   if (request.isDone()) return;
   Release(request);

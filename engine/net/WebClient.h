@@ -54,6 +54,10 @@ class WebClient {
   // at once, false, when nothing is in flight, and at once, true, when Poll has work waiting.
   // For a host that lets a frame wait for its downloads.
   bool WaitForActivity(double seconds);
+  // Blocks up to `seconds` until the work of every task started so far has ended (their completions
+  // then all run from the next Poll); false when time ran out. For runs driven by virtual time, so
+  // that a load takes the same number of frames however fast the workers are.
+  bool WaitForTasks(double seconds);
 
   // Ends `request` now: it leaves the queue or the multi handle, its state becomes Aborted and its
   // completion never runs. Aborting a request that has already ended does nothing.

@@ -153,6 +153,8 @@ bool CatalogueFixture::RunUntil(const std::function<bool()>& done, int maxFrames
   for (int i = 0; i < maxFrames; ++i) {
     if (done()) return true;
     if (engine::WebClient::Main().busy()) engine::WebClient::Main().WaitForActivity(1.0 / 60);
+    // Frames in virtual time: the workers' tasks answer in the frame after they started.
+    engine::WebClient::Main().WaitForTasks(10);
     player.Step(1.0f / 60.0f);
   }
   return done();
