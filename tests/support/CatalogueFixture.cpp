@@ -138,8 +138,13 @@ void SampleAvatarFixture::SetUp() {
     return n;
   };
   ASSERT_TRUE(RunUntil([&] { return arrived() >= expected; }));
+  // The avatar's frames from its first to its answer do not depend on how fast the workers run
+  // (the blinker runs from the first).
+  steadyTasks = true;
   Call("LoadAvatarModel", kExampleAvatar);
-  ASSERT_EQ(WaitFor("LoadAvatarModel").rfind("Complete", 0), 0u);
+  const std::string answer = WaitFor("LoadAvatarModel");
+  steadyTasks = false;
+  ASSERT_EQ(answer.rfind("Complete", 0), 0u);
 }
 
 void CatalogueFixture::Serve(const fs::path& platformFolder) {
@@ -153,8 +158,7 @@ bool CatalogueFixture::RunUntil(const std::function<bool()>& done, int maxFrames
   for (int i = 0; i < maxFrames; ++i) {
     if (done()) return true;
     if (engine::WebClient::Main().busy()) engine::WebClient::Main().WaitForActivity(1.0 / 60);
-    // Frames in virtual time: the workers' tasks answer in the frame after they started.
-    engine::WebClient::Main().WaitForTasks(10);
+    if (steadyTasks) engine::WebClient::Main().WaitForTasks(10);
     player.Step(1.0f / 60.0f);
   }
   return done();

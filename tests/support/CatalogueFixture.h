@@ -36,6 +36,9 @@ class CatalogueFixture : public SceneFixture {
 
   // Runs frames (letting each wait for network activity) until `done` or the frame limit.
   bool RunUntil(const std::function<bool()>& done, int maxFrames = 900);
+  // While set, RunUntil waits for the workers' tasks before each frame, so that they answer in the
+  // frame after they started.
+  bool steadyTasks = false;
   // Runs frames until a callback line with that method arrives after `from` lines; returns it.
   std::string WaitFor(const std::string& method, size_t from = 0, int maxFrames = 900);
 
