@@ -35,16 +35,7 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-std::vector<std::string> Split(std::string_view text, char separator) {
-  std::vector<std::string> out(1);
-  for (char c : text) {
-    if (c == separator)
-      out.emplace_back();
-    else
-      out.back() += c;
-  }
-  return out;
-}
+using engine::text::Split;
 
 bool IsPartType(ActionType t) { return static_cast<int>(t) <= static_cast<int>(ActionType::Accessory); }
 

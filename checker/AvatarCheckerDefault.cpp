@@ -6,21 +6,13 @@
 #include "engine/core/ReadFile.h"
 #include "engine/json/JsonRecord.h"
 #include "engine/log/Debug.h"
+#include "engine/text/Text.h"
 
 namespace avs {
 
 namespace {
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> out(1);
-  for (char c : text) {
-    if (c == separator)
-      out.emplace_back();
-    else
-      out.back() += c;
-  }
-  return out;
-}
+using engine::text::Split;
 
 using Loader = AvatarCheckerDefault::Loader;
 

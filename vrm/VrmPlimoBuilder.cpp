@@ -117,13 +117,7 @@ void VrmPlimoBuilder::FindCamera() {
 }
 
 void VrmPlimoBuilder::ForceDynamics(int iterations, float time) {
-  const auto bones = gameObject().GetComponentsInChildren<engine::SpringBone>(false);
-  for (int i = 0; i < iterations; ++i) {
-    for (auto* bone : bones)
-      if (bone->enabled()) bone->Prepare();
-    for (auto* bone : bones)
-      if (bone->enabled()) bone->Advance(time);
-  }
+  engine::SpringBone::ForceDynamics(gameObject(), iterations, time);
 }
 
 void VrmPlimoBuilder::Step(float) {

@@ -354,6 +354,16 @@ void SpringBone::WriteRotations(const std::vector<Lanes>& groups, const std::vec
       if (lanes.applied[i]) joints[size_t(lanes.joint[i])].transform->setLocalRotation(lanes.localRotation.lane(i));
 }
 
+void SpringBone::ForceDynamics(GameObject& root, int iterations, float dt) {
+  const auto bones = root.GetComponentsInChildren<SpringBone>(false);
+  for (int i = 0; i < iterations; ++i) {
+    for (SpringBone* bone : bones)
+      if (bone->enabled()) bone->Prepare();
+    for (SpringBone* bone : bones)
+      if (bone->enabled()) bone->Advance(dt);
+  }
+}
+
 void SpringBone::Advance(float dt) {
   // A chain of small turns makes subnormal intermediate products, each one a slow path on x86.
   const DenormalsAsZero flush;

@@ -53,6 +53,9 @@ class SpringBone : public Behaviour {
   bool NeedsPrepare() const;
   // One simulation step of `dt` seconds; does nothing before Prepare.
   void Advance(float dt);
+  // Settles the enabled, active spring bones below `root`: `iterations` times, every one prepares,
+  // then every one advances by `dt`.
+  static void ForceDynamics(GameObject& root, int iterations, float dt);
   // Forgets the joints' motion: the next Prepare starts again from the present pose.
   void ResetJoints() {
     joints_.clear();

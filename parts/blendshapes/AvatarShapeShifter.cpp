@@ -123,13 +123,7 @@ void AvatarShapeShifter::Step(float dt) {
 }
 
 void AvatarShapeShifter::ForceDynamics(int iterations, float time) {
-  const auto bones = gameObject().GetComponentsInChildren<engine::SpringBone>(false);
-  for (int i = 0; i < iterations; ++i) {
-    for (auto* bone : bones)
-      if (bone->enabled()) bone->Prepare();
-    for (auto* bone : bones)
-      if (bone->enabled()) bone->Advance(time);
-  }
+  engine::SpringBone::ForceDynamics(gameObject(), iterations, time);
 }
 
 std::vector<BlendShapeBag> AvatarShapeShifter::GetBlendShapeBags() const {
