@@ -225,7 +225,7 @@ void BM_EncodePng1024(benchmark::State& state) {
   a.camera->Render(*a.target, &error);
   a.target->ReadPixels(image, &error);
   std::vector<uint8_t> bytes;
-  for (auto _ : state) EncodePng(image, bytes, &error);
+  for (auto _ : state) benchmark::DoNotOptimize(EncodePng(image, bytes).ok());
   state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 BENCHMARK(BM_EncodePng1024)->Unit(benchmark::kMillisecond);

@@ -117,14 +117,19 @@ void ReadTextures(const GltfDocument& doc, int maxTextureSize, int64_t maxImageB
     auto texture = std::make_shared<Texture2D>();
     texture->name = !t.name.empty() ? t.name : !image.name.empty() ? image.name : "texture_" + std::to_string(i);
     // The size from the header, before anything is decoded.
-    std::string why;
-    int width = 0, height = 0;
-    const bool sized = PngSize(bytes.data(), bytes.size(), width, height, &why);
-    if (sized && int64_t(width) * height * 4 > maxImageBytes)
+    auto sized = PngSize(bytes.data(), bytes.size());
+    std::string why = sized.error();
+    const int width = sized ? sized->width : 0, height = sized ? sized->height : 0;
+    if (sized && int64_t(width) * height * 4 > maxImageBytes) {
       why = "image " + std::to_string(width) + "x" + std::to_string(height) + " decodes to more than " +
             std::to_string(maxImageBytes) + " bytes";
-    else if (sized)
-      DecodePng(bytes.data(), bytes.size(), texture->image, &why, std::max(width, height));
+    } else if (sized) {
+      auto decoded = DecodePng(bytes.data(), bytes.size(), std::max(width, height));
+      if (decoded)
+        texture->image = std::move(*decoded);
+      else
+        why = decoded.error();
+    }
     if (!why.empty()) {
       source.textureFault = path + ": " + why;
       return;

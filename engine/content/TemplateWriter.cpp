@@ -108,9 +108,8 @@ class Writer : public json::RefWriter {
     if (!texture) return -1;
     if (auto it = textures_.find(texture); it != textures_.end()) return it->second;
     std::vector<uint8_t> png;
-    std::string why;
-    if (!EncodePng(texture->image, png, &why)) {
-      Error(context_ + ": texture \"" + texture->name + "\": " + why);
+    if (auto encoded = EncodePng(texture->image, png); !encoded) {
+      Error(context_ + ": texture \"" + texture->name + "\": " + encoded.error());
       return -1;
     }
     std::string name = Unique(textureNames_, texture->name, "texture", textures_.size());

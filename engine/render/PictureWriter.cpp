@@ -130,8 +130,9 @@ void PictureWriter::Run() {
       job = std::move(queue_.front());
       queue_.pop_front();
     }
-    std::string error;
-    bool ok = EncodePng(job->image_, bytes, &error);
+    auto encoded = EncodePng(job->image_, bytes);
+    std::string error = encoded.error();
+    bool ok = encoded.ok();
     if (ok && !AtomicFile::Write(job->path_, bytes, &error)) {
       error = "PNG: " + error;
       ok = false;

@@ -51,84 +51,81 @@ bool WriteRows(png_structp png, png_infop info, int width, int height, png_bytep
 
 }  // namespace
 
-bool EncodePng(const Image& image, std::vector<uint8_t>& out, std::string* error) {
+Result<void> EncodePng(const Image& image, std::vector<uint8_t>& out) {
   if (image.width <= 0 || image.height <= 0 ||
-      image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4) {
-    if (error) *error = "PNG: image has no pixels or a wrong buffer size";
-    return false;
-  }
+      image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
+    return Fail("PNG: image has no pixels or a wrong buffer size");
   out.clear();
   std::string message;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, OnError, OnWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     if (png) png_destroy_write_struct(&png, nullptr);
-    if (error) *error = "PNG: encoding failed: out of memory";
-    return false;
+    return Fail("PNG: encoding failed: out of memory");
   }
   std::vector<png_bytep> rows(static_cast<size_t>(image.height));
   const size_t stride = static_cast<size_t>(image.width) * 4;
   for (size_t y = 0; y < rows.size(); ++y) rows[y] = const_cast<png_bytep>(image.pixels.data() + y * stride);
   const bool written = WriteRows(png, info, image.width, image.height, rows.data(), &out);
   png_destroy_write_struct(&png, &info);
-  if (!written && error) *error = "PNG: encoding failed: " + message;
-  return written;
+  if (!written) return Fail("PNG: encoding failed: " + message);
+  return {};
 }
 
-bool PngSize(const uint8_t* data, size_t size, int& width, int& height, std::string* error) {
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  const bool read = data && size > 0 && png_image_begin_read_from_memory(&png, data, size);
-  if (!read && error) *error = std::string("PNG: not a readable PNG: ") + (data && size ? png.message : "no data");
-  width = read ? int(std::min<png_uint_32>(png.width, INT32_MAX)) : 0;
-  height = read ? int(std::min<png_uint_32>(png.height, INT32_MAX)) : 0;
-  png_image_free(&png);
-  return read;
-}
-
-bool DecodePng(const uint8_t* data, size_t size, Image& out, std::string* error, int maxSize) {
+Result<PngDimensions> PngSize(const uint8_t* data, size_t size) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
   if (!data || size == 0 || !png_image_begin_read_from_memory(&png, data, size)) {
-    if (error) *error = std::string("PNG: not a readable PNG: ") + (data && size ? png.message : "no data");
+    std::string message = std::string("PNG: not a readable PNG: ") + (data && size ? png.message : "no data");
     png_image_free(&png);
-    return false;
+    return Fail(std::move(message));
+  }
+  PngDimensions dimensions{int(std::min<png_uint_32>(png.width, INT32_MAX)),
+                           int(std::min<png_uint_32>(png.height, INT32_MAX))};
+  png_image_free(&png);
+  return dimensions;
+}
+
+Result<Image> DecodePng(const uint8_t* data, size_t size, int maxSize) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  if (!data || size == 0 || !png_image_begin_read_from_memory(&png, data, size)) {
+    std::string message = std::string("PNG: not a readable PNG: ") + (data && size ? png.message : "no data");
+    png_image_free(&png);
+    return Fail(std::move(message));
   }
   if (png.width == 0 || png.height == 0 || png.width > static_cast<png_uint_32>(maxSize) ||
       png.height > static_cast<png_uint_32>(maxSize)) {
-    if (error)
-      *error = "PNG: size " + std::to_string(png.width) + "x" + std::to_string(png.height) + " is outside 1.." +
-               std::to_string(maxSize);
+    std::string message = "PNG: size " + std::to_string(png.width) + "x" + std::to_string(png.height) +
+                          " is outside 1.." + std::to_string(maxSize);
     png_image_free(&png);
-    return false;
+    return Fail(std::move(message));
   }
   png.format = PNG_FORMAT_RGBA;
+  Image out;
   out.Resize(static_cast<int>(png.width), static_cast<int>(png.height));
   if (!png_image_finish_read(&png, nullptr, out.pixels.data(), 0, nullptr)) {
-    if (error) *error = std::string("PNG: decoding failed: ") + png.message;
+    std::string message = std::string("PNG: decoding failed: ") + png.message;
     png_image_free(&png);
-    out.Resize(0, 0);
-    return false;
+    return Fail(std::move(message));
   }
-  return true;
+  return out;
 }
 
-bool WritePng(const std::string& path, const Image& image, std::string* error) {
+Result<void> WritePng(const std::string& path, const Image& image) {
   std::vector<uint8_t> bytes;
-  if (!EncodePng(image, bytes, error)) return false;
-  if (!AtomicFile::Write(path, bytes, error)) {
-    if (error) *error = "PNG: " + *error;
-    return false;
-  }
-  return true;
+  if (auto encoded = EncodePng(image, bytes); !encoded) return encoded;
+  std::string error;
+  if (!AtomicFile::Write(path, bytes, &error)) return Fail("PNG: " + error);
+  return {};
 }
 
-bool ReadPng(const std::string& path, Image& out, std::string* error) {
+Result<Image> ReadPng(const std::string& path) {
   auto bytes = ReadFile(path);
-  if (!bytes) return Fail(error, "PNG: " + bytes.error());
-  return DecodePng(bytes->data(), bytes->size(), out, error);
+  if (!bytes) return Fail("PNG: " + bytes.error());
+  return DecodePng(bytes->data(), bytes->size());
 }
 
 }  // namespace engine

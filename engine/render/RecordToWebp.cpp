@@ -68,7 +68,7 @@ bool RecordToWebp(engine::Scene& scene, const std::function<void()>& stepFrame, 
   }
   if (!ok) return false;
   if (!animation.Write(path, static_cast<int>(std::lround(frames * frameTime * 1000.0)), error)) return false;
-  return !withSheet || engine::WritePng(sheetPath, sheet, error);
+  return !withSheet || engine::Report(engine::WritePng(sheetPath, sheet), error);
 }
 
 }  // namespace engine

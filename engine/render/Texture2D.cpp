@@ -9,8 +9,10 @@
 namespace engine {
 
 std::shared_ptr<Texture2D> Texture2D::FromPng(const uint8_t* data, size_t size, std::string* error) {
+  auto decoded = DecodePng(data, size);
+  if (!Report(decoded, error)) return nullptr;
   auto t = std::make_shared<Texture2D>();
-  if (!DecodePng(data, size, t->image, error)) return nullptr;
+  t->image = std::move(*decoded);
   return t;
 }
 

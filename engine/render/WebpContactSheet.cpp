@@ -18,11 +18,6 @@ namespace {
 
 constexpr int kColumns = 4, kRows = 2, kCells = kColumns * kRows;
 
-bool Fail(std::string* error, std::string text) {
-  if (error) *error = std::move(text);
-  return false;
-}
-
 }  // namespace
 
 bool WriteWebpContactSheet(const std::string& webpPath, const std::string& sheetPath, std::string* error) {
@@ -63,7 +58,7 @@ bool WriteWebpContactSheet(const std::string& webpPath, const std::string& sheet
     *error = webpPath + ": no frames or an unusable size";
   }
   WebPAnimDecoderDelete(decoder);
-  return ok && WritePng(sheetPath, sheet, error);
+  return ok && Report(WritePng(sheetPath, sheet), error);
 }
 
 }  // namespace engine

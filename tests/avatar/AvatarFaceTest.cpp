@@ -59,8 +59,9 @@ class AvatarFaceTest : public avs::testing::SampleAvatarFixture {
     const std::string path = (root / name).string();
     std::string error;
     EXPECT_TRUE(engine::RenderToPng(player.scene(), path, 256, 256, &error)) << error;
-    engine::Image image;
-    EXPECT_TRUE(engine::ReadPng(path, image, &error)) << error;
+    auto read = engine::ReadPng(path);
+    EXPECT_TRUE(read) << read.error();
+    engine::Image image = read ? std::move(*read) : engine::Image{};
     return image;
   }
   // Rows [first, last] in which the pictures differ; (-1, -1) when they do not.

@@ -50,8 +50,9 @@ class AvatarMotionTest : public avs::testing::SampleAvatarFixture {
     const std::string path = (root / name).string();
     std::string error;
     EXPECT_TRUE(engine::RenderToPng(player.scene(), path, 192, 256, &error)) << error;
-    engine::Image image;
-    EXPECT_TRUE(engine::ReadPng(path, image, &error)) << error;
+    auto read = engine::ReadPng(path);
+    EXPECT_TRUE(read) << read.error();
+    engine::Image image = read ? std::move(*read) : engine::Image{};
     return image;
   }
   static int Changed(const engine::Image& a, const engine::Image& b) {

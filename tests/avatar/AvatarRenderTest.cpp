@@ -22,8 +22,9 @@ class AvatarRenderTest : public avs::testing::SampleAvatarFixture {
     const std::string path = (root / name).string();
     std::string error;
     EXPECT_TRUE(RenderToPng(player.scene(), path, 512, 512, &error)) << error;
-    engine::Image image;
-    EXPECT_TRUE(engine::ReadPng(path, image, &error)) << error;
+    auto read = engine::ReadPng(path);
+    EXPECT_TRUE(read) << read.error();
+    engine::Image image = read ? std::move(*read) : engine::Image{};
     return image;
   }
 };

@@ -74,9 +74,9 @@ TEST_F(CaptureScreenshotTest, WritesThePictureAndAnswersWithTheTwelveEntries) {
   EXPECT_EQ(e["key"], "");
   EXPECT_EQ(e["isError"], "False");
   EXPECT_GT(std::stoi(e["size"]), 0);  // the face, measured from the face point
-  engine::Image image;
-  std::string error;
-  ASSERT_TRUE(engine::ReadPng(path, image, &error)) << error;
+  auto read = engine::ReadPng(path);
+  ASSERT_TRUE(read) << read.error();
+  engine::Image image = std::move(*read);
   EXPECT_EQ(image.width, 480);
   EXPECT_EQ(image.height, 640);
   EXPECT_EQ(manager.captureCtrl()->pending(), 0);
@@ -98,9 +98,9 @@ TEST_F(CaptureScreenshotTest, MeasuresTheFaceInImagePixels) {
     if (r->sharedMesh && r->sharedMesh->GetBlendShapeIndex("Mouth.a") >= 0)
       r->SetBlendShapeWeight(r->sharedMesh->GetBlendShapeIndex("Mouth.a"), 100);
   ASSERT_EQ(Capture("-1,1024,1024," + open).rfind("Complete", 0), 0u);
-  engine::Image a, b;
-  std::string error;
-  ASSERT_TRUE(engine::ReadPng(closed, a, &error) && engine::ReadPng(open, b, &error)) << error;
+  auto readA = engine::ReadPng(closed), readB = engine::ReadPng(open);
+  ASSERT_TRUE(readA && readB) << readA.error() << readB.error();
+  const engine::Image &a = *readA, &b = *readB;
   int minX = 1024, maxX = -1, minY = 1024, maxY = -1;  // the mouth, y from the bottom like the result
   for (int py = 0; py < 1024; ++py)
     for (int px = 0; px < 1024; ++px)

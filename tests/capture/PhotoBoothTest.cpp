@@ -51,9 +51,9 @@ class PhotoBoothTest : public testing::SampleAvatarFixture {
       Frames(1);
     }
     EXPECT_EQ(Answers("CaptureScreenshot", from).size(), 1u);
-    engine::Image image;
-    std::string error;
-    EXPECT_TRUE(engine::ReadPng(path, image, &error)) << error;
+    auto read = engine::ReadPng(path);
+    EXPECT_TRUE(read) << read.error();
+    engine::Image image = read ? std::move(*read) : engine::Image{};
     return image;
   }
   // The box of the picture's figure pixels (unlike the background at the row's left end).

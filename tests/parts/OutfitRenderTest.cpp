@@ -30,8 +30,9 @@ class OutfitRenderTest : public SampleAvatarFixture {
     const std::string path = (root / (name + ".png")).string();
     std::string error;
     EXPECT_TRUE(RenderToPng(player.scene(), path, kSize, kSize, &error)) << error;
-    engine::Image image;
-    EXPECT_TRUE(engine::ReadPng(path, image, &error)) << error;
+    auto read = engine::ReadPng(path);
+    EXPECT_TRUE(read) << read.error();
+    engine::Image image = read ? std::move(*read) : engine::Image{};
     if (const char* keep = std::getenv("AVS_KEEP_PICTURES")) fs::copy_file(path, fs::path(keep) / (name + ".png"), fs::copy_options::overwrite_existing);
     return image;
   }

@@ -47,9 +47,9 @@ class CameraViewTest : public testing::SampleAvatarFixture {
   static bool Inside(const Face& f) { return f.x > 0 && f.x < kSize && f.y > 0 && f.y < kSize; }
   // The width of the figure across the last measured picture's row through the face: the head.
   int HeadWidth(const Face& f) {
-    engine::Image image;
-    std::string error;
-    EXPECT_TRUE(engine::ReadPng((root / "v.png").string(), image, &error)) << error;
+    auto read = engine::ReadPng((root / "v.png").string());
+    EXPECT_TRUE(read) << read.error();
+    engine::Image image = read ? std::move(*read) : engine::Image{};
     if (image.width != kSize || !Inside(f)) return 0;
     const int row = kSize - 1 - f.y;  // the picture's rows run from the top
     const uint8_t* bg = image.At(0, row);

@@ -200,8 +200,7 @@ std::vector<uint8_t> HandWrittenVrm::Write() const {
         p[2] = 140;
         p[3] = 255;
       }
-    std::string error;
-    engine::EncodePng(picture, image, &error);
+    (void)engine::EncodePng(picture, image);
   }
   const int imageView = buffer.Add(image, views);
 

@@ -97,7 +97,7 @@ TEST_F(VrmImportTest, AFileFromAnotherWriterLoadsAndRenders) {
   engine::Image picture;
   std::string error;
   ASSERT_TRUE(engine::RenderPicture(player.scene(), 96, 96, picture, &error)) << error;
-  if (const char* dump = std::getenv("AVS_DUMP_PICTURE")) engine::WritePng(dump, picture, &error);
+  if (const char* dump = std::getenv("AVS_DUMP_PICTURE")) (void)engine::WritePng(dump, picture);
   size_t covered = 0;
   for (int y = 0; y < picture.height; ++y)
     for (int x = 0; x < picture.width; ++x) covered += picture.At(x, y)[0] + picture.At(x, y)[1] > 20;

@@ -127,7 +127,7 @@ void CheckerApp::Frame() {
   if (frames_ % kFramesPerPicture == 0) {
     std::string error;
     if (engine::RenderPicture(player_.scene(), kPictureWidth, kPictureHeight, image_, &error) &&
-        engine::EncodePng(image_, png_, &error))
+        engine::Report(engine::EncodePng(image_, png_), &error))
       server_.SetPicture(png_);
     else if (frames_ == 0)
       engine::Debug::LogError("avatar-checker: no picture: " + error);

@@ -19,13 +19,13 @@ TEST_F(PngCheckTest, RenderedPngPassesPngcheck) {
   const avs::testing::TempFolder temp("pngcheck");
   const std::filesystem::path& dir = temp.path();
   const std::string path = (dir / "render.png").string();
-  std::string error;
-  ASSERT_TRUE(WritePng(path, image, &error)) << error;
+  const auto written = WritePng(path, image);
+  ASSERT_TRUE(written) << written.error();
   const std::string command = "pngcheck -q '" + path + "' > /dev/null 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  Image back;
-  ASSERT_TRUE(ReadPng(path, back, &error)) << error;
-  EXPECT_EQ(back.pixels, image.pixels);
+  const auto back = ReadPng(path);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(back->pixels, image.pixels);
 }
 
 }  // namespace

@@ -31,13 +31,13 @@ TEST(PngTest, RoundTripKeepsEveryByteAndTheRowOrder) {
   for (auto [w, h] : {std::pair{1, 1}, {3, 7}, {64, 32}}) {
     const Image image = Gradient(w, h);
     std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(EncodePng(image, bytes, &error)) << error;
-    Image back;
-    ASSERT_TRUE(DecodePng(bytes.data(), bytes.size(), back, &error)) << error;
-    EXPECT_EQ(back.width, w);
-    EXPECT_EQ(back.height, h);
-    EXPECT_EQ(back.pixels, image.pixels);
+    const auto encoded = EncodePng(image, bytes);
+    ASSERT_TRUE(encoded) << encoded.error();
+    const auto back = DecodePng(bytes.data(), bytes.size());
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(back->width, w);
+    EXPECT_EQ(back->height, h);
+    EXPECT_EQ(back->pixels, image.pixels);
   }
 }
 
@@ -55,10 +55,9 @@ TEST(PngTest, EveryColourTypeDecodesToRgba8) {
       {"grey_alpha_2x1.png", 1, {0x20, 0x20, 0x20, 0}},
   };
   for (const Case& c : cases) {
-    Image image;
-    std::string error;
-    ASSERT_TRUE(ReadPng(dir + c.file, image, &error)) << error;
-    const uint8_t* p = image.At(c.x, 0);
+    const auto image = ReadPng(dir + c.file);
+    ASSERT_TRUE(image) << image.error();
+    const uint8_t* p = image->At(c.x, 0);
     for (int k = 0; k < 4; ++k) EXPECT_EQ(p[k], c.rgba[k]) << c.file << " pixel " << c.x << " channel " << k;
   }
 }
@@ -66,22 +65,21 @@ TEST(PngTest, EveryColourTypeDecodesToRgba8) {
 TEST(PngTest, DamagedInputIsAnErrorNotACrash) {
   const Image image = Gradient(16, 16);
   std::vector<uint8_t> good;
-  ASSERT_TRUE(EncodePng(image, good, nullptr));
+  ASSERT_TRUE(EncodePng(image, good));
   std::vector<std::vector<uint8_t>> bad = {{}, {'n', 'o', 't', ' ', 'p', 'n', 'g'}};
   for (size_t n : {size_t(8), size_t(33), good.size() / 2, good.size() - 13}) bad.emplace_back(good.begin(), good.begin() + n);
   std::vector<uint8_t> flipped = good;
   flipped[good.size() / 2] ^= 0xff;  // data CRC mismatch
   bad.push_back(flipped);
   for (const auto& bytes : bad) {
-    Image out;
-    std::string error;
-    EXPECT_FALSE(DecodePng(bytes.data(), bytes.size(), out, &error)) << bytes.size() << " bytes";
-    EXPECT_FALSE(error.empty());
+    const auto out = DecodePng(bytes.data(), bytes.size());
+    EXPECT_FALSE(out) << bytes.size() << " bytes";
+    EXPECT_FALSE(out.error().empty());
   }
-  Image out;
+  const auto large = DecodePng(good.data(), good.size(), 8);  // larger than allowed
+  EXPECT_FALSE(large);
+  EXPECT_NE(large.error().find("outside"), std::string::npos) << large.error();
   std::string error;
-  EXPECT_FALSE(DecodePng(good.data(), good.size(), out, &error, 8));  // larger than allowed
-  EXPECT_NE(error.find("outside"), std::string::npos) << error;
   EXPECT_EQ(Texture2D::FromPng(good.data(), 20, &error), nullptr);
   EXPECT_NE(Texture2D::FromPng(good.data(), good.size(), &error), nullptr) << error;
 }
@@ -90,21 +88,24 @@ TEST(PngTest, WriteReplacesTheFileAndReportsUnwritablePaths) {
   const avs::testing::TempFolder temp("png");
   const std::filesystem::path& dir = temp.path();
   const std::string path = (dir / "out.png").string();
-  std::string error;
-  ASSERT_TRUE(WritePng(path, Gradient(4, 4), &error)) << error;
-  ASSERT_TRUE(WritePng(path, Gradient(8, 2), &error)) << error;
-  Image back;
-  ASSERT_TRUE(ReadPng(path, back, &error)) << error;
-  EXPECT_EQ(back.width, 8);
+  for (const Image& image : {Gradient(4, 4), Gradient(8, 2)}) {
+    const auto written = WritePng(path, image);
+    ASSERT_TRUE(written) << written.error();
+  }
+  const auto back = ReadPng(path);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(back->width, 8);
   EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
-  EXPECT_FALSE(WritePng((dir / "missing" / "out.png").string(), Gradient(4, 4), &error));
-  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
-  EXPECT_FALSE(WritePng(path, Image{}, &error));
+  const auto missing = WritePng((dir / "missing" / "out.png").string(), Gradient(4, 4));
+  EXPECT_FALSE(missing);
+  EXPECT_NE(missing.error().find("cannot write"), std::string::npos) << missing.error();
+  EXPECT_FALSE(WritePng(path, Image{}));
   // A device or pipe at the path is the host's mistake, never replaced by a picture.
   const std::string pipe = (dir / "pipe").string();
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  EXPECT_FALSE(WritePng(pipe, Gradient(4, 4), &error));
-  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  const auto piped = WritePng(pipe, Gradient(4, 4));
+  EXPECT_FALSE(piped);
+  EXPECT_NE(piped.error().find("not a regular file"), std::string::npos) << piped.error();
   EXPECT_EQ(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
 }
 

@@ -19,8 +19,9 @@ TEST_F(RenderDirectiveTest, WritesTheMainCameraPictureAtTheRequestedSize) {
   const std::string path = (dir / "shot.png").string();
   std::string error;
   ASSERT_TRUE(RenderToPng(scene(), path, 48, 32, &error)) << error;
-  Image image;
-  ASSERT_TRUE(ReadPng(path, image, &error)) << error;
+  auto read = ReadPng(path);
+  ASSERT_TRUE(read) << read.error();
+  Image image = std::move(*read);
   EXPECT_EQ(image.width, 48);
   EXPECT_EQ(image.height, 32);
   EXPECT_FALSE(IsBackground(image.At(24, 16)));
@@ -76,8 +77,9 @@ TEST_F(RenderDirectiveTest, QueuedPicturesFinishInOrderWithTheirOutcome) {
       continue;
     }
     EXPECT_EQ(jobs[i]->bytes(), std::filesystem::file_size(c.path));
-    Image image;
-    ASSERT_TRUE(ReadPng(c.path, image, &error)) << error;
+    auto read = ReadPng(c.path);
+    ASSERT_TRUE(read) << read.error();
+    Image image = std::move(*read);
     EXPECT_EQ(image.width, c.w);
     EXPECT_EQ(image.height, c.h);
     EXPECT_FALSE(IsBackground(image.At(c.w / 2, c.h / 2))) << c.path;
@@ -99,11 +101,13 @@ TEST_F(RenderDirectiveTest, AQueuedPictureShowsTheSceneAsItWasDrawn) {
   ASSERT_TRUE(empty) << error;
   empty->Wait();
   ASSERT_TRUE(drawn->ok() && empty->ok()) << drawn->error() << empty->error();
-  Image image;
-  ASSERT_TRUE(ReadPng(first, image, &error)) << error;
+  auto read = ReadPng(first);
+  ASSERT_TRUE(read) << read.error();
+  Image image = std::move(*read);
   EXPECT_FALSE(IsBackground(image.At(16, 16)));
-  ASSERT_TRUE(ReadPng(second, image, &error)) << error;
-  EXPECT_TRUE(IsBackground(image.At(16, 16)));
+  read = ReadPng(second);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_TRUE(IsBackground(read->At(16, 16)));
 }
 
 }  // namespace

@@ -198,10 +198,8 @@ TEST_F(CheckerServerTest, APressRunsInTheSceneAndItsCallbackLineReachesThePage) 
   ASSERT_TRUE(picture);
   ASSERT_EQ(picture->status, 200);
   EXPECT_EQ(picture->get_header_value("Content-Type"), "image/png");
-  engine::Image image;
-  ASSERT_TRUE(
-      engine::DecodePng(reinterpret_cast<const uint8_t*>(picture->body.data()), picture->body.size(), image, &error))
-      << error;
-  EXPECT_EQ(image.width, CheckerApp::kPictureWidth);
-  EXPECT_EQ(image.height, CheckerApp::kPictureHeight);
+  auto image = engine::DecodePng(reinterpret_cast<const uint8_t*>(picture->body.data()), picture->body.size());
+  ASSERT_TRUE(image) << image.error();
+  EXPECT_EQ(image->width, CheckerApp::kPictureWidth);
+  EXPECT_EQ(image->height, CheckerApp::kPictureHeight);
 }

@@ -6,12 +6,10 @@
 #include "engine/render/Png.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  engine::Image image;
-  std::string error;
-  if (engine::DecodePng(data, size, image, &error, 1024)) {
+  if (auto image = engine::DecodePng(data, size, 1024)) {
     // A decoded picture is whole: re-encoding it must work.
     std::vector<uint8_t> bytes;
-    if (!engine::EncodePng(image, bytes, &error)) __builtin_trap();
+    if (!engine::EncodePng(*image, bytes)) __builtin_trap();
   }
   return 0;
 }
