@@ -116,9 +116,9 @@ void VrmPlimoRuntime::VrmToPvm(VrmPlimoData data, std::function<void(Bytes)> onC
 engine::Result<engine::GameObject*> VrmPlimoRuntime::Import(std::span<const uint8_t> vrm,
                                                             const VrmPlimoData::Gltf& options, const std::string& name,
                                                             engine::Scene& scene) {
+  auto doc = engine::GlbReader::Read(vrm);
+  if (!doc) return engine::Fail(doc.error());
   std::string error;
-  auto doc = engine::GlbReader::Read(vrm, &error);
-  if (!doc) return engine::Fail(error);
   if (!doc->extensions.is_object() || !doc->extensions.contains("VRM")) return engine::Fail(name + ": not a VRM model");
   const engine::VrmExtension ext = engine::VrmExtension::FromJson(doc->extensions["VRM"]);
   engine::TemplateReader::Options read;

@@ -118,8 +118,7 @@ void BM_GlbParseVsTinyGltf(benchmark::State& state) {
   double ours = 0, theirs = 0;
   for (auto _ : state) {
     auto start = Clock::now();
-    std::string error;
-    auto doc = engine::GlbReader::Read(bytes, &error);
+    auto doc = engine::GlbReader::Read(bytes);
     auto middle = Clock::now();
     tinygltf::Model model;
     std::string err, warn;

@@ -536,8 +536,12 @@ std::shared_ptr<TemplateSource> TemplateReader::Parse(std::span<const uint8_t> g
                                                       int64_t maxImageBytes) {
   auto source = std::make_shared<TemplateSource>();
   source->name = std::move(name);
-  source->document = GlbReader::Read(glb, limits, &source->fault);
-  if (!source->document) return source;
+  auto read = GlbReader::Read(glb, limits);
+  if (!read) {
+    source->fault = read.error();
+    return source;
+  }
+  source->document = std::move(*read);
   const GltfDocument& doc = *source->document;
   ReadTextures(doc, maxTextureSize, maxImageBytes > 0 ? maxImageBytes : Settings::Current().maxImageBytes, *source);
   if (!source->textureFault.empty()) return source;  // the build stops there

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "engine/json/JsonNumber.h"
@@ -655,16 +656,10 @@ class Checker {
 
 }  // namespace
 
-std::optional<GltfDocument> GlbReader::Read(std::span<const uint8_t> bytes, std::string* error) {
-  return Read(bytes, Options{}, error);
-}
+Result<GltfDocument> GlbReader::Read(std::span<const uint8_t> bytes) { return Read(bytes, Options{}); }
 
-std::optional<GltfDocument> GlbReader::Read(std::span<const uint8_t> bytes, const Options& options,
-                                            std::string* error) {
-  auto fail = [&](const std::string& message) -> std::optional<GltfDocument> {
-    if (error) *error = "GLB: " + message;
-    return std::nullopt;
-  };
+Result<GltfDocument> GlbReader::Read(std::span<const uint8_t> bytes, const Options& options) {
+  auto fail = [](const std::string& message) { return Fail("GLB: " + message); };
   if (bytes.size() < 12) return fail("file of " + std::to_string(bytes.size()) + " bytes is shorter than the header");
   if (ReadU32(bytes.data()) != kMagic) return fail("wrong signature (not a binary glTF file)");
   uint32_t version = ReadU32(bytes.data() + 4);
@@ -715,17 +710,17 @@ std::optional<GltfDocument> GlbReader::Read(std::span<const uint8_t> bytes, cons
     // safety net that keeps a reader bug from escaping as an exception.
     return fail(std::string("JSON: ") + e.what());
   }
-  if (!parser.ok()) {
-    if (error) *error = message;
-    return std::nullopt;
-  }
-  if (!Checker(document, options, error).Run()) return std::nullopt;
+  if (!parser.ok()) return Fail(std::move(message));
+  std::string fault;
+  if (!Checker(document, options, &fault).Run()) return Fail(std::move(fault));
   return document;
 }
 
-bool GlbReader::Validate(const GltfDocument& document, std::string* error) {
+Result<void> GlbReader::Validate(const GltfDocument& document) {
   Options options;
-  return Checker(document, options, error).Run();
+  std::string fault;
+  if (!Checker(document, options, &fault).Run()) return Fail(std::move(fault));
+  return {};
 }
 
 }  // namespace engine

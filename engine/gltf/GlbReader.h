@@ -1,16 +1,16 @@
 #pragma once
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 
+#include "engine/core/Result.h"
 #include "engine/gltf/GltfDocument.h"
 
 namespace engine {
 
 // Reads a binary glTF (GLB) file into a checked GltfDocument. Outside input: every length, index
 // and byte range is checked before use, nothing is read from the file system, and a bad file gives
-// nullopt with an error text that names the offending element (for example
+// a failure whose message names the offending element (for example
 // "GLB: accessors[2] range 0..4096 exceeds bufferViews[1] (2048 bytes)").
 class GlbReader {
  public:
@@ -22,10 +22,10 @@ class GlbReader {
     uint64_t maxZeroAccessorBytes = 16ull * 1024 * 1024;
   };
 
-  static std::optional<GltfDocument> Read(std::span<const uint8_t> bytes, std::string* error);
-  static std::optional<GltfDocument> Read(std::span<const uint8_t> bytes, const Options& options, std::string* error);
+  static Result<GltfDocument> Read(std::span<const uint8_t> bytes);
+  static Result<GltfDocument> Read(std::span<const uint8_t> bytes, const Options& options);
   // The same checks on a document built in memory (the writer's input, tests).
-  static bool Validate(const GltfDocument& document, std::string* error);
+  static Result<void> Validate(const GltfDocument& document);
 };
 
 }  // namespace engine

@@ -47,9 +47,8 @@ class ThreeVrmTest : public testing::SampleAvatarFixture {
   static nlohmann::json Written(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    std::string error;
-    auto doc = engine::GlbReader::Read(bytes, &error);
-    EXPECT_TRUE(doc) << error;
+    auto doc = engine::GlbReader::Read(bytes);
+    EXPECT_TRUE(doc) << doc.error();
     if (!doc) return {};
     const auto vrm = engine::VrmExtension::FromJson(doc->extensions["VRM"]);
     size_t binds = 0, roots = 0, colliders = 0, mtoon = 0;

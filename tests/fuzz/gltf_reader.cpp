@@ -9,9 +9,9 @@
 #include "engine/gltf/GltfImport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string error;
-  auto doc = engine::GlbReader::Read(std::span<const uint8_t>(data, size), &error);
+  auto doc = engine::GlbReader::Read(std::span<const uint8_t>(data, size));
   if (!doc) return 0;
+  std::string error;
   for (size_t i = 0; i < doc->meshes.size(); ++i) engine::GltfImport::ReadMesh(*doc, int(i), &error);
   for (size_t i = 0; i < doc->skins.size(); ++i) engine::GltfImport::InverseBindMatrices(*doc, int(i), &error);
   for (size_t i = 0; i < doc->images.size(); ++i) engine::GltfImport::ImageBytes(*doc, int(i));

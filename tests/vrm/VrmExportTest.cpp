@@ -42,8 +42,8 @@ TEST_F(VrmExportTest, WritesTheAvatarsHumanoidFaceSpringBonesAndMaterials) {
   EXPECT_EQ(Save(file.string()), "Complete;AvatarSceneManager;SaveAvatarAsVrm;" + file.string() + ";Success");
   std::string error;
   const std::vector<uint8_t> bytes = ReadFile(file);
-  auto doc = engine::GlbReader::Read(bytes, &error);
-  ASSERT_TRUE(doc) << error;
+  auto doc = engine::GlbReader::Read(bytes);
+  ASSERT_TRUE(doc) << doc.error();
   ASSERT_TRUE(doc->extensions.contains("VRM"));
   const auto vrm = engine::VrmExtension::FromJson(doc->extensions["VRM"]);
   EXPECT_EQ(vrm.meta.title, "Plimo");
@@ -128,8 +128,8 @@ TEST_F(VrmExportTest, WritesTheTPoseAndTheLookAtAndLeavesTheLivePoseAsItWas) {
 
   std::string error;
   const std::vector<uint8_t> bytes = ReadFile(file);
-  auto doc = engine::GlbReader::Read(bytes, &error);
-  ASSERT_TRUE(doc) << error;
+  auto doc = engine::GlbReader::Read(bytes);
+  ASSERT_TRUE(doc) << doc.error();
   const auto vrm = engine::VrmExtension::FromJson(doc->extensions["VRM"]);
   std::map<std::string, int> nodes;
   for (const auto& b : vrm.humanoid.humanBones) nodes[b.bone] = b.node;

@@ -248,9 +248,9 @@ TEST_F(VrmFaceTest, ABoneLookAtTurnsTheEyeBonesWithinItsCurves) {
   const fs::path file = fs::absolute(temp_.path()) / "avatar.vrm";
   std::ifstream in(file, std::ios::binary);
   const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  auto doc = engine::GlbReader::Read(bytes);
+  ASSERT_TRUE(doc) << doc.error();
   std::string error;
-  auto doc = engine::GlbReader::Read(bytes, &error);
-  ASSERT_TRUE(doc) << error;
   auto& firstPerson = doc->extensions["VRM"]["firstPerson"];
   firstPerson["lookAtTypeName"] = "Bone";
   firstPerson["lookAtHorizontalInner"]["yRange"] = 10;

@@ -43,9 +43,9 @@ std::vector<uint8_t> Assemble(const Json& json, const std::vector<uint8_t>& bin)
 TEST(Glb, WriteReadWriteGivesTheSameBytesAndRecords) {
   GltfDocument original = test::TestDocument();
   std::vector<uint8_t> first = GlbWriter::Write(original);
+  auto read = GlbReader::Read(first);
+  ASSERT_TRUE(read) << read.error();
   std::string error;
-  auto read = GlbReader::Read(first, &error);
-  ASSERT_TRUE(read) << error;
   EXPECT_EQ(GlbWriter::Write(*read), first);
   // Numbers are written with the fewest digits that give back the same float.
   EXPECT_EQ(float(read->nodes[2].translation[1]), 0.2f);
@@ -206,9 +206,9 @@ TEST(Glb, DamagedFilesGiveClearErrors) {
        "exceed the limit"},
   };
   for (const auto& c : cases) {
-    std::string error;
-    EXPECT_FALSE(GlbReader::Read(c.bytes, &error)) << c.name;
-    EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+    const auto read = GlbReader::Read(c.bytes);
+    EXPECT_FALSE(read) << c.name;
+    EXPECT_NE(read.error().find(c.message), std::string::npos) << c.name << ": " << read.error();
   }
 }
 
