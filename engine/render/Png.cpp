@@ -49,6 +49,18 @@ bool WriteRows(png_structp png, png_infop info, int width, int height, png_bytep
   return true;
 }
 
+// Reads the header of the PNG in `data` into `png`; on failure `png` holds nothing to free.
+Result<void> BeginRead(png_image& png, const uint8_t* data, size_t size) {
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  if (!data || size == 0 || !png_image_begin_read_from_memory(&png, data, size)) {
+    std::string message = std::string("PNG: not a readable PNG: ") + (data && size ? png.message : "no data");
+    png_image_free(&png);
+    return Fail(std::move(message));
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<void> EncodePng(const Image& image, std::vector<uint8_t>& out) {
@@ -74,13 +86,7 @@ Result<void> EncodePng(const Image& image, std::vector<uint8_t>& out) {
 
 Result<PngDimensions> PngSize(const uint8_t* data, size_t size) {
   png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  if (!data || size == 0 || !png_image_begin_read_from_memory(&png, data, size)) {
-    std::string message = std::string("PNG: not a readable PNG: ") + (data && size ? png.message : "no data");
-    png_image_free(&png);
-    return Fail(std::move(message));
-  }
+  if (auto begun = BeginRead(png, data, size); !begun) return Fail(begun.error());
   PngDimensions dimensions{int(std::min<png_uint_32>(png.width, INT32_MAX)),
                            int(std::min<png_uint_32>(png.height, INT32_MAX))};
   png_image_free(&png);
@@ -89,13 +95,7 @@ Result<PngDimensions> PngSize(const uint8_t* data, size_t size) {
 
 Result<Image> DecodePng(const uint8_t* data, size_t size, int maxSize) {
   png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  if (!data || size == 0 || !png_image_begin_read_from_memory(&png, data, size)) {
-    std::string message = std::string("PNG: not a readable PNG: ") + (data && size ? png.message : "no data");
-    png_image_free(&png);
-    return Fail(std::move(message));
-  }
+  if (auto begun = BeginRead(png, data, size); !begun) return Fail(begun.error());
   if (png.width == 0 || png.height == 0 || png.width > static_cast<png_uint_32>(maxSize) ||
       png.height > static_cast<png_uint_32>(maxSize)) {
     std::string message = "PNG: size " + std::to_string(png.width) + "x" + std::to_string(png.height) +

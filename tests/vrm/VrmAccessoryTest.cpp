@@ -12,33 +12,17 @@
 #include "parts/accessories/AccessoryController.h"
 #include "parts/accessories/AccessoryPet.h"
 #include "parts/accessories/AccessoryPoint.h"
-#include "tests/support/CatalogueFixture.h"
+#include "tests/vrm/LoadedVrmFixture.h"
 
 namespace avs {
 namespace {
 
-namespace fs = std::filesystem;
-
-class VrmAccessoryTest : public testing::SampleAvatarFixture {
+class VrmAccessoryTest : public testing::LoadedVrmFixture {
  protected:
   void SetUp() override {
-    SampleAvatarFixture::SetUp();
+    LoadedVrmFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const fs::path file = fs::absolute(temp_.path()) / "avatar.vrm";
-    Call("SaveAvatarAsVrm", file.string());
-    const size_t from = lines().size();
-    Call("LoadVrmRuntime", "file://" + file.string());
-    ASSERT_EQ(WaitFor("LoadVrmRuntime", from, 300).rfind("Complete;", 0), 0u);
-    ASSERT_TRUE(manager.avatar()->current());
-    ASSERT_FALSE(avatar().isPlimo);
     Frames(5);
-  }
-  Avatar& avatar() { return *manager.avatar()->current(); }
-  void Frames(int n, const char* track = nullptr) {
-    for (int i = 0; i < n; ++i) {
-      if (track) Call("SetTrackerTarget", track);
-      player.Step(1.0f / 60.0f);
-    }
   }
   // Sends UpdateAllParts and returns every callback line up to and including its answer.
   std::vector<std::string> Update(const std::string& parts) {
@@ -53,20 +37,12 @@ class VrmAccessoryTest : public testing::SampleAvatarFixture {
     for (engine::Transform* c : t.children()) n += Count(*c);
     return n;
   }
-  engine::Transform* Find(engine::Transform& t, const std::string& name) {
-    if (t.gameObject().name() == name) return &t;
-    for (engine::Transform* c : t.children())
-      if (engine::Transform* found = Find(*c, name)) return found;
-    return nullptr;
-  }
   // Yaw, pitch and roll of a bone relative to the avatar.
   glm::vec3 Angles(const engine::Transform& t) {
     glm::vec3 e = engine::EulerFromQuat(glm::inverse(avatar().transform().rotation()) * t.rotation());
     for (int i = 0; i < 3; ++i) e[i] = engine::WrapAngle180(e[i]);
     return e;
   }
-
-  testing::TempFolder temp_{"vrm-accessory"};
 };
 
 TEST_F(VrmAccessoryTest, APetGoesOnThePetPointOtherPartsChangeNothingAndTrackingTurnsTheHead) {
@@ -98,8 +74,9 @@ TEST_F(VrmAccessoryTest, APetGoesOnThePetPointOtherPartsChangeNothingAndTracking
   }
 
   // The host's head angle turns the VRM avatar's head bone over some frames.
-  engine::Transform* head = Find(avatar().transform(), "head");
-  ASSERT_TRUE(head);
+  engine::GameObject* headObject = avatar().gameObject().FindInChildren("head");
+  ASSERT_TRUE(headObject);
+  engine::Transform* head = &headObject->transform();
   const float before = Angles(*head).y;
   Call("SetTrackerActive", "true");
   Frames(120, "ang:0,15,0");

@@ -20,6 +20,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "tests/support/CatalogueFixture.h"
+#include "tests/vrm/LoadedVrmFixture.h"
 #include "vrm/VrmPlimoBuilder.h"
 
 namespace avs {
@@ -28,29 +29,18 @@ namespace {
 namespace fs = std::filesystem;
 using Preset = VrmBlendShapeProxy::Preset;
 
-class VrmFaceTest : public testing::SampleAvatarFixture {
+class VrmFaceTest : public testing::LoadedVrmFixture {
  protected:
   void SetUp() override {
-    SampleAvatarFixture::SetUp();
+    LoadedVrmFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const fs::path file = fs::absolute(temp_.path()) / "avatar.vrm";
-    Call("SaveAvatarAsVrm", file.string());
-    const size_t from = lines().size();
-    Call("LoadVrmRuntime", "file://" + file.string());
-    ASSERT_EQ(WaitFor("LoadVrmRuntime", from, 300).rfind("Complete;", 0), 0u);
-    ASSERT_TRUE(manager.avatar()->current());
-    ASSERT_FALSE(avatar().isPlimo);
     builder_ = avatar().gameObject().GetComponent<VrmPlimoBuilder>();
     ASSERT_TRUE(builder_);
     ASSERT_EQ(avatar().face(), static_cast<IFacialExpression*>(builder_));
     avatar().autoBlink()->setEnabled(false);  // only the test moves the eyelids
     Frames(5);
   }
-  Avatar& avatar() { return *manager.avatar()->current(); }
   IFacialExpression& face() { return *avatar().face(); }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) player.Step(1.0f / 60.0f);
-  }
   // The weight of a named blend shape on the VRM avatar's first renderer that has it.
   float Weight(const char* shape) {
     for (auto* r : avatar().gameObject().GetComponentsInChildren<engine::SkinnedMeshRenderer>(true))
@@ -80,7 +70,6 @@ class VrmFaceTest : public testing::SampleAvatarFixture {
     Call("SetEyeSync", values);
   }
 
-  testing::TempFolder temp_{"vrm-face"};
   VrmPlimoBuilder* builder_ = nullptr;
 };
 
