@@ -110,12 +110,16 @@ bool AssetCryptoUtility::Move(const fs::path& sourceFileName, const fs::path& de
   if (!ReadFile(sourceFileName, plain, error)) return false;
   std::string password = CipherPassword(pwKey);
   auto produce = [&](const engine::Crypto::Sink& sink) { return engine::Crypto::EncryptTo(plain, password, sink); };
-  engine::AtomicFile file(destFileName);
-  if (!Fill(file, produce, error)) return false;
+  // The encrypted file replaces the destination before the plain source goes, so a failed write or
+  // rename never loses both; moving a file onto itself just replaces it.
   std::error_code ec;
+  bool inPlace = fs::equivalent(sourceFileName, destFileName, ec);
+  engine::AtomicFile file(destFileName);
+  if (!Fill(file, produce, error) || !Commit(file, error)) return false;
+  if (inPlace) return true;
   fs::remove(sourceFileName, ec);
   if (ec) return Fail(error, "cannot delete " + sourceFileName.string());
-  return Commit(file, error);
+  return true;
 }
 
 }  // namespace avs
