@@ -25,22 +25,20 @@ bool ReadFile(const fs::path& path, std::vector<uint8_t>& out, std::string* erro
   return true;
 }
 
-bool Prefixed(std::string* error) {
-  if (error) *error = "AssetCryptoUtility: " + *error;
-  return false;
-}
-
 // Produces the content for `file` through `produce` (which feeds a sink). False with `error` when
 // the temporary cannot be made or anything fails; nothing is left behind then.
 template <class P>
 bool Fill(engine::AtomicFile& file, P produce, std::string* error) {
-  if (!file.Open(error)) return Prefixed(error);
+  if (auto opened = file.Open(); !opened) return Fail(error, opened.error());
   std::string fault = produce([&](std::span<const uint8_t> piece) { return file.Append(piece); });
   if (!fault.empty()) return Fail(error, fault);
   return true;
 }
 
-bool Commit(engine::AtomicFile& file, std::string* error) { return file.Commit(error) || Prefixed(error); }
+bool Commit(engine::AtomicFile& file, std::string* error) {
+  auto committed = file.Commit();
+  return committed || Fail(error, committed.error());
+}
 
 }  // namespace
 

@@ -545,9 +545,8 @@ void AvatarChecker::OperatePvm(std::string_view text) {
     engine::Debug::LogError("OperatePvm: expected a source address and a destination path separated by \",\"");
     return;
   }
-  std::string error;
-  if (!engine::AtomicFile::CanReplace(destination, &error)) {
-    engine::Debug::LogError("OperatePvm: " + error);
+  if (auto replaceable = engine::AtomicFile::CanReplace(destination); !replaceable) {
+    engine::Debug::LogError("OperatePvm: " + replaceable.error());
     return;
   }
   Avatar* avatar = CurrentAvatar("OperatePvm");
@@ -559,11 +558,10 @@ void AvatarChecker::OperatePvm(std::string_view text) {
   manager->vrmRuntime()->VrmToPvm(
       std::move(data),
       [destination](std::vector<uint8_t> bytes) {
-        std::string error;
-        if (engine::AtomicFile::Write(destination, bytes, &error))
+        if (auto written = engine::AtomicFile::Write(destination, bytes))
           engine::Debug::Log("OperatePvm: " + std::to_string(bytes.size()) + " bytes > " + destination);
         else
-          engine::Debug::LogError("OperatePvm: " + error);
+          engine::Debug::LogError("OperatePvm: " + written.error());
       },
       [source](const std::string& error) { engine::Debug::LogError("OperatePvm: " + source + ": " + error); });
 }
@@ -594,11 +592,10 @@ void AvatarChecker::SpringBones() {
   }
   std::error_code ec;
   std::filesystem::create_directories(outputFolder, ec);
-  std::string error;
-  if (!engine::AtomicFile::Write(springBonesPath(),
-                                 engine::json::Write(SpringBoneSerializableObject::StaticType(), &saved).dump(1) + "\n",
-                                 &error)) {
-    engine::Debug::LogError("SpringBones: " + error);
+  if (auto written = engine::AtomicFile::Write(
+          springBonesPath(), engine::json::Write(SpringBoneSerializableObject::StaticType(), &saved).dump(1) + "\n");
+      !written) {
+    engine::Debug::LogError("SpringBones: " + written.error());
     return;
   }
   engine::Debug::Log("SpringBones: " + std::to_string(saved.bones.size()) + " spring bones > " +

@@ -211,9 +211,10 @@ void AvatarCheckerDefault::Store() const {
   if (path.empty()) return;
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  std::string error;
-  if (!engine::AtomicFile::Write(path, engine::json::Write(Loader::StaticType(), &cacheLoader).dump(1) + "\n", &error))
-    engine::Debug::LogError("AvatarCheckerDefault: " + error);
+  if (auto written =
+          engine::AtomicFile::Write(path, engine::json::Write(Loader::StaticType(), &cacheLoader).dump(1) + "\n");
+      !written)
+    engine::Debug::LogError("AvatarCheckerDefault: " + written.error());
 }
 
 }  // namespace avs

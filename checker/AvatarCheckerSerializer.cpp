@@ -214,7 +214,7 @@ bool AvatarCheckerSerializer::Load(const std::filesystem::path& path, std::strin
 }
 
 bool AvatarCheckerSerializer::Save(const std::filesystem::path& path, std::string* error) const {
-  return engine::AtomicFile::Write(path, ToJson(), error);
+  return engine::Report(engine::AtomicFile::Write(path, ToJson()), error);
 }
 
 }  // namespace avs

@@ -19,8 +19,7 @@ void AvatarSceneManager::SaveAvatarAsVrm(std::string_view command) {
   if (!avatar) return fail("no current avatar");
   auto bytes = VrmExporter::Export(*avatar);
   if (!bytes) return fail(bytes.error());
-  std::string error;
-  if (!engine::AtomicFile::Write(args, *bytes, &error)) return fail(error);
+  if (auto written = engine::AtomicFile::Write(args, *bytes); !written) return fail(written.error());
   Send(Complete("SaveAvatarAsVrm", args));
 }
 

@@ -96,8 +96,8 @@ bool DownloadCache::Store(std::string_view bundle, std::string_view hash, std::s
   fs::create_directories(folder_, ec);
   if (!fs::is_directory(folder_, ec)) return fail("cache folder cannot be created");
 
-  std::string why;
-  if (!AtomicFile::Write(path, bytes, &why)) return fail("cache file cannot be written (" + why + ")");
+  if (auto written = AtomicFile::Write(path, bytes); !written)
+    return fail("cache file cannot be written (" + written.error() + ")");
   return true;  // a new file: its time is its first use
 }
 

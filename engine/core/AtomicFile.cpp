@@ -8,13 +8,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/core/Result.h"
-
 namespace engine {
 namespace {
 
-bool Fail(std::string* error, const std::filesystem::path& path, std::string_view why) {
-  return engine::Fail(error, "cannot write " + path.string() + ": " + std::string(why));
+Failure Fail(const std::filesystem::path& path, std::string_view why) {
+  return engine::Fail("cannot write " + path.string() + ": " + std::string(why));
 }
 
 }  // namespace
@@ -23,20 +21,20 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
 
 AtomicFile::~AtomicFile() { Discard(); }
 
-bool AtomicFile::CanReplace(const std::filesystem::path& target, std::string* error) {
+Result<void> AtomicFile::CanReplace(const std::filesystem::path& target) {
   struct stat info {};
   if (::lstat(target.c_str(), &info) != 0) {
-    if (errno == ENOENT) return true;
-    return Fail(error, target, std::strerror(errno));
+    if (errno == ENOENT) return {};
+    return Fail(target, std::strerror(errno));
   }
-  if (!S_ISREG(info.st_mode)) return Fail(error, target, "not a regular file");
-  return true;
+  if (!S_ISREG(info.st_mode)) return Fail(target, "not a regular file");
+  return {};
 }
 
-bool AtomicFile::Open(std::string* error) {
+Result<void> AtomicFile::Open() {
   Discard();
-  if (target_.empty() || !target_.has_filename()) return Fail(error, target_, "not a file name");
-  if (!CanReplace(target_, error)) return false;
+  if (target_.empty() || !target_.has_filename()) return Fail(target_, "not a file name");
+  if (auto replaceable = CanReplace(target_); !replaceable) return replaceable;
   static std::atomic<uint64_t> counter{0};
   const std::filesystem::path folder = target_.parent_path();
   for (int attempt = 0; attempt < 16; ++attempt) {
@@ -48,11 +46,11 @@ bool AtomicFile::Open(std::string* error) {
       fd_ = fd;
       temp_ = std::move(temp);
       errno_ = 0;
-      return true;
+      return {};
     }
-    if (errno != EEXIST) return Fail(error, target_, std::strerror(errno));
+    if (errno != EEXIST) return Fail(target_, std::strerror(errno));
   }
-  return Fail(error, target_, "no free temporary name");
+  return Fail(target_, "no free temporary name");
 }
 
 bool AtomicFile::Append(std::span<const uint8_t> bytes) {
@@ -77,12 +75,12 @@ bool AtomicFile::Append(std::string_view text) {
   return Append(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
-bool AtomicFile::Commit(std::string* error) {
-  if (fd_ < 0) return Fail(error, target_, "not open");
+Result<void> AtomicFile::Commit() {
+  if (fd_ < 0) return Fail(target_, "not open");
   if (errno_) {
     const int code = errno_;
     Discard();
-    return Fail(error, target_, std::strerror(code));
+    return Fail(target_, std::strerror(code));
   }
   const bool synced = ::fdatasync(fd_) == 0;
   const int syncError = errno;
@@ -91,31 +89,31 @@ bool AtomicFile::Commit(std::string* error) {
   fd_ = -1;
   if (!synced || !closed) {
     Discard();
-    return Fail(error, target_, std::strerror(synced ? closeError : syncError));
+    return Fail(target_, std::strerror(synced ? closeError : syncError));
   }
   // Checked again just before the rename: the path may have changed since Open.
-  if (!CanReplace(target_, error)) {
+  if (auto replaceable = CanReplace(target_); !replaceable) {
     Discard();
-    return false;
+    return replaceable;
   }
   if (::rename(temp_.c_str(), target_.c_str()) != 0) {
     const int code = errno;
     Discard();
-    return Fail(error, target_, std::strerror(code));
+    return Fail(target_, std::strerror(code));
   }
   temp_.clear();
-  return true;
+  return {};
 }
 
-bool AtomicFile::Write(const std::filesystem::path& target, std::span<const uint8_t> bytes, std::string* error) {
+Result<void> AtomicFile::Write(const std::filesystem::path& target, std::span<const uint8_t> bytes) {
   AtomicFile file(target);
-  if (!file.Open(error)) return false;
+  if (auto opened = file.Open(); !opened) return opened;
   file.Append(bytes);
-  return file.Commit(error);
+  return file.Commit();
 }
 
-bool AtomicFile::Write(const std::filesystem::path& target, std::string_view text, std::string* error) {
-  return Write(target, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error);
+Result<void> AtomicFile::Write(const std::filesystem::path& target, std::string_view text) {
+  return Write(target, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 void AtomicFile::Discard() {

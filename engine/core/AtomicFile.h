@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/Result.h"
+
 namespace engine {
 
 // Writes one file so that readers see either the old file or the whole new one: the bytes go to a
@@ -14,7 +16,9 @@ namespace engine {
 // through here.
 //
 //   AtomicFile file(path);
-//   bool ok = file.Open(&error) && file.Append(bytes) && file.Commit(&error);
+//   if (auto opened = file.Open(); !opened) return opened;
+//   file.Append(bytes);
+//   return file.Commit();
 //
 // A file that is not committed leaves nothing behind (its destructor removes the temporary).
 class AtomicFile {
@@ -27,20 +31,20 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Checks the target and creates the temporary. False with `error` when the target is not a
-  // regular file or the folder cannot take the temporary.
-  bool Open(std::string* error);
+  // Checks the target and creates the temporary. Fails when the target is not a regular file or the
+  // folder cannot take the temporary.
+  Result<void> Open();
   // False once any write has failed (Commit then reports it).
   bool Append(std::span<const uint8_t> bytes);
   bool Append(std::string_view text);
   // Flushes, closes and renames the temporary over the target.
-  bool Commit(std::string* error);
+  Result<void> Commit();
 
   // The whole file in one call.
-  static bool Write(const std::filesystem::path& target, std::span<const uint8_t> bytes, std::string* error);
-  static bool Write(const std::filesystem::path& target, std::string_view text, std::string* error);
-  // True when the path is missing or names a regular file (links are not followed).
-  static bool CanReplace(const std::filesystem::path& target, std::string* error);
+  static Result<void> Write(const std::filesystem::path& target, std::span<const uint8_t> bytes);
+  static Result<void> Write(const std::filesystem::path& target, std::string_view text);
+  // Succeeds when the path is missing or names a regular file (links are not followed).
+  static Result<void> CanReplace(const std::filesystem::path& target);
 
  private:
   void Discard();

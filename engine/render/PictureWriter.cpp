@@ -133,9 +133,11 @@ void PictureWriter::Run() {
     auto encoded = EncodePng(job->image_, bytes);
     std::string error = encoded.error();
     bool ok = encoded.ok();
-    if (ok && !AtomicFile::Write(job->path_, bytes, &error)) {
-      error = "PNG: " + error;
-      ok = false;
+    if (ok) {
+      if (auto written = AtomicFile::Write(job->path_, bytes); !written) {
+        error = "PNG: " + written.error();
+        ok = false;
+      }
     }
     {
       std::lock_guard lock(mutex_);

@@ -117,8 +117,7 @@ Result<Image> DecodePng(const uint8_t* data, size_t size, int maxSize) {
 Result<void> WritePng(const std::string& path, const Image& image) {
   std::vector<uint8_t> bytes;
   if (auto encoded = EncodePng(image, bytes); !encoded) return encoded;
-  std::string error;
-  if (!AtomicFile::Write(path, bytes, &error)) return Fail("PNG: " + error);
+  if (auto written = AtomicFile::Write(path, bytes); !written) return Fail("PNG: " + written.error());
   return {};
 }
 

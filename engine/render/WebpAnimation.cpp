@@ -62,9 +62,9 @@ bool WebpAnimation::Write(const std::string& path, int endMs, std::string* error
   WebPData data;
   WebPDataInit(&data);
   if (!WebPAnimEncoderAssemble(state_->encoder, &data)) return fail(WebPAnimEncoderGetError(state_->encoder));
-  const bool written = AtomicFile::Write(path, std::span<const uint8_t>(data.bytes, data.size), error);
+  auto written = AtomicFile::Write(path, std::span<const uint8_t>(data.bytes, data.size));
   WebPDataClear(&data);
-  return written;
+  return Report(written, error);
 }
 
 }  // namespace engine

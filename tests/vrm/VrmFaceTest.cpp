@@ -239,14 +239,14 @@ TEST_F(VrmFaceTest, ABoneLookAtTurnsTheEyeBonesWithinItsCurves) {
   const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
   auto doc = engine::GlbReader::Read(bytes);
   ASSERT_TRUE(doc) << doc.error();
-  std::string error;
   auto& firstPerson = doc->extensions["VRM"]["firstPerson"];
   firstPerson["lookAtTypeName"] = "Bone";
   firstPerson["lookAtHorizontalInner"]["yRange"] = 10;
   firstPerson["lookAtHorizontalOuter"]["yRange"] = 20;
   firstPerson["lookAtVerticalUp"]["yRange"] = 5;
   const fs::path bone = fs::absolute(temp_.path()) / "bone.vrm";
-  ASSERT_TRUE(engine::AtomicFile::Write(bone, engine::GlbWriter::Write(*doc), &error)) << error;
+  auto written = engine::AtomicFile::Write(bone, engine::GlbWriter::Write(*doc));
+  ASSERT_TRUE(written) << written.error();
   const size_t from = lines().size();
   Call("LoadVrmRuntime", "file://" + bone.string());
   ASSERT_EQ(WaitFor("LoadVrmRuntime", from, 300).rfind("Complete;", 0), 0u);

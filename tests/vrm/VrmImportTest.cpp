@@ -50,8 +50,8 @@ class VrmImportTest : public testing::SampleAvatarFixture {
     return answer;
   }
   std::string WriteFile(const std::string& name, std::span<const uint8_t> bytes) {
-    std::string error;
-    EXPECT_TRUE(engine::AtomicFile::Write(dir_ / name, bytes, &error)) << error;
+    auto written = engine::AtomicFile::Write(dir_ / name, bytes);
+    EXPECT_TRUE(written) << written.error();
     return "file://" + (dir_ / name).string();
   }
   std::string WriteFile(const std::string& name, std::string_view text) {

@@ -48,8 +48,8 @@ class VrmLoadTest : public testing::SampleAvatarFixture {
     return answer;
   }
   void Write(const fs::path& path, std::span<const uint8_t> bytes) {
-    std::string error;
-    ASSERT_TRUE(engine::AtomicFile::Write(path, bytes, &error)) << error;
+    auto written = engine::AtomicFile::Write(path, bytes);
+    ASSERT_TRUE(written) << written.error();
   }
   void Write(const fs::path& path, std::string_view text) {
     Write(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));

@@ -22,7 +22,7 @@ using engine::Fail;
 bool WriteAtomically(const fs::path& path, std::span<const uint8_t> bytes, std::string* error) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
-  return engine::AtomicFile::Write(path, bytes, error);
+  return engine::Report(engine::AtomicFile::Write(path, bytes), error);
 }
 
 }  // namespace

@@ -38,36 +38,42 @@ class AtomicFileTest : public ::testing::Test {
 
 TEST_F(AtomicFileTest, ReplacesARegularFileWholeAndLeavesNoTemporary) {
   const fs::path path = dir_ / "out.bin";
-  std::string error;
-  ASSERT_TRUE(AtomicFile::Write(path, std::string_view("first"), &error)) << error;
-  ASSERT_TRUE(AtomicFile::Write(path, std::string_view("second, longer"), &error)) << error;
+  for (std::string_view text : {"first", "second, longer"}) {
+    auto written = AtomicFile::Write(path, text);
+    ASSERT_TRUE(written) << written.error();
+  }
   EXPECT_EQ(Read(path), "second, longer");
   EXPECT_EQ(Others("out.bin"), 0u);
 
   // A write that is never committed leaves the old file and nothing else.
   {
     AtomicFile file(path);
-    ASSERT_TRUE(file.Open(&error)) << error;
+    auto opened = file.Open();
+    ASSERT_TRUE(opened) << opened.error();
     EXPECT_TRUE(file.Append(std::string_view("abandoned")));
   }
   EXPECT_EQ(Read(path), "second, longer");
   EXPECT_EQ(Others("out.bin"), 0u);
 
-  EXPECT_FALSE(AtomicFile::Write(dir_ / "missing" / "out.bin", std::string_view("x"), &error));
-  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+  auto missing = AtomicFile::Write(dir_ / "missing" / "out.bin", std::string_view("x"));
+  EXPECT_FALSE(missing);
+  EXPECT_NE(missing.error().find("cannot write"), std::string::npos) << missing.error();
 }
 
 TEST_F(AtomicFileTest, ConcurrentWritesOfOnePathUseTheirOwnTemporaries) {
   const fs::path path = dir_ / "shared.png";
   AtomicFile a(path), b(path);
-  std::string error;
-  ASSERT_TRUE(a.Open(&error)) << error;
-  ASSERT_TRUE(b.Open(&error)) << error;
+  for (AtomicFile* file : {&a, &b}) {
+    auto opened = file->Open();
+    ASSERT_TRUE(opened) << opened.error();
+  }
   a.Append(std::string(1000, 'a'));
   b.Append(std::string(10, 'b'));
-  ASSERT_TRUE(a.Commit(&error)) << error;
+  auto committed = a.Commit();
+  ASSERT_TRUE(committed) << committed.error();
   EXPECT_EQ(Read(path), std::string(1000, 'a'));
-  ASSERT_TRUE(b.Commit(&error)) << error;
+  committed = b.Commit();
+  ASSERT_TRUE(committed) << committed.error();
   EXPECT_EQ(Read(path), std::string(10, 'b'));
   EXPECT_EQ(Others("shared.png"), 0u);
 }
@@ -83,9 +89,9 @@ TEST_F(AtomicFileTest, NeverReplacesWhatIsNotARegularFile) {
 
   for (const fs::path& path : {fifo, folder, link, fs::path("/dev/null")}) {
     const auto before = fs::symlink_status(path).type();
-    std::string error;
-    EXPECT_FALSE(AtomicFile::Write(path, std::string_view("picture"), &error)) << path;
-    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    auto written = AtomicFile::Write(path, std::string_view("picture"));
+    EXPECT_FALSE(written) << path;
+    EXPECT_NE(written.error().find("not a regular file"), std::string::npos) << written.error();
     EXPECT_EQ(fs::symlink_status(path).type(), before) << path;
   }
   EXPECT_EQ(Read(dir_ / "target"), "kept");
