@@ -86,42 +86,48 @@ int main(int argc, char** argv) {
   if (vmcIn) vmcOptions.inPort = *vmcIn;
   if (vmcInAddress) vmcOptions.inAddress = *vmcInAddress;
   if (vmcOut) vmcOptions.outTarget = *vmcOut;
-  if (std::string error; !vmc.Start(vmcOptions, posted, manager, &error)) {
-    engine::Debug::LogError(error);
+  if (auto started = vmc.Start(vmcOptions, posted, manager); !started) {
+    engine::Debug::LogError(started.error());
     return 2;
   }
   if (vmc.receiver()) engine::Debug::Log("avatar-host: VMC receiver on port " + std::to_string(vmc.receiver()->port()));
   runner.beforeFrame = [&posted, &player] { posted.Drain(player.scene()); };
   runner.afterFrame = [&vmc] { vmc.AfterFrame(); };
   runner.realtime = realtime;
-  runner.render = [&player](const std::string& path, int w, int h, std::string* error) {
-    return engine::RenderToPng(player.scene(), path, w, h, error);
+  runner.render = [&player](const std::string& path, int w, int h) -> engine::Result<void> {
+    std::string error;
+    if (!engine::RenderToPng(player.scene(), path, w, h, &error)) return engine::Fail(error);
+    return {};
   };
-  runner.record = [&player, &runner](const std::string& path, int w, int h, int frames, const std::string& sheet,
-                                     std::string* error) {
-    return engine::RecordToWebp(player.scene(), [&runner] { runner.StepFrame(); }, runner.frameTime, path, w, h, frames,
-                             sheet, error);
+  runner.record = [&player, &runner](const std::string& path, int w, int h, int frames,
+                                     const std::string& sheet) -> engine::Result<void> {
+    std::string error;
+    if (!engine::RecordToWebp(
+            player.scene(), [&runner] { runner.StepFrame(); }, runner.frameTime, path, w, h, frames, sheet, &error))
+      return engine::Fail(error);
+    return {};
   };
   // One film at a time; a new #film ends the last without writing it.
   std::unique_ptr<engine::WebpFilm> film;
   std::string filmPath;
-  runner.filmStart = [&](const std::string& path, int w, int h, int every, std::string* error) {
-    film = engine::WebpFilm::Start(w, h, every, runner.frameTime, error);
+  runner.filmStart = [&](const std::string& path, int w, int h, int every) -> engine::Result<void> {
+    std::string error;
+    film = engine::WebpFilm::Start(w, h, every, runner.frameTime, &error);
     filmPath = path;
-    return film != nullptr;
+    if (!film) return engine::Fail(error);
+    return {};
   };
   runner.filmFrame = [&] {
     std::string error;
     if (film && !film->Capture(player.scene(), &error)) engine::Debug::LogError("avatar-host: #film: " + error);
   };
-  runner.filmEnd = [&](std::string* error) {
-    if (!film) {
-      if (error) *error = "no film running";
-      return false;
-    }
-    const bool ok = film->Finish(filmPath, error);
+  runner.filmEnd = [&]() -> engine::Result<void> {
+    if (!film) return engine::Fail("no film running");
+    std::string error;
+    const bool ok = film->Finish(filmPath, &error);
     film.reset();
-    return ok;
+    if (!ok) return engine::Fail(error);
+    return {};
   };
   runner.downloadsInFlight = [] { return engine::WebClient::Main().busy(); };
   runner.waitForActivity = [](double seconds) { engine::WebClient::Main().WaitForActivity(seconds); };

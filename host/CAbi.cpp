@@ -51,9 +51,8 @@ avs_scene* avs_scene_create(const char* settings_path, avs_line_fn send_message,
   auto* scene = new avs_scene();
   auto& manager =
       avs::SceneSetup::Build(scene->player, std::make_shared<FunctionBridge>(send_message, send_callback_message, user));
-  std::string error;
-  if (!scene->vmc.Start(avs::VmcLink::FromSettings(), scene->posted, manager, &error)) {
-    engine::Debug::LogError(error);
+  if (auto started = scene->vmc.Start(avs::VmcLink::FromSettings(), scene->posted, manager); !started) {
+    engine::Debug::LogError(started.error());
     delete scene;
     return nullptr;
   }

@@ -146,9 +146,9 @@ bool ScriptRunner::Directive(std::string_view line) {
       Debug::LogError("avatar-host: this build cannot render");
       return false;
     }
-    std::string error;
-    if (render(words[1], *w, *h, &error)) return true;
-    Debug::LogError("avatar-host: #render failed: " + error);
+    const auto rendered = render(words[1], *w, *h);
+    if (rendered) return true;
+    Debug::LogError("avatar-host: #render failed: " + rendered.error());
     return false;
   }
   if (name == "#record" && (words.size() == 5 || words.size() == 6)) {
@@ -163,9 +163,9 @@ bool ScriptRunner::Directive(std::string_view line) {
       Debug::LogError("avatar-host: this build cannot record");
       return false;
     }
-    std::string error;
-    if (record(words[1], *w, *h, *n, words.size() == 6 ? words[5] : std::string(), &error)) return true;
-    Debug::LogError("avatar-host: #record failed: " + error);
+    const auto recorded = record(words[1], *w, *h, *n, words.size() == 6 ? words[5] : std::string());
+    if (recorded) return true;
+    Debug::LogError("avatar-host: #record failed: " + recorded.error());
     return false;
   }
   if (name == "#camera" && (words.size() == 6 || words.size() == 7)) {
@@ -183,13 +183,14 @@ bool ScriptRunner::Directive(std::string_view line) {
     return true;
   }
   if (name == "#film" && (words.size() == 2 || words.size() == 3) && words[1] == "end") {
-    std::string error;
-    if (filmEnd && filmEnd(&error)) {
-      if (words.size() == 2 || engine::WriteWebpContactSheet(filmPath_, words[2], &error)) return true;
-      Debug::LogError("avatar-host: #film end: the contact sheet failed: " + error);
+    const auto ended = filmEnd ? filmEnd() : engine::Result<void>(engine::Fail("no film running"));
+    if (!ended) {
+      Debug::LogError("avatar-host: #film end failed: " + ended.error());
       return false;
     }
-    Debug::LogError("avatar-host: #film end failed: " + (filmEnd ? error : std::string("no film running")));
+    std::string error;
+    if (words.size() == 2 || engine::WriteWebpContactSheet(filmPath_, words[2], &error)) return true;
+    Debug::LogError("avatar-host: #film end: the contact sheet failed: " + error);
     return false;
   }
   if (name == "#film" && (words.size() == 4 || words.size() == 5)) {
@@ -200,13 +201,14 @@ bool ScriptRunner::Directive(std::string_view line) {
       Debug::LogError("avatar-host: #film needs PATH WIDTH HEIGHT [EVERY], or end");
       return false;
     }
-    std::string error;
-    if (filmStart && filmStart(words[1], *w, *h, *every, &error)) {
-      filmPath_ = words[1];
-      return true;
+    const auto started =
+        filmStart ? filmStart(words[1], *w, *h, *every) : engine::Result<void>(engine::Fail("this build cannot film"));
+    if (!started) {
+      Debug::LogError("avatar-host: #film failed: " + started.error());
+      return false;
     }
-    Debug::LogError("avatar-host: #film failed: " + (filmStart ? error : std::string("this build cannot film")));
-    return false;
+    filmPath_ = words[1];
+    return true;
   }
   Debug::LogError("avatar-host: unknown directive: " + LogText::Quoted(line));
   return false;

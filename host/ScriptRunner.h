@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Result.h"
 #include "engine/messaging/HostBridge.h"
 #include "engine/time/Player.h"
 
@@ -57,14 +58,14 @@ class ScriptRunner {
   std::function<void(double seconds)> waitForActivity;  // called each frame while downloads run
   std::function<bool()> downloadsInFlight;
   std::function<void()> beforeFrame, afterFrame;  // around each frame (posted calls, VMC sending)
-  std::function<bool(const std::string& path, int width, int height, std::string* error)> render;
-  std::function<bool(const std::string& path, int width, int height, int frames, const std::string& sheet,
-                     std::string* error)>
+  std::function<engine::Result<void>(const std::string& path, int width, int height)> render;
+  std::function<engine::Result<void>(const std::string& path, int width, int height, int frames,
+                                     const std::string& sheet)>
       record;
-  // #film: start (path, size, every), a frame ran, end. Each returns false with `error` on failure.
-  std::function<bool(const std::string& path, int width, int height, int every, std::string* error)> filmStart;
+  // #film: start (path, size, every), a frame ran, end. Start and end fail with the reason.
+  std::function<engine::Result<void>(const std::string& path, int width, int height, int every)> filmStart;
   std::function<void()> filmFrame;
-  std::function<bool(std::string* error)> filmEnd;
+  std::function<engine::Result<void>()> filmEnd;
   bool realtime = false;
   float frameTime = 1.0f / 60.0f;
 

@@ -9,16 +9,16 @@ VmcLink::Options VmcLink::FromSettings() {
   return {s.vmcInPort, s.vmcInAddress, s.vmcOutTarget, s.vmcOutRate};
 }
 
-bool VmcLink::Start(const Options& options, PostQueue& queue, AvatarSceneManager& manager, std::string* error) {
+engine::Result<void> VmcLink::Start(const Options& options, PostQueue& queue, AvatarSceneManager& manager) {
   if (options.inPort != 0) {
     receiver_ = std::make_unique<VmcReceiver>(queue);
-    if (!receiver_->Start(options.inAddress, options.inPort, error)) return false;
+    if (auto started = receiver_->Start(options.inAddress, options.inPort); !started) return started;
   }
   if (!options.outTarget.empty()) {
     sender_ = std::make_unique<VmcSender>();
-    if (!sender_->Start(options.outTarget, options.outRate, manager, error)) return false;
+    if (auto started = sender_->Start(options.outTarget, options.outRate, manager); !started) return started;
   }
-  return true;
+  return {};
 }
 
 void VmcLink::AfterFrame() {

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Result.h"
 #include "host/vmc/VmcReceiver.h"
 #include "host/vmc/VmcSender.h"
 
@@ -22,8 +23,8 @@ class VmcLink {
   // The options the process settings give.
   static Options FromSettings();
 
-  // Starts what the options ask for; false with `error` set when a part cannot start.
-  bool Start(const Options& options, PostQueue& queue, AvatarSceneManager& manager, std::string* error);
+  // Starts what the options ask for; fails with the reason when a part cannot start.
+  engine::Result<void> Start(const Options& options, PostQueue& queue, AvatarSceneManager& manager);
   // On the scene's thread after each frame: sends the avatar, reports dropped packets.
   void AfterFrame();
   VmcReceiver* receiver() const { return receiver_.get(); }

@@ -65,11 +65,10 @@ VmcReceiver::VmcReceiver(PostQueue& queue) : queue_(queue) {}
 
 VmcReceiver::~VmcReceiver() { Stop(); }
 
-bool VmcReceiver::Start(const std::string& address, int port, std::string* error) {
+engine::Result<void> VmcReceiver::Start(const std::string& address, int port) {
   Stop();
   if (port < 0 || port > 65535) {
-    if (error) *error = "VmcReceiver: port out of range: " + std::to_string(port);
-    return false;
+    return engine::Fail("VmcReceiver: port out of range: " + std::to_string(port));
   }
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -78,8 +77,7 @@ bool VmcReceiver::Start(const std::string& address, int port, std::string* error
   addrinfo* found = nullptr;
   const std::string service = std::to_string(port);
   if (getaddrinfo(address.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
-    if (error) *error = "VmcReceiver: not a numeric IP address: \"" + address + "\"";
-    return false;
+    return engine::Fail("VmcReceiver: not a numeric IP address: \"" + address + "\"");
   }
   socket_ = ::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
   const bool bound = socket_ >= 0 && ::bind(socket_, found->ai_addr, found->ai_addrlen) == 0;
@@ -92,14 +90,14 @@ bool VmcReceiver::Start(const std::string& address, int port, std::string* error
   }
   freeaddrinfo(found);
   if (!bound) {
-    if (error) *error = "VmcReceiver: cannot listen on " + address + ":" + service + ": " + std::strerror(errno);
+    std::string why = "VmcReceiver: cannot listen on " + address + ":" + service + ": " + std::strerror(errno);
     if (socket_ >= 0) ::close(socket_);
     socket_ = -1;
-    return false;
+    return engine::Fail(std::move(why));
   }
   stop_ = false;
   thread_ = std::thread([this] { Run(); });
-  return true;
+  return {};
 }
 
 void VmcReceiver::Stop() {

@@ -8,6 +8,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "engine/core/Result.h"
 #include "host/vmc/VmcBlendMap.h"
 
 namespace avs {
@@ -34,7 +35,7 @@ class VmcReceiver {
 
   // Binds address:port (port 0 picks a free one) and starts the thread. False with `error` set when
   // the address does not parse or the port cannot be bound.
-  bool Start(const std::string& address, int port, std::string* error);
+  engine::Result<void> Start(const std::string& address, int port);
   void Stop();
   int port() const { return port_; }
 

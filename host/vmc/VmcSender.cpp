@@ -41,18 +41,16 @@ VmcSender::~VmcSender() {
   if (address_) lo_address_free(address_);
 }
 
-bool VmcSender::Start(const std::string& target, double rate, AvatarSceneManager& manager, std::string* error) {
+engine::Result<void> VmcSender::Start(const std::string& target, double rate, AvatarSceneManager& manager) {
   const size_t colon = target.rfind(':');
   const auto port = colon == std::string::npos ? std::nullopt : engine::text::ParseInt(target.substr(colon + 1));
   if (colon == 0 || !port || *port <= 0 || *port > 65535 || !(rate > 0)) {
-    if (error) *error = "VmcSender: expected host:port and a positive rate, got \"" + target + "\"";
-    return false;
+    return engine::Fail("VmcSender: expected host:port and a positive rate, got \"" + target + "\"");
   }
   if (address_) lo_address_free(address_);
   address_ = lo_address_new(target.substr(0, colon).c_str(), std::to_string(*port).c_str());
   if (!address_) {
-    if (error) *error = "VmcSender: cannot use the address \"" + target + "\"";
-    return false;
+    return engine::Fail("VmcSender: cannot use the address \"" + target + "\"");
   }
   manager_ = &manager;
   period_ = 1.0 / rate;
@@ -69,7 +67,7 @@ bool VmcSender::Start(const std::string& target, double rate, AvatarSceneManager
       else if (m.key == "x") std::fill(std::begin(vowels_), std::end(vowels_), 0.0f);
     }));
   }
-  return true;
+  return {};
 }
 
 void VmcSender::Frame() {

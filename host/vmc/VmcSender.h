@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "engine/core/Result.h"
 #include "engine/core/Transform.h"
 #include "engine/rx/Subscription.h"
 
@@ -30,7 +31,7 @@ class VmcSender {
   VmcSender& operator=(const VmcSender&) = delete;
 
   // `target` is "host:port". False with `error` set when it does not parse.
-  bool Start(const std::string& target, double rate, AvatarSceneManager& manager, std::string* error);
+  engine::Result<void> Start(const std::string& target, double rate, AvatarSceneManager& manager);
   // After each frame: sends when the rate allows.
   void Frame();
   uint64_t sent() const { return sent_; }

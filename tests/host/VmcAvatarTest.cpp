@@ -88,8 +88,8 @@ int FreeLoopbackPort() {
 
 TEST_F(VmcAvatarTest, OscsendTurnsTheHeadAndOpensTheMouth) {
   avs::VmcReceiver receiver(queue);
-  std::string error;
-  ASSERT_TRUE(receiver.Start("127.0.0.1", 0, &error)) << error;
+  auto started = receiver.Start("127.0.0.1", 0);
+  ASSERT_TRUE(started) << started.error();
   Call("SetTrackerActive", "true");
   HostFrames(10);
   const float mouthBefore = FaceWeights();
@@ -131,8 +131,8 @@ TEST_F(VmcAvatarTest, OscdumpReceivesTheAvatarsBonesAndBlendValuesAtTheSetRate) 
   posix_spawn_file_actions_destroy(&actions);
 
   sender = std::make_unique<avs::VmcSender>();
-  std::string error;
-  ASSERT_TRUE(sender->Start("127.0.0.1:" + portText, 30, manager, &error)) << error;
+  auto started = sender->Start("127.0.0.1:" + portText, 30, manager);
+  ASSERT_TRUE(started) << started.error();
   Call("SetMouthWeight_A", "0.5");
   Call("SetEyeSync", "0.25,1");
   // oscdump needs a moment to listen; UDP sent before that is lost, so frames run until it prints.

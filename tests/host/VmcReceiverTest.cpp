@@ -27,8 +27,8 @@ namespace {
 class VmcReceiverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(receiver.Start("127.0.0.1", 0, &error)) << error;
+    auto started = receiver.Start("127.0.0.1", 0);
+    ASSERT_TRUE(started) << started.error();
     port = std::to_string(receiver.port());
   }
 
@@ -208,12 +208,14 @@ TEST_F(VmcReceiverTest, JunkDatagramsAreDroppedAndCountedAndTheNextMessageStillW
 TEST(VmcReceiver, RefusesAddressesItCannotListenOn) {
   avs::PostQueue queue;
   avs::VmcReceiver receiver(queue);
-  std::string error;
-  EXPECT_FALSE(receiver.Start("not-an-address", 0, &error));
-  EXPECT_NE(error.find("not a numeric IP address"), std::string::npos);
-  EXPECT_FALSE(receiver.Start("127.0.0.1", 70000, &error));
-  ASSERT_TRUE(receiver.Start("127.0.0.1", 0, &error)) << error;
+  auto named = receiver.Start("not-an-address", 0);
+  EXPECT_FALSE(named);
+  EXPECT_NE(named.error().find("not a numeric IP address"), std::string::npos);
+  EXPECT_FALSE(receiver.Start("127.0.0.1", 70000));
+  auto started = receiver.Start("127.0.0.1", 0);
+  ASSERT_TRUE(started) << started.error();
   avs::VmcReceiver second(queue);
-  EXPECT_FALSE(second.Start("127.0.0.1", receiver.port(), &error));  // the port is taken
-  EXPECT_NE(error.find("cannot listen"), std::string::npos);
+  auto taken = second.Start("127.0.0.1", receiver.port());  // the port is taken
+  EXPECT_FALSE(taken);
+  EXPECT_NE(taken.error().find("cannot listen"), std::string::npos);
 }
