@@ -4,22 +4,19 @@
 
 namespace avs {
 
-bool AssetLoaderInitializer::Parse(std::string_view command, AssetLoaderInitializer& out, std::string* error) {
+engine::Result<AssetLoaderInitializer> AssetLoaderInitializer::Parse(std::string_view command) {
   const auto fields = engine::text::Split(command, ',');
+  if (fields.size() == 2)
+    return engine::Fail("InitAssetBundle needs a base URL alone, or base URL, common bundle and common asset");
+  AssetLoaderInitializer out;
   if (fields.size() == 1) {
     out.url = std::string(command);
-    out.commonBundle = "common";
-    out.commonAsset = "AvatarCommonAsset.prefab";
-    return true;
-  }
-  if (fields.size() == 2) {
-    if (error) *error = "InitAssetBundle needs a base URL alone, or base URL, common bundle and common asset";
-    return false;
+    return out;
   }
   out.url = fields[0];
   out.commonBundle = fields[1];
   out.commonAsset = fields[2];
-  return true;
+  return out;
 }
 
 }  // namespace avs

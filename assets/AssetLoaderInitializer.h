@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/Result.h"
+
 namespace avs {
 
 class AvatarCommonAsset;
@@ -16,9 +18,9 @@ struct AssetLoaderInitializer {
   std::function<void(AvatarCommonAsset&)> onComplete;
   std::function<void(const std::string&)> onError;
 
-  // "URL" alone, or "URL,bundle,asset" (further fields ignored). Two fields name no common asset:
-  // false with `error` set.
-  static bool Parse(std::string_view command, AssetLoaderInitializer& out, std::string* error);
+  // "URL" alone, or "URL,bundle,asset" (further fields ignored). Two fields name no common asset and
+  // fail.
+  static engine::Result<AssetLoaderInitializer> Parse(std::string_view command);
 };
 
 }  // namespace avs

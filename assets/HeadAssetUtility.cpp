@@ -16,10 +16,9 @@ std::string Pad(int value, int digits) {
 
 std::string UpToDot(const std::string& piece) { return piece.substr(0, piece.find('.')); }
 
-std::optional<int> Number(const std::string& piece, const std::string& asset, std::string* error) {
-  auto n = engine::text::ParseInt(piece);
-  if (!n && error) *error = "HeadAssetUtility: \"" + asset + "\": \"" + piece + "\" is not a number";
-  return n;
+engine::Result<int> Number(const std::string& piece, const std::string& asset) {
+  if (auto n = engine::text::ParseInt(piece)) return *n;
+  return engine::Fail("HeadAssetUtility: \"" + asset + "\": \"" + piece + "\" is not a number");
 }
 
 std::vector<std::string> WithOptions(std::vector<std::string> head, const std::vector<std::string>& fields) {
@@ -29,23 +28,20 @@ std::vector<std::string> WithOptions(std::vector<std::string> head, const std::v
 
 }  // namespace
 
-std::optional<std::vector<std::string>> HeadAssetUtility::CommandConvert(const std::vector<std::string>& fields,
-                                                                          std::string* error) {
+engine::Result<std::vector<std::string>> HeadAssetUtility::CommandConvert(const std::vector<std::string>& fields) {
   if (fields.size() < 3) return fields;
   const std::string& asset = fields[2];
   const auto pieces = engine::text::Split(asset, '_');
   switch (PartsTypeUtil::GetPartsType(fields[0])) {
     case PartsType::Tops:
     case PartsType::Bottoms: {
-      if (pieces.size() < 4) {
-        if (error) *error = "HeadAssetUtility: \"" + asset + "\" has fewer than four \"_\"-pieces";
-        return std::nullopt;
-      }
+      if (pieces.size() < 4)
+        return engine::Fail("HeadAssetUtility: \"" + asset + "\" has fewer than four \"_\"-pieces");
       const std::string& g = pieces[1];
-      auto n = Number(pieces[2], asset, error);
-      if (!n) return std::nullopt;
-      auto v = Number(UpToDot(pieces[3]), asset, error);
-      if (!v) return std::nullopt;
+      auto n = Number(pieces[2], asset);
+      if (!n) return engine::Fail(n.error());
+      auto v = Number(UpToDot(pieces[3]), asset);
+      if (!v) return engine::Fail(v.error());
       int mapped;
       if (g == "f") {
         if (*n == 1) mapped = 2;
@@ -60,17 +56,17 @@ std::optional<std::vector<std::string>> HeadAssetUtility::CommandConvert(const s
     }
     case PartsType::Mouth: {
       if (pieces.size() != 4) return fields;
-      auto v = Number(UpToDot(pieces[3]), asset, error);
-      if (!v) return std::nullopt;
+      auto v = Number(UpToDot(pieces[3]), asset);
+      if (!v) return engine::Fail(v.error());
       const std::string name = pieces[0] + "_" + pieces[1] + "_" + Pad(*v, 4);
       return WithOptions({fields[0], name, name + ".prefab"}, fields);
     }
     case PartsType::Eye: {
       if (pieces.size() != 5) return fields;
-      auto n = Number(pieces[3], asset, error);
-      if (!n) return std::nullopt;
-      auto v = Number(UpToDot(pieces[4]), asset, error);
-      if (!v) return std::nullopt;
+      auto n = Number(pieces[3], asset);
+      if (!n) return engine::Fail(n.error());
+      auto v = Number(UpToDot(pieces[4]), asset);
+      if (!v) return engine::Fail(v.error());
       const std::string bundle = pieces[0] + "_" + pieces[1] + "_" + Pad(*n, 4);
       return WithOptions({fields[0], bundle, bundle + "_" + Pad(*v, 2) + ".prefab"}, fields);
     }

@@ -1,7 +1,8 @@
 #pragma once
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/core/Result.h"
 
 namespace avs {
 
@@ -9,10 +10,9 @@ namespace avs {
 class HeadAssetUtility {
  public:
   // `fields`: header word, bundle, asset, options... (at least three). Returns the fields to load;
-  // absent when a tops/bottoms/mouth/eye asset name cannot be read (its numbers are not decimal, or
+  // fails when a tops/bottoms/mouth/eye asset name cannot be read (its numbers are not decimal, or
   // a tops/bottoms name has fewer than four "_"-pieces).
-  static std::optional<std::vector<std::string>> CommandConvert(const std::vector<std::string>& fields,
-                                                                 std::string* error = nullptr);
+  static engine::Result<std::vector<std::string>> CommandConvert(const std::vector<std::string>& fields);
 };
 
 }  // namespace avs

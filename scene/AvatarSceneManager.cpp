@@ -178,12 +178,12 @@ namespace avs {
 
 void AvatarSceneManager::InitAssetBundle(std::string_view command) {
   const std::string args(command);
-  AssetLoaderInitializer init;
-  std::string error;
-  if (!AssetLoaderInitializer::Parse(command, init, &error)) {
-    Send(Error("InitAssetBundle", args, error));
+  auto parsed = AssetLoaderInitializer::Parse(command);
+  if (!parsed) {
+    Send(Error("InitAssetBundle", args, parsed.error()));
     return;
   }
+  AssetLoaderInitializer& init = *parsed;
   engine::Ref<AvatarSceneManager> self(this);
   init.onStart = [self] {
     if (self) self->ClearCommon();

@@ -63,14 +63,13 @@ engine::Result<AvatarUpdateCommand> AvatarUpdateController::ParseCommand(std::st
     for (const auto& piece : pieces) {
       const auto fields = Split(piece, ',');
       if (fields.size() < 3) continue;  // host tags such as "sign#..." travel back in args only
-      std::string why;
-      auto converted = HeadAssetUtility::CommandConvert(fields, &why);
+      auto converted = HeadAssetUtility::CommandConvert(fields);
       if (!converted) {
         for (const auto& p : parts) OrderableLoaderManager::Instance().Release(p.order);
         c.parts.reset();
         c.ReleaseTickets();
-        engine::Debug::LogError("AvatarUpdateController: " + why);
-        return engine::Fail(why);
+        engine::Debug::LogError("AvatarUpdateController: " + converted.error());
+        return engine::Fail(converted.error());
       }
       AvatarUpdateCommand::Parts part;
       part.header = (*converted)[0];

@@ -32,16 +32,23 @@ TEST(HeadAssetUtility, RewritesLegacyElementsAndKeepsCurrentOnes) {
 }
 
 TEST(HeadAssetUtility, UnreadableLegacyNamesFail) {
-  const Fields bad[] = {
-      {"Tops", "tops_f", "tops_f_0001.prefab"},        // three pieces
-      {"Bottoms", "b", "bottoms_f_00x1_01.prefab"},     // number not decimal
-      {"Mouth", "m", "mouth_f_0001_zz.prefab"},
-      {"Eye", "e", "eye_f_0001_aa_01.prefab"},
-  };
-  for (const auto& fields : bad) {
+  const struct {
+    Fields fields;
     std::string error;
-    EXPECT_FALSE(HeadAssetUtility::CommandConvert(fields, &error)) << fields[2];
-    EXPECT_FALSE(error.empty());
+  } bad[] = {
+      {{"Tops", "tops_f", "tops_f_0001.prefab"},
+       "HeadAssetUtility: \"tops_f_0001.prefab\" has fewer than four \"_\"-pieces"},
+      {{"Bottoms", "b", "bottoms_f_00x1_01.prefab"},
+       "HeadAssetUtility: \"bottoms_f_00x1_01.prefab\": \"00x1\" is not a number"},
+      {{"Mouth", "m", "mouth_f_0001_zz.prefab"},
+       "HeadAssetUtility: \"mouth_f_0001_zz.prefab\": \"zz\" is not a number"},
+      {{"Eye", "e", "eye_f_0001_aa_01.prefab"},
+       "HeadAssetUtility: \"eye_f_0001_aa_01.prefab\": \"aa\" is not a number"},
+  };
+  for (const auto& c : bad) {
+    auto converted = HeadAssetUtility::CommandConvert(c.fields);
+    EXPECT_FALSE(converted) << c.fields[2];
+    EXPECT_EQ(converted.error(), c.error);
   }
 }
 
@@ -60,15 +67,17 @@ TEST(PartsAssetData, LowerCasesNamesAndOptions) {
 }
 
 TEST(AssetLoaderInitializer, ParsesOneOrThreeFields) {
-  AssetLoaderInitializer init;
-  ASSERT_TRUE(AssetLoaderInitializer::Parse("http://127.0.0.1:8000/Android", init, nullptr));
-  EXPECT_EQ(init.commonBundle, "common");
-  EXPECT_EQ(init.commonAsset, "AvatarCommonAsset.prefab");
-  ASSERT_TRUE(AssetLoaderInitializer::Parse("file:///c/Android,base,Base.prefab,extra", init, nullptr));
-  EXPECT_EQ(init.url, "file:///c/Android");
-  EXPECT_EQ(init.commonBundle, "base");
-  EXPECT_EQ(init.commonAsset, "Base.prefab");
-  std::string error;
-  EXPECT_FALSE(AssetLoaderInitializer::Parse("http://x/Android,common", init, &error));
-  EXPECT_FALSE(error.empty());
+  auto alone = AssetLoaderInitializer::Parse("http://127.0.0.1:8000/Android");
+  ASSERT_TRUE(alone);
+  EXPECT_EQ(alone->url, "http://127.0.0.1:8000/Android");
+  EXPECT_EQ(alone->commonBundle, "common");
+  EXPECT_EQ(alone->commonAsset, "AvatarCommonAsset.prefab");
+  auto three = AssetLoaderInitializer::Parse("file:///c/Android,base,Base.prefab,extra");
+  ASSERT_TRUE(three);
+  EXPECT_EQ(three->url, "file:///c/Android");
+  EXPECT_EQ(three->commonBundle, "base");
+  EXPECT_EQ(three->commonAsset, "Base.prefab");
+  auto two = AssetLoaderInitializer::Parse("http://x/Android,common");
+  EXPECT_FALSE(two);
+  EXPECT_EQ(two.error(), "InitAssetBundle needs a base URL alone, or base URL, common bundle and common asset");
 }
