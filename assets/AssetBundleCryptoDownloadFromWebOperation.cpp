@@ -8,48 +8,46 @@ namespace avs {
 
 AssetBundleCryptoDownloadFromWebOperation::Decrypted AssetBundleCryptoDownloadFromWebOperation::DecryptWithKey(
     std::string_view bundleName, std::vector<uint8_t> downloaded, std::string_view key) {
-  Decrypted result;
-  if (AssetCryptoUtility::ValidateBundleFile(downloaded)) {
-    result.bytes = std::move(downloaded);
-    return result;
-  }
-  std::string fault = AssetCryptoUtility::DecryptInPlace(downloaded, key);
-  if (fault.empty() && !AssetCryptoUtility::ValidateBundleFile(downloaded)) fault = std::to_string(downloaded.size());
-  if (!fault.empty()) {
-    // Bytes known not to be a bundle are not handed on to the loader.
-    result.error = "Invalid bundle: " + std::string(bundleName) + ", " + fault;
-    return result;
-  }
-  result.bytes = std::move(downloaded);
-  return result;
+  if (AssetCryptoUtility::ValidateBundleFile(downloaded)) return downloaded;
+  std::string fault;
+  if (auto decrypted = AssetCryptoUtility::DecryptInPlace(downloaded, key); !decrypted)
+    fault = decrypted.error();
+  else if (!AssetCryptoUtility::ValidateBundleFile(downloaded))
+    fault = std::to_string(downloaded.size());
+  // Bytes known not to be a bundle are not handed on to the loader.
+  if (!fault.empty()) return engine::Fail("Invalid bundle: " + std::string(bundleName) + ", " + fault);
+  return downloaded;
 }
 
 AssetBundleCryptoDownloadFromWebOperation::Decrypted AssetBundleCryptoDownloadFromWebOperation::DecryptDownloaded(
     std::string_view bundleName, std::vector<uint8_t> downloaded) {
   Decrypted result = DecryptWithKey(bundleName, std::move(downloaded), AssetCryptoUtility::BundlePasswordKey());
-  if (!result.ok()) engine::Debug::LogError(result.error);
+  if (!result) engine::Debug::LogError(result.error());
   return result;
 }
 
 bool AssetBundleCryptoDownloadFromWebOperation::DecryptDownloaded(std::string_view bundleName,
                                                                   std::vector<uint8_t>& bytes, std::string& error) {
   Decrypted plain = DecryptDownloaded(bundleName, std::move(bytes));
-  bytes = std::move(plain.bytes);
-  error = std::move(plain.error);
-  return error.empty();
+  if (!plain) {
+    bytes.clear();
+    error = plain.error();
+    return false;
+  }
+  bytes = std::move(*plain);
+  error.clear();
+  return true;
 }
 
 AssetBundleCryptoDownloadFromWebOperation::Loaded AssetBundleCryptoDownloadFromWebOperation::LoadDownloaded(
     std::string_view bundleName, std::vector<uint8_t> downloaded) {
-  Loaded result;
   Decrypted plain = DecryptDownloaded(bundleName, std::move(downloaded));
-  if (!plain.ok()) {
-    result.error = std::move(plain.error);
-    return result;
-  }
-  result.bundle = engine::AssetBundle::Open(std::string(bundleName), std::move(plain.bytes), &result.error);
-  if (!result.bundle && result.error.empty()) result.error = "bundle did not open: " + std::string(bundleName);
-  return result;
+  if (!plain) return engine::Fail(plain.error());
+  std::string error;
+  std::shared_ptr<const engine::AssetBundle> bundle =
+      engine::AssetBundle::Open(std::string(bundleName), std::move(*plain), &error);
+  if (!bundle) return engine::Fail(error.empty() ? "bundle did not open: " + std::string(bundleName) : error);
+  return bundle;
 }
 
 }  // namespace avs

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Result.h"
+
 namespace engine {
 class AssetBundle;
 }
@@ -16,22 +18,15 @@ namespace avs {
 // driven by the asset-bundle manager; this type holds what happens once the bytes have arrived.
 class AssetBundleCryptoDownloadFromWebOperation {
  public:
-  struct Decrypted {
-    std::vector<uint8_t> bytes;  // the plain bundle container
-    std::string error;           // empty on success
-    bool ok() const { return error.empty(); }
-  };
-  struct Loaded {
-    std::shared_ptr<const engine::AssetBundle> bundle;
-    std::string error;
-    bool ok() const { return error.empty(); }
-  };
+  // The plain bundle container bytes.
+  using Decrypted = engine::Result<std::vector<uint8_t>>;
+  using Loaded = engine::Result<std::shared_ptr<const engine::AssetBundle>>;
 
   // The plain container of a downloaded protected bundle. Bytes that already are a plain container
   // (the server sent the bundle unencrypted) are returned as they are; otherwise they are decrypted
   // in place under the bundle password setting. When they do not decrypt, or the result is not a
-  // container, the error "Invalid bundle: {name}, {decrypted length or reason}" is logged and
-  // returned, and no bytes are.
+  // container, it fails with "Invalid bundle: {name}, {decrypted length or reason}", which is also
+  // logged.
   static Decrypted DecryptDownloaded(std::string_view bundleName, std::vector<uint8_t> downloaded);
   // Same, replacing `bytes` by the plain container; false with `error` set (and `bytes` emptied)
   // otherwise. Fits AssetBundleManager::ProtectedBundles::decrypt.
@@ -39,7 +34,8 @@ class AssetBundleCryptoDownloadFromWebOperation {
   // DecryptDownloaded with the key given and without the log line: safe on a worker thread (the
   // caller logs the error). Fits AssetBundleManager::ProtectedBundles::decryptor.
   static Decrypted DecryptWithKey(std::string_view bundleName, std::vector<uint8_t> downloaded, std::string_view key);
-  // DecryptDownloaded, then the container opened in memory (its error text when it does not open).
+  // DecryptDownloaded, then the container opened in memory (failing with its error text when it does
+  // not open).
   static Loaded LoadDownloaded(std::string_view bundleName, std::vector<uint8_t> downloaded);
 };
 

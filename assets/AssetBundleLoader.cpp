@@ -25,11 +25,11 @@ engine::AssetBundleManager::ProtectedBundles CryptoRoute() {
   route.isProtected = [](std::string_view name) { return AssetCryptoUtility::ShouldBeEncrypted(name); };
   route.decrypt = [](std::string_view name, std::vector<uint8_t>& bytes, std::string& error) {
     auto result = AssetBundleCryptoDownloadFromWebOperation::DecryptDownloaded(name, std::move(bytes));
-    if (!result.ok()) {
-      error = result.error;
+    if (!result) {
+      error = result.error();
       return false;
     }
-    bytes = std::move(result.bytes);
+    bytes = std::move(*result);
     return true;
   };
   // The key is read here, on the engine thread; the decryption itself runs on a worker.
@@ -37,9 +37,13 @@ engine::AssetBundleManager::ProtectedBundles CryptoRoute() {
     return [name = std::string(name), key = AssetCryptoUtility::BundlePasswordKey()](std::vector<uint8_t>& bytes,
                                                                                       std::string& error) {
       auto result = AssetBundleCryptoDownloadFromWebOperation::DecryptWithKey(name, std::move(bytes), key);
-      error = std::move(result.error);
-      bytes = std::move(result.bytes);
-      return error.empty();
+      if (!result) {
+        error = result.error();
+        bytes.clear();
+        return false;
+      }
+      bytes = std::move(*result);
+      return true;
     };
   };
   return route;

@@ -16,28 +16,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Fail(std::string* error, const std::string& text) { return engine::Fail(error, "AssetCryptoUtility: " + text); }
+engine::Failure Fail(const std::string& text) { return engine::Fail("AssetCryptoUtility: " + text); }
 
-bool ReadFile(const fs::path& path, std::vector<uint8_t>& out, std::string* error) {
+engine::Result<std::vector<uint8_t>> ReadFile(const fs::path& path) {
   auto bytes = engine::ReadFile(path);
-  if (!bytes) return Fail(error, bytes.error());
-  out = std::move(*bytes);
-  return true;
+  if (!bytes) return Fail(bytes.error());
+  return bytes;
 }
 
-// Produces the content for `file` through `produce` (which feeds a sink). False with `error` when
+// Produces the content for `file` through `produce` (which feeds a sink) and commits it. Fails when
 // the temporary cannot be made or anything fails; nothing is left behind then.
 template <class P>
-bool Fill(engine::AtomicFile& file, P produce, std::string* error) {
-  if (auto opened = file.Open(); !opened) return Fail(error, opened.error());
+engine::Result<void> Fill(engine::AtomicFile& file, P produce) {
+  if (auto opened = file.Open(); !opened) return Fail(opened.error());
   std::string fault = produce([&](std::span<const uint8_t> piece) { return file.Append(piece); });
-  if (!fault.empty()) return Fail(error, fault);
-  return true;
-}
-
-bool Commit(engine::AtomicFile& file, std::string* error) {
-  auto committed = file.Commit();
-  return committed || Fail(error, committed.error());
+  if (!fault.empty()) return Fail(fault);
+  if (auto committed = file.Commit(); !committed) return Fail(committed.error());
+  return {};
 }
 
 }  // namespace
@@ -75,49 +70,51 @@ engine::Crypto::Result AssetCryptoUtility::Decrypt(std::span<const uint8_t> encr
   return engine::Crypto::Decrypt(encrypted, CipherPassword(pwKey));
 }
 
-std::string AssetCryptoUtility::DecryptInPlace(std::vector<uint8_t>& buffer, std::string_view pwKey) {
-  return engine::Crypto::DecryptInPlace(buffer, CipherPassword(pwKey));
+engine::Result<void> AssetCryptoUtility::DecryptInPlace(std::vector<uint8_t>& buffer, std::string_view pwKey) {
+  std::string fault = engine::Crypto::DecryptInPlace(buffer, CipherPassword(pwKey));
+  if (!fault.empty()) return engine::Fail(std::move(fault));
+  return {};
 }
 
-bool AssetCryptoUtility::EncryptFile(const fs::path& source, const fs::path& destination, std::string_view pwKey,
-                                     std::string* error) {
-  std::vector<uint8_t> plain;
-  if (!ReadFile(source, plain, error)) return false;
+engine::Result<void> AssetCryptoUtility::EncryptFile(const fs::path& source, const fs::path& destination,
+                                                     std::string_view pwKey) {
+  auto plain = ReadFile(source);
+  if (!plain) return engine::Fail(plain.error());
   std::string password = CipherPassword(pwKey);
-  auto produce = [&](const engine::Crypto::Sink& sink) { return engine::Crypto::EncryptTo(plain, password, sink); };
+  auto produce = [&](const engine::Crypto::Sink& sink) { return engine::Crypto::EncryptTo(*plain, password, sink); };
   engine::AtomicFile file(destination);
-  return Fill(file, produce, error) && Commit(file, error);
+  return Fill(file, produce);
 }
 
-bool AssetCryptoUtility::DecryptFile(const fs::path& source, const fs::path& destination, std::string_view pwKey,
-                                     std::string* error) {
-  std::vector<uint8_t> encrypted;
-  if (!ReadFile(source, encrypted, error)) return false;
+engine::Result<void> AssetCryptoUtility::DecryptFile(const fs::path& source, const fs::path& destination,
+                                                     std::string_view pwKey) {
+  auto encrypted = ReadFile(source);
+  if (!encrypted) return engine::Fail(encrypted.error());
   std::string password = CipherPassword(pwKey);
   auto produce = [&](const engine::Crypto::Sink& sink) {
-    std::string fault = engine::Crypto::DecryptTo(encrypted, password, sink);
+    std::string fault = engine::Crypto::DecryptTo(*encrypted, password, sink);
     return fault.empty() ? fault : source.string() + ": " + fault;
   };
   engine::AtomicFile file(destination);
-  return Fill(file, produce, error) && Commit(file, error);
+  return Fill(file, produce);
 }
 
-bool AssetCryptoUtility::Move(const fs::path& sourceFileName, const fs::path& destFileName, std::string_view pwKey,
-                              std::string* error) {
-  std::vector<uint8_t> plain;
-  if (!ReadFile(sourceFileName, plain, error)) return false;
+engine::Result<void> AssetCryptoUtility::Move(const fs::path& sourceFileName, const fs::path& destFileName,
+                                              std::string_view pwKey) {
+  auto plain = ReadFile(sourceFileName);
+  if (!plain) return engine::Fail(plain.error());
   std::string password = CipherPassword(pwKey);
-  auto produce = [&](const engine::Crypto::Sink& sink) { return engine::Crypto::EncryptTo(plain, password, sink); };
+  auto produce = [&](const engine::Crypto::Sink& sink) { return engine::Crypto::EncryptTo(*plain, password, sink); };
   // The encrypted file replaces the destination before the plain source goes, so a failed write or
   // rename never loses both; moving a file onto itself just replaces it.
   std::error_code ec;
   bool inPlace = fs::equivalent(sourceFileName, destFileName, ec);
   engine::AtomicFile file(destFileName);
-  if (!Fill(file, produce, error) || !Commit(file, error)) return false;
-  if (inPlace) return true;
+  if (auto filled = Fill(file, produce); !filled) return filled;
+  if (inPlace) return {};
   fs::remove(sourceFileName, ec);
-  if (ec) return Fail(error, "cannot delete " + sourceFileName.string());
-  return true;
+  if (ec) return Fail("cannot delete " + sourceFileName.string());
+  return {};
 }
 
 }  // namespace avs

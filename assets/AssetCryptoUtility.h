@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Result.h"
 #include "engine/crypto/Crypto.h"
 
 namespace avs {
@@ -30,22 +31,21 @@ class AssetCryptoUtility {
   // Buffers: the encrypted file of `plain`, and the payload of an encrypted file.
   static engine::Crypto::Result Encrypt(std::span<const uint8_t> plain, std::string_view pwKey);
   static engine::Crypto::Result Decrypt(std::span<const uint8_t> encrypted, std::string_view pwKey);
-  // Replaces `buffer` by its payload; returns the error text, empty on success.
-  static std::string DecryptInPlace(std::vector<uint8_t>& buffer, std::string_view pwKey);
+  // Replaces `buffer` by its payload; fails with the reason when it does not decrypt.
+  static engine::Result<void> DecryptInPlace(std::vector<uint8_t>& buffer, std::string_view pwKey);
 
   // Files. The destination is written through a temporary file next to it and renamed into place, so
   // it is either complete or untouched. Decrypting holds only the encrypted file in memory.
-  static bool EncryptFile(const std::filesystem::path& source, const std::filesystem::path& destination,
-                          std::string_view pwKey, std::string* error);
-  static bool DecryptFile(const std::filesystem::path& source, const std::filesystem::path& destination,
-                          std::string_view pwKey, std::string* error);
+  static engine::Result<void> EncryptFile(const std::filesystem::path& source, const std::filesystem::path& destination,
+                                          std::string_view pwKey);
+  static engine::Result<void> DecryptFile(const std::filesystem::path& source, const std::filesystem::path& destination,
+                                          std::string_view pwKey);
 
   // Encrypts a built bundle file in place of the plain one: the encrypted bytes are written to a
-  // temporary next to `destFileName` first, then the source is deleted, then the temporary is renamed
-  // onto `destFileName` (which may be the source's own path). A failure before the rename leaves the
-  // source as it was.
-  static bool Move(const std::filesystem::path& sourceFileName, const std::filesystem::path& destFileName,
-                   std::string_view pwKey, std::string* error);
+  // temporary next to `destFileName` and renamed onto it (which may be the source's own path), then
+  // the plain source is deleted. A failed write or rename leaves the source as it was.
+  static engine::Result<void> Move(const std::filesystem::path& sourceFileName,
+                                   const std::filesystem::path& destFileName, std::string_view pwKey);
 };
 
 }  // namespace avs

@@ -229,8 +229,8 @@ BENCHMARK(BM_PeakDecryptInPlace)->Unit(benchmark::kMillisecond)->Iterations(3);
 // File to file: the payload is streamed to disk.
 void BM_PeakDecryptFileToFile(benchmark::State& state) {
   MeasurePeak(state, [](const fs::path& dir) {
-    std::string error;
-    avs::AssetCryptoUtility::DecryptFile(dir / "file.enc", dir / "file.plain", "bench-key", &error);
+    auto decrypted = avs::AssetCryptoUtility::DecryptFile(dir / "file.enc", dir / "file.plain", "bench-key");
+    benchmark::DoNotOptimize(decrypted.ok());
   });
 }
 BENCHMARK(BM_PeakDecryptFileToFile)->Unit(benchmark::kMillisecond)->Iterations(3);

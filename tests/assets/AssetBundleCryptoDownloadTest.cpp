@@ -28,16 +28,16 @@ std::vector<uint8_t> Encrypted(const std::vector<uint8_t>& plain, const std::str
 TEST(CryptoDownload, DecryptsAProtectedBundleInMemory) {
   engine::Debug::Capture log;
   auto loaded = Operation::LoadDownloaded("vrm_a_0001", Encrypted(Bundle(), "Rq4TnWb8sLkZ"));
-  ASSERT_TRUE(loaded.ok()) << loaded.error;
-  EXPECT_EQ(loaded.bundle->name(), "vrm_a_0001");
-  EXPECT_EQ(loaded.bundle->ReadText("VRM_A_0001.prefab"), "model");
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ((*loaded)->name(), "vrm_a_0001");
+  EXPECT_EQ((*loaded)->ReadText("VRM_A_0001.prefab"), "model");
   EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
 }
 
 TEST(CryptoDownload, APlainBundleIsTakenAsItIs) {
   auto plain = Operation::DecryptDownloaded("vrm_a_0001", Bundle());
-  ASSERT_TRUE(plain.ok());
-  EXPECT_EQ(plain.bytes, Bundle());
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(*plain, Bundle());
 }
 
 TEST(CryptoDownload, InPlaceFormForTheBundleManager) {
@@ -59,8 +59,8 @@ TEST(CryptoDownload, FollowsTheBundlePasswordSetting) {
   auto loaded = Operation::LoadDownloaded("vrm_a_0001", Encrypted(Bundle(), "another-secret"));
   auto withOld = Operation::LoadDownloaded("vrm_a_0001", Encrypted(Bundle(), saved));
   engine::Settings::Current().bundlePassword = saved;
-  EXPECT_TRUE(loaded.ok()) << loaded.error;
-  EXPECT_FALSE(withOld.ok());
+  EXPECT_TRUE(loaded) << loaded.error();
+  EXPECT_FALSE(withOld);
 }
 
 TEST(CryptoDownload, BadDownloadsAreInvalidBundleErrors) {
@@ -84,14 +84,13 @@ TEST(CryptoDownload, BadDownloadsAreInvalidBundleErrors) {
   for (const Case& c : cases) {
     engine::Debug::Capture log;
     auto loaded = Operation::LoadDownloaded("vrm_a_0001", c.bytes);
-    EXPECT_FALSE(loaded.ok()) << c.what;
-    EXPECT_FALSE(loaded.bundle) << c.what;
-    EXPECT_EQ(loaded.error.rfind(c.error, 0), 0u) << c.what << ": " << loaded.error;
+    EXPECT_FALSE(loaded) << c.what;
+    EXPECT_EQ(loaded.error().rfind(c.error, 0), 0u) << c.what << ": " << loaded.error();
     EXPECT_TRUE(log.ContainsError("Invalid bundle: vrm_a_0001, ")) << c.what;
     EXPECT_FALSE(log.Contains("Rq4TnWb8sLkZ")) << "secrets are never logged";
   }
   // A container that decrypts with the right signature but a broken table fails when it is opened.
   auto loaded = Operation::LoadDownloaded("vrm_a_0001", Encrypted(damagedTable, "Rq4TnWb8sLkZ"));
-  EXPECT_FALSE(loaded.ok());
-  EXPECT_NE(loaded.error.find("entry count"), std::string::npos) << loaded.error;
+  EXPECT_FALSE(loaded);
+  EXPECT_NE(loaded.error().find("entry count"), std::string::npos) << loaded.error();
 }

@@ -69,10 +69,11 @@ TEST(AssetCryptoUtility, UsesTheBundlePasswordSetting) {
 TEST_F(AssetCryptoFiles, EncryptAndDecryptFiles) {
   auto bundle = Bundle();
   Write(Path("plain"), bundle);
-  std::string error;
-  ASSERT_TRUE(AssetCryptoUtility::EncryptFile(Path("plain"), Path("enc"), Key(), &error)) << error;
+  auto encrypted = AssetCryptoUtility::EncryptFile(Path("plain"), Path("enc"), Key());
+  ASSERT_TRUE(encrypted) << encrypted.error();
   EXPECT_EQ(Read(Path("enc")), AssetCryptoUtility::Encrypt(bundle, Key()).bytes);
-  ASSERT_TRUE(AssetCryptoUtility::DecryptFile(Path("enc"), Path("back"), Key(), &error)) << error;
+  auto decrypted = AssetCryptoUtility::DecryptFile(Path("enc"), Path("back"), Key());
+  ASSERT_TRUE(decrypted) << decrypted.error();
   EXPECT_EQ(Read(Path("back")), bundle);
   EXPECT_FALSE(fs::exists(Path("back.tmp")));
 
@@ -80,25 +81,28 @@ TEST_F(AssetCryptoFiles, EncryptAndDecryptFiles) {
   auto damaged = Read(Path("enc"));
   damaged.resize(damaged.size() - 16);
   Write(Path("damaged"), damaged);
-  EXPECT_FALSE(AssetCryptoUtility::DecryptFile(Path("damaged"), Path("back"), Key(), &error));
-  EXPECT_NE(error.find("does not fit"), std::string::npos) << error;
+  auto damagedFile = AssetCryptoUtility::DecryptFile(Path("damaged"), Path("back"), Key());
+  EXPECT_FALSE(damagedFile);
+  EXPECT_NE(damagedFile.error().find("does not fit"), std::string::npos) << damagedFile.error();
   EXPECT_EQ(Read(Path("back")), bundle);
   EXPECT_FALSE(fs::exists(Path("back.tmp")));
-  EXPECT_FALSE(AssetCryptoUtility::DecryptFile(Path("missing"), Path("back"), Key(), &error));
-  EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
+  auto missing = AssetCryptoUtility::DecryptFile(Path("missing"), Path("back"), Key());
+  EXPECT_FALSE(missing);
+  EXPECT_NE(missing.error().find("cannot read"), std::string::npos) << missing.error();
 }
 
 TEST_F(AssetCryptoFiles, MoveReplacesThePlainFile) {
   auto bundle = Bundle();
   Write(Path("vrm_a_0001"), bundle);
-  std::string error;
-  ASSERT_TRUE(AssetCryptoUtility::Move(Path("vrm_a_0001"), Path("out"), Key(), &error)) << error;
+  auto moved = AssetCryptoUtility::Move(Path("vrm_a_0001"), Path("out"), Key());
+  ASSERT_TRUE(moved) << moved.error();
   EXPECT_FALSE(fs::exists(Path("vrm_a_0001")));
   EXPECT_EQ(AssetCryptoUtility::Decrypt(Read(Path("out")), Key()).bytes, bundle);
 
   // In place: source and destination are the same path.
   Write(Path("same"), bundle);
-  ASSERT_TRUE(AssetCryptoUtility::Move(Path("same"), Path("same"), Key(), &error)) << error;
+  auto inPlace = AssetCryptoUtility::Move(Path("same"), Path("same"), Key());
+  ASSERT_TRUE(inPlace) << inPlace.error();
   EXPECT_EQ(AssetCryptoUtility::Decrypt(Read(Path("same")), Key()).bytes, bundle);
   EXPECT_FALSE(fs::exists(Path("same.tmp")));
 }
@@ -106,14 +110,14 @@ TEST_F(AssetCryptoFiles, MoveReplacesThePlainFile) {
 TEST_F(AssetCryptoFiles, FailedMoveKeepsTheSource) {
   auto bundle = Bundle();
   Write(Path("source"), bundle);
-  std::string error;
   // The destination's folder does not exist, so nothing can be written there.
-  EXPECT_FALSE(AssetCryptoUtility::Move(Path("source"), Path("no/such/folder/out"), Key(), &error));
-  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+  auto noFolder = AssetCryptoUtility::Move(Path("source"), Path("no/such/folder/out"), Key());
+  EXPECT_FALSE(noFolder);
+  EXPECT_NE(noFolder.error().find("cannot write"), std::string::npos) << noFolder.error();
   EXPECT_EQ(Read(Path("source")), bundle);
   // A folder in the destination's place cannot be replaced.
   fs::create_directories(Path("folder"));
-  EXPECT_FALSE(AssetCryptoUtility::Move(Path("source"), Path("folder"), Key(), &error));
+  EXPECT_FALSE(AssetCryptoUtility::Move(Path("source"), Path("folder"), Key()));
   EXPECT_EQ(Read(Path("source")), bundle);
   EXPECT_FALSE(fs::exists(Path("folder.tmp")));
   EXPECT_FALSE(fs::exists(Path("no/such/folder/out.tmp")));

@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error = engine::Crypto::DecryptInPlace(inPlace, password);
   if (error.empty() != result.ok() || (error.empty() && inPlace != result.bytes)) __builtin_trap();
 
-  avs::AssetBundleCryptoDownloadFromWebOperation::LoadDownloaded("vrm_a_fuzz", std::move(input));
+  auto loaded = avs::AssetBundleCryptoDownloadFromWebOperation::LoadDownloaded("vrm_a_fuzz", std::move(input));
+  if (loaded && !*loaded) __builtin_trap();
   return 0;
 }

@@ -65,15 +65,15 @@ int BundleTool::List(const fs::path& path, std::ostream& out) {
   const bool encrypted = !AssetCryptoUtility::ValidateBundleFile(bytes);
   std::string name = path.filename().string();
   auto loaded = AssetBundleCryptoDownloadFromWebOperation::LoadDownloaded(name, std::move(bytes));
-  if (!loaded.ok()) return Failed(loaded.error);
+  if (!loaded) return Failed(loaded.error());
+  const auto& bundle = *loaded;
   uint64_t total = 0;
-  for (const auto& entry : loaded.bundle->entries()) {
+  for (const auto& entry : bundle->entries()) {
     out << entry.name << '\t' << entry.size << '\n';
     total += entry.size;
   }
-  Debug::Log("avatar-bundle: " + name + ": " + Entries(loaded.bundle->entries().size()) + ", " +
-             std::to_string(total) + " bytes of content, " + std::to_string(fileSize) + " bytes" +
-             (encrypted ? " encrypted" : ""));
+  Debug::Log("avatar-bundle: " + name + ": " + Entries(bundle->entries().size()) + ", " + std::to_string(total) +
+             " bytes of content, " + std::to_string(fileSize) + " bytes" + (encrypted ? " encrypted" : ""));
   return 0;
 }
 

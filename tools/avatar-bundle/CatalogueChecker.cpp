@@ -74,8 +74,10 @@ CatalogueChecker::Report CatalogueChecker::Check(const fs::path& folder) {
       if (AssetCryptoUtility::ValidateBundleFile(bytes)) report.problems.push_back(where + "protected but stored plain");
       engine::Debug::Capture quiet;  // the reason is reported below, once
       auto loaded = AssetBundleCryptoDownloadFromWebOperation::LoadDownloaded(listed.name, std::move(bytes));
-      if (!loaded.ok()) report.problems.push_back(where + loaded.error);
-      bundle = loaded.bundle;
+      if (loaded)
+        bundle = *loaded;
+      else
+        report.problems.push_back(where + loaded.error());
     } else {
       bundle = engine::AssetBundle::Open(listed.name, std::move(bytes), &error);
       if (!bundle) report.problems.push_back(where + error);
