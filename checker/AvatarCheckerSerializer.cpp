@@ -165,27 +165,24 @@ std::string AvatarCheckerSerializer::ToJson() const {
   return nlohmann::json{{"commands", list}}.dump(1) + "\n";
 }
 
-bool AvatarCheckerSerializer::FromJson(std::string_view text, std::string* error) {
-  const auto fail = [error](std::string message) {
-    if (error) *error = std::move(message);
-    return false;
-  };
+engine::Result<void> AvatarCheckerSerializer::FromJson(std::string_view text) {
+  using engine::Fail;
   const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object() || !doc.contains("commands") || !doc["commands"].is_array())
-    return fail("the catalogue asset is not an object with a \"commands\" list");
+    return Fail("the catalogue asset is not an object with a \"commands\" list");
   std::vector<CheckerCommand> read;
   for (const auto& c : doc["commands"]) {
-    if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) return fail("a command without a type");
+    if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) return Fail("a command without a type");
     const auto type = ActionTypeFromName(c["type"].get<std::string>());
-    if (!type) return fail("unknown command type \"" + c["type"].get<std::string>() + "\"");
+    if (!type) return Fail("unknown command type \"" + c["type"].get<std::string>() + "\"");
     CheckerCommand command;
     command.type = *type;
     command.color = c.value("color", GroupColor(*type));
     if (c.contains("units")) {
-      if (!c["units"].is_array()) return fail("the units of " + std::string(ActionTypeName(*type)) + " are not a list");
+      if (!c["units"].is_array()) return Fail("the units of " + std::string(ActionTypeName(*type)) + " are not a list");
       for (const auto& u : c["units"]) {
         if (!u.is_object() || !u.contains("method") || !u["method"].is_string())
-          return fail("a unit of " + std::string(ActionTypeName(*type)) + " has no method");
+          return Fail("a unit of " + std::string(ActionTypeName(*type)) + " has no method");
         const auto text = [&u](const char* key, const char* fallback) {
           return u.contains(key) && u[key].is_string() ? u[key].get<std::string>() : std::string(fallback);
         };
@@ -195,26 +192,20 @@ bool AvatarCheckerSerializer::FromJson(std::string_view text, std::string* error
     read.push_back(std::move(command));
   }
   commands = std::move(read);
-  return true;
+  return {};
 }
 
-bool AvatarCheckerSerializer::Load(const std::filesystem::path& path, std::string* error) {
+engine::Result<void> AvatarCheckerSerializer::Load(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "cannot read " + path.string();
-    return false;
-  }
+  if (!in) return engine::Fail("cannot read " + path.string());
   std::stringstream text;
   text << in.rdbuf();
-  if (!FromJson(text.str(), error)) {
-    if (error) *error = path.string() + ": " + *error;
-    return false;
-  }
-  return true;
+  if (auto read = FromJson(text.str()); !read) return engine::Fail(path.string() + ": " + read.error());
+  return {};
 }
 
-bool AvatarCheckerSerializer::Save(const std::filesystem::path& path, std::string* error) const {
-  return engine::Report(engine::AtomicFile::Write(path, ToJson()), error);
+engine::Result<void> AvatarCheckerSerializer::Save(const std::filesystem::path& path) const {
+  return engine::AtomicFile::Write(path, ToJson());
 }
 
 }  // namespace avs

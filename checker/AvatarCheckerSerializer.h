@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "checker/CheckerCommand.h"
+#include "engine/core/Result.h"
 
 namespace avs {
 
@@ -26,11 +27,11 @@ class AvatarCheckerSerializer {
   static std::string_view GroupName(ActionType type);
 
   std::string ToJson() const;
-  // False with `error` on malformed text or an unknown kind; `commands` is left unchanged then.
-  bool FromJson(std::string_view text, std::string* error);
-  bool Load(const std::filesystem::path& path, std::string* error);
+  // Fails on malformed text or an unknown kind; `commands` is left unchanged then.
+  engine::Result<void> FromJson(std::string_view text);
+  engine::Result<void> Load(const std::filesystem::path& path);
   // Written atomically (a temporary file renamed over the old one).
-  bool Save(const std::filesystem::path& path, std::string* error) const;
+  engine::Result<void> Save(const std::filesystem::path& path) const;
 };
 
 }  // namespace avs

@@ -94,30 +94,23 @@ bool AvatarCheckerUtility::IsClotheCategory(const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-bool AvatarCheckerUtility::IsCorrectSubClotheDirectoryFor(const fs::path& path, const std::string& name,
-                                                          const std::vector<std::string>& extensions,
-                                                          std::string& message) {
-  message.clear();
+engine::Result<void> AvatarCheckerUtility::IsCorrectSubClotheDirectoryFor(const fs::path& path, const std::string& name,
+                                                                          const std::vector<std::string>& extensions) {
   std::vector<std::string> found;
   for (const auto& f : Sorted(path, false))
     if (const std::string ext = f.extension().string(); ext != ".meta") found.push_back(ext);
   const auto ofKind = [&extensions](const std::string& e) {
     return std::find(extensions.begin(), extensions.end(), e) != extensions.end();
   };
-  if (std::none_of(found.begin(), found.end(), ofKind)) return true;
-  if (path.filename().string() != name) {
-    message = "directory name is incorrect > " + path.filename().string();
-    return false;
-  }
+  if (std::none_of(found.begin(), found.end(), ofKind)) return {};
+  if (path.filename().string() != name)
+    return engine::Fail("directory name is incorrect > " + path.filename().string());
   for (const auto& e : found)
-    if (!ofKind(e)) {
-      message = "incorrect file is found > " + e;
-      return false;
-    }
-  return true;
+    if (!ofKind(e)) return engine::Fail("incorrect file is found > " + e);
+  return {};
 }
 
-std::pair<bool, std::string> AvatarCheckerUtility::TestCorrectClotheDirectory(const fs::path& path) {
+engine::Result<void> AvatarCheckerUtility::TestCorrectClotheDirectory(const fs::path& path) {
   struct Kind {
     const char* folder;
     std::vector<std::string> extensions;
@@ -128,9 +121,9 @@ std::pair<bool, std::string> AvatarCheckerUtility::TestCorrectClotheDirectory(co
                                           {"Prefabs", {".prefab"}, "incorrect prefab directory: "}};
   for (const auto& s : Sorted(path, true))
     for (const auto& k : kinds)
-      if (std::string message; !IsCorrectSubClotheDirectoryFor(s, k.folder, k.extensions, message))
-        return {false, k.label + message + ": " + s.string()};
-  return {true, ""};
+      if (auto sub = IsCorrectSubClotheDirectoryFor(s, k.folder, k.extensions); !sub)
+        return engine::Fail(k.label + sub.error() + ": " + s.string());
+  return {};
 }
 
 std::vector<fs::path> AvatarCheckerUtility::GetFilesRecursively(const fs::path& path) {
@@ -140,8 +133,8 @@ std::vector<fs::path> AvatarCheckerUtility::GetFilesRecursively(const fs::path& 
   return out;
 }
 
-AvatarCheckerUtility::Result AvatarCheckerUtility::TestCommands(const std::vector<CheckerCommand>& commands) {
-  Result r;
+AvatarCheckerUtility::Tally AvatarCheckerUtility::TestCommands(const std::vector<CheckerCommand>& commands) {
+  Tally r;
   for (const auto& c : commands)
     for (const auto& u : c.units) {
       const auto [code, message] = TestUnit(u);
@@ -156,24 +149,25 @@ AvatarCheckerUtility::Result AvatarCheckerUtility::TestCommands(const std::vecto
   return r;
 }
 
-AvatarCheckerUtility::Result AvatarCheckerUtility::TestDirectoriesAndFiles(const fs::path& contentRoot) {
-  Result r;
+AvatarCheckerUtility::Tally AvatarCheckerUtility::TestDirectoriesAndFiles(const fs::path& contentRoot) {
+  Tally r;
   for (const char* category : {"Accessory", "Avatar", "Body", "Bottoms", "Brow", "Commons", "Eye", "FacePaint", "Hair",
                                "Head", "Mouth", "Nose", "Setup", "Tops", "VRM"}) {
     for (const auto& sub : Sorted(contentRoot / "Models" / category, true)) {
       ++r.total;
       if (!IsClotheCategory(category)) continue;
-      if (const auto [ok, message] = TestCorrectClotheDirectory(sub); ok) ++r.success;
+      if (auto checked = TestCorrectClotheDirectory(sub))
+        ++r.success;
       else {
         ++r.failure;
-        r.messages.push_back(message);
+        r.messages.push_back(checked.error());
       }
     }
   }
   return r;
 }
 
-std::string AvatarCheckerUtility::Summary(const char* what, const Result& r) {
+std::string AvatarCheckerUtility::Summary(const char* what, const Tally& r) {
   const std::string head = std::string(what) + " Test/ Result: ";
   if (r.ok()) return head + std::to_string(r.total) + ", Success: " + std::to_string(r.success) + ", Failure: 0";
   return head + "Total: " + std::to_string(r.total) + ", Success: " + std::to_string(r.success) +

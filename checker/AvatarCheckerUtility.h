@@ -5,14 +5,15 @@
 #include <vector>
 
 #include "checker/CheckerCommand.h"
+#include "engine/core/Result.h"
 
 namespace avs {
 
 // The checker's content checks: part-update units against the catalogue naming patterns, and the
 // content folders' layout (each kind of file alone in the folder of its kind).
 struct AvatarCheckerUtility {
-  // Counts and messages of one check; `total` counts every unit or folder visited.
-  struct Result {
+  // Counts and findings of one check; `total` counts every unit or folder visited.
+  struct Tally {
     size_t total = 0, success = 0, failure = 0;
     std::vector<std::string> messages;  // one per failure
     bool ok() const { return failure == 0; }
@@ -28,17 +29,20 @@ struct AvatarCheckerUtility {
   static std::string ToPanelString(const CommandUnit& unit);
   static bool IsClotheCategory(const std::string& name);
 
-  static std::pair<bool, std::string> TestCorrectClotheDirectory(const std::filesystem::path& path);
-  static bool IsCorrectSubClotheDirectoryFor(const std::filesystem::path& path, const std::string& name,
-                                             const std::vector<std::string>& extensions, std::string& message);
+  // Fails with the first sub-folder of a clothe folder that breaks the layout.
+  static engine::Result<void> TestCorrectClotheDirectory(const std::filesystem::path& path);
+  // A folder holding files of the kind `extensions` lists must be named `name` and hold only those
+  // (".meta" files aside); a folder without such files passes.
+  static engine::Result<void> IsCorrectSubClotheDirectoryFor(const std::filesystem::path& path, const std::string& name,
+                                                             const std::vector<std::string>& extensions);
   // The files directly in `path`, then those of every sub-folder, depth first (each level sorted).
   static std::vector<std::filesystem::path> GetFilesRecursively(const std::filesystem::path& path);
 
   // Every unit of the catalogue through TestUnit; part updates count, the others are skipped.
-  static Result TestCommands(const std::vector<CheckerCommand>& commands);
+  static Tally TestCommands(const std::vector<CheckerCommand>& commands);
   // Every sub-folder of the content root's "Models" categories; clothe categories are checked.
-  static Result TestDirectoriesAndFiles(const std::filesystem::path& contentRoot);
-  static std::string Summary(const char* what, const Result& result);
+  static Tally TestDirectoriesAndFiles(const std::filesystem::path& contentRoot);
+  static std::string Summary(const char* what, const Tally& result);
 };
 
 }  // namespace avs

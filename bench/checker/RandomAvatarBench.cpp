@@ -50,8 +50,7 @@ void BM_RandomAvatar(benchmark::State& state) {
   const char* binary = std::getenv("AVS_BINARY_DIR");
   const fs::path catalogue = fs::absolute(fs::path(binary ? binary : "build") / "catalogue");
   avs::AvatarCheckerSerializer asset;
-  std::string error;
-  if (!fs::exists(catalogue / "Android" / "Android") || !asset.Load(catalogue / "checker-commands.json", &error)) {
+  if (!fs::exists(catalogue / "Android" / "Android") || !asset.Load(catalogue / "checker-commands.json")) {
     state.SkipWithError("no sample catalogue (set AVS_BINARY_DIR to the build folder)");
     return;
   }

@@ -39,8 +39,8 @@ class CheckerSceneTest : public avs::testing::SampleAvatarFixture {
     checker = &player.scene().CreateGameObject("AvatarChecker").AddComponent<AvatarChecker>();
     AvatarCheckerSerializer asset;
     const fs::path commands = folder.parent_path() / "checker-commands.json";
-    std::string error;
-    ASSERT_TRUE(asset.Load(commands, &error)) << error;
+    auto loaded = asset.Load(commands);
+    ASSERT_TRUE(loaded) << loaded.error();
     checker->catalogue = asset.GetCommands();
     checker->outputFolder = out.path();
     checker->screenshotWidth = checker->screenshotHeight = 96;

@@ -82,16 +82,27 @@ TEST(AvatarCheckerUtilityTest, CatalogueAssetRoundTripsAndRejectsUnknownKinds) {
   AvatarCheckerSerializer asset;
   asset.commands = AvatarCheckerSerializer::BuiltIn();
   AvatarCheckerSerializer read;
-  std::string error;
-  ASSERT_TRUE(read.FromJson(asset.ToJson(), &error)) << error;
+  auto parsed = read.FromJson(asset.ToJson());
+  ASSERT_TRUE(parsed) << parsed.error();
   ASSERT_EQ(read.commands.size(), asset.commands.size());
   for (size_t i = 0; i < read.commands.size(); ++i) {
     EXPECT_EQ(read.commands[i].type, asset.commands[i].type);
     EXPECT_EQ(read.commands[i].units, asset.commands[i].units);
   }
-  for (const char* bad : {"", "[]", R"({"commands": [{"type": "Wings"}]})", R"({"commands": [{"type": "Head", "units": [{}]}]})"}) {
-    EXPECT_FALSE(read.FromJson(bad, &error)) << bad;
-    EXPECT_EQ(read.commands.size(), asset.commands.size()) << bad;
+  const struct {
+    const char* text;
+    const char* error;
+  } bad[] = {
+      {"", "the catalogue asset is not an object with a \"commands\" list"},
+      {"[]", "the catalogue asset is not an object with a \"commands\" list"},
+      {R"({"commands": [{"type": "Wings"}]})", "unknown command type \"Wings\""},
+      {R"({"commands": [{"type": "Head", "units": [{}]}]})", "a unit of Head has no method"},
+  };
+  for (const auto& c : bad) {
+    auto refused = read.FromJson(c.text);
+    EXPECT_FALSE(refused) << c.text;
+    EXPECT_EQ(refused.error(), c.error) << c.text;
+    EXPECT_EQ(read.commands.size(), asset.commands.size()) << c.text;
   }
 }
 

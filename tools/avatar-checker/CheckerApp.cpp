@@ -86,7 +86,7 @@ engine::Result<void> CheckerApp::Open(const fs::path& folder, bool useApiHandler
   AvatarCheckerSerializer asset;
   asset.commands = AvatarCheckerSerializer::BuiltIn();
   if (fs::exists(CheckerSelfTest::AssetPath(folder))) {
-    if (std::string error; !asset.Load(CheckerSelfTest::AssetPath(folder), &error)) engine::Debug::LogError(error);
+    if (auto loaded = asset.Load(CheckerSelfTest::AssetPath(folder)); !loaded) engine::Debug::LogError(loaded.error());
   }
   checker.catalogue = asset.GetCommands();
   // The bundle base address of the built-in catalogue is this catalogue's.

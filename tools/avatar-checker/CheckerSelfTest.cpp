@@ -20,7 +20,7 @@ bool CheckerSelfTest::Catalogue(const fs::path& folder, std::ostream& out) {
     out << "finding: " << text << "\n";
   };
   AvatarCheckerSerializer asset;
-  if (std::string error; !asset.Load(AssetPath(folder), &error)) finding(error);
+  if (auto loaded = asset.Load(AssetPath(folder)); !loaded) finding(loaded.error());
   const auto units = AvatarCheckerUtility::TestCommands(asset.GetCommands());
   for (const auto& m : units.messages) finding(m);
   out << AvatarCheckerUtility::Summary("Command", units) << "\n";

@@ -128,7 +128,7 @@ bool SampleCatalogue::WriteCheckerCommands(const fs::path& path, std::string* er
     for (const auto& part : CatalogueNaming::Parts("none"))
       command.units.push_back({"UpdateAllParts", "Accessory," + part.bundle() + "," + part.asset(1) + ",headtop"});
   }
-  return asset.Save(path, error);
+  return engine::Report(asset.Save(path), error);
 }
 
 }  // namespace avs

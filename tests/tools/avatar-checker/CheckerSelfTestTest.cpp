@@ -45,9 +45,9 @@ TEST_F(CheckerSelfTestTest, PassesOnTheSampleCatalogueAndFindsABadUnitAndAStrayF
 
   const auto assetPath = CheckerSelfTest::AssetPath(folder->path());
   AvatarCheckerSerializer asset;
-  ASSERT_TRUE(asset.Load(assetPath, nullptr));
+  ASSERT_TRUE(asset.Load(assetPath));
   asset.commands[0].units.push_back({"UpdateAllParts", "Head,head_f_1,head_f_1_01.prefab"});
-  ASSERT_TRUE(asset.Save(assetPath, nullptr));
+  ASSERT_TRUE(asset.Save(assetPath));
   std::ofstream(folder->path() / "Android" / "hair_f_0001.bak") << "left over";
 
   EXPECT_FALSE(Run(out));
