@@ -5,6 +5,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/anim/CurveSampler.h"
 #include "engine/anim/StateMachineBehaviourRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -30,6 +31,7 @@ struct Animator::Bound {
   };
   struct CurveBind {
     const AnimationCurve* curve = nullptr;
+    CurveSampler sampler;  // a humanoid rotation's keys include the bone's rest rotation
     int channel = -1;
     bool relative = false;  // humanoid: applied on top of the rest value
     bool hips = false;      // humanoid hips position: offset scaled by leg length
@@ -364,6 +366,8 @@ void Animator::BindCurves() {
       bind.relative = clip->humanoid && curve.property != Property::Float && curve.property != Property::BlendShape;
       bind.hips = bind.relative && curve.property == Property::Position && curve.target == "hips";
       if (bind.hips) b.channels[size_t(ch)].hips = true;
+      const bool restTurned = bind.relative && curve.property == Property::Rotation;
+      bind.sampler.Prepare(curve, restTurned ? Quat(b.channels[size_t(ch)].rest) : glm::quat(1, 0, 0, 0));
       cb.curves.push_back(bind);
     }
     b.clips.push_back(std::move(cb));
@@ -608,20 +612,19 @@ void Animator::EvaluatePose() {
   };
   auto addClip = [&](int ci, float weight, float nt) {
     if (ci < 0 || weight <= 0) return;
-    const Bound::ClipBind& cb = b.clips[size_t(ci)];
+    Bound::ClipBind& cb = b.clips[size_t(ci)];
     const AnimationClip& clip = *cb.clip;
     const float len = Length(&clip);
     const float u = clip.loop ? nt - std::floor(nt) : std::clamp(nt, 0.0f, 1.0f);
     const float t = u * len;
     const float hipsScale = clip.legLength > 0 && b.legLength > 0 ? b.legLength / clip.legLength : 1.0f;
-    for (const auto& bind : cb.curves) {
-      if (!bind.curve->Sample(t, value)) continue;
+    for (auto& bind : cb.curves) {
+      if (!bind.sampler.Sample(t, value)) continue;
       const Bound::Channel& ch = b.channels[size_t(bind.channel)];
       float* acc = &b.acc[size_t(bind.channel) * 4];
       switch (ch.property) {
         case Property::Rotation: {
-          glm::quat q = glm::normalize(Quat(value));
-          if (bind.relative) q = glm::normalize(Quat(ch.rest) * q);
+          glm::quat q = Quat(value);  // unit, and on top of the rest rotation for a humanoid clip
           if (acc[0] * q.x + acc[1] * q.y + acc[2] * q.z + acc[3] * q.w < 0) q = -q;
           acc[0] += q.x * weight, acc[1] += q.y * weight, acc[2] += q.z * weight, acc[3] += q.w * weight;
           break;

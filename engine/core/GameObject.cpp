@@ -11,15 +11,22 @@ GameObject::GameObject(Scene& scene, std::string name) : name_(std::move(name)),
   components_.push_back(std::move(transform));
 }
 
-bool GameObject::activeInHierarchy() const {
-  for (const Transform* t = transform_; t; t = t->parent())
-    if (!t->gameObject().active_) return false;
-  return true;
+void GameObject::RefreshActive() const {
+  const Transform* parent = transform_->parent();
+  activeInHierarchy_ = active_ && (!parent || parent->gameObject().activeInHierarchy());
+  activeStale_ = false;
+}
+
+void GameObject::InvalidateActive() {
+  if (activeStale_) return;
+  activeStale_ = true;
+  for (Transform* child : transform_->children()) child->gameObject().InvalidateActive();
 }
 
 void GameObject::SetActive(bool active) {
   if (active_ == active) return;
   active_ = active;
+  InvalidateActive();
   if (active) scene_->WakeTree(*this);
 }
 

@@ -20,7 +20,12 @@ class GameObject final : public Object {
   const std::string& name() const { return name_; }
   void setName(std::string name) { name_ = std::move(name); }
   bool activeSelf() const { return active_; }
-  bool activeInHierarchy() const;
+  // Active itself and every ancestor too. Cached: SetActive and a new parent mark this object's
+  // subtree stale, and a read recomputes only the stale chain above it, so a clean read is O(1).
+  bool activeInHierarchy() const {
+    if (activeStale_) RefreshActive();
+    return activeInHierarchy_;
+  }
   void SetActive(bool active);
   Transform& transform() { return *transform_; }
   const Transform& transform() const { return *transform_; }
@@ -111,11 +116,18 @@ class GameObject final : public Object {
 
  private:
   friend class Scene;
+  friend class Transform;
   GameObject(Scene& scene, std::string name);
   Component& Attach(std::unique_ptr<Component> component);
+  void RefreshActive() const;
+  // Marks this object and its subtree stale. A stale object's descendants are always stale too,
+  // which lets marking stop at the first stale one.
+  void InvalidateActive();
 
   std::string name_;
   bool active_ = true;
+  mutable bool activeInHierarchy_ = true;
+  mutable bool activeStale_ = true;
   bool pendingDestroy_ = false;
   Scene* scene_;
   Transform* transform_ = nullptr;

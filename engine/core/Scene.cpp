@@ -137,6 +137,7 @@ void Scene::DeleteTree(GameObject& object) {
   else std::erase(roots_, &object);
   t.parent_ = nullptr;
   t.InvalidateSubtree();
+  object.InvalidateActive();
   std::unordered_set<GameObject*> set(doomed.begin(), doomed.end());
   std::vector<std::unique_ptr<GameObject>> freed;
   for (auto& owned : objects_)
@@ -207,6 +208,7 @@ void Remap(const FieldType& type, void* value, const InstantiateMap& map) {
 void Scene::CopyTree(const GameObject& source, Transform* parent, InstantiateMap& map) {
   GameObject& copy = CreateGameObject(source.name(), parent);
   copy.active_ = source.activeSelf();
+  copy.InvalidateActive();
   const Transform& st = source.transform();
   Transform& ct = copy.transform();
   ct.setLocalPosition(st.localPosition_);

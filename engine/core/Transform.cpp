@@ -90,6 +90,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent_) parent_->children_.push_back(this);
   else scene.roots_.push_back(&gameObject());
   InvalidateSubtree();
+  gameObject().InvalidateActive();
   if (worldPositionStays) {
     setPosition(worldPosition);
     setRotation(worldRotation);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "engine/core/Scene.h"
 #include "engine/math/Euler.h"
 #include "engine/time/Player.h"
@@ -132,4 +135,56 @@ TEST(Angles, WrapMatchesRepeatedAdditionAndNeverLoops) {
   EXPECT_GE(huge, -180.f);
   EXPECT_LE(huge, 180.f);
   EXPECT_FLOAT_EQ(WrapAngle360(-1), 359);
+}
+
+// activeInHierarchy is cached: every step reads the whole scene (leaving every cache clean), so a
+// change that fails to mark a descendant shows up as a stale flag. Each row: the step, then the
+// expected flags of root, a, b, c, x ('1' active in the hierarchy).
+TEST(GameObject, ActiveInHierarchyFollowsAncestorsAndNewParents) {
+  Scene scene(false);
+  GameObject& root = scene.CreateGameObject("root");
+  GameObject& a = scene.CreateGameObject("a", &root.transform());
+  GameObject& b = scene.CreateGameObject("b", &a.transform());
+  GameObject& c = scene.CreateGameObject("c", &b.transform());
+  GameObject& x = scene.CreateGameObject("x");
+  GameObject* all[] = {&root, &a, &b, &c, &x};
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    const char* expected;
+  };
+  const Step steps[] = {
+      {"start", [] {}, "11111"},
+      {"deactivate a grandparent", [&] { a.SetActive(false); }, "10001"},
+      {"deactivate it again", [&] { a.SetActive(false); }, "10001"},
+      {"move b under an active root", [&] { b.transform().SetParent(&x.transform()); }, "10111"},
+      {"deactivate the new parent", [&] { x.SetActive(false); }, "10000"},
+      {"reactivate the old one", [&] { a.SetActive(true); }, "11000"},
+      {"move b back under a", [&] { b.transform().SetParent(&a.transform()); }, "11110"},
+      {"deactivate c itself", [&] { c.SetActive(false); }, "11100"},
+      {"deactivate the root", [&] { root.SetActive(false); }, "00000"},
+      {"reactivate c under an inactive root", [&] { c.SetActive(true); }, "00000"},
+      {"reactivate the root", [&] { root.SetActive(true); }, "11110"},
+      {"move a to the scene root", [&] { a.transform().SetParent(nullptr); }, "11110"},
+      {"deactivate the old root", [&] { root.SetActive(false); }, "01110"},
+      {"move a under an inactive object", [&] { a.transform().SetParent(&x.transform()); }, "00000"},
+      {"reactivate that object", [&] { x.SetActive(true); }, "01111"},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    std::string flags;
+    for (const GameObject* go : all) flags += go->activeInHierarchy() ? '1' : '0';
+    EXPECT_EQ(flags, step.expected) << step.what;
+  }
+
+  // A copy of an inactive object's subtree takes each object's own flag.
+  b.SetActive(false);
+  ASSERT_FALSE(c.activeInHierarchy());
+  GameObject& copy = scene.Instantiate(b, &x.transform());
+  Transform* copiedChild = copy.transform().Find("c");
+  ASSERT_NE(copiedChild, nullptr);
+  EXPECT_FALSE(copy.activeInHierarchy());
+  EXPECT_FALSE(copiedChild->gameObject().activeInHierarchy());
+  copy.SetActive(true);
+  EXPECT_TRUE(copiedChild->gameObject().activeInHierarchy());
 }
