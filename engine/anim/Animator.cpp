@@ -685,18 +685,26 @@ void Animator::EvaluatePose() {
       }
     }
   }
+  // A value a transform already holds is not written again: a write marks the transform's whole
+  // subtree for recomputing, and channels that hold still (a constant curve, a bone at rest) are
+  // common.
   for (size_t c = 0; c < n; ++c) {
     const Bound::Channel& ch = b.channels[c];
     const float* v = &b.pose[c * 4];
     switch (ch.property) {
       case Property::Rotation:
-        if (Transform* t = ch.transform.get()) t->setLocalRotation(glm::normalize(Quat(v)));
+        if (Transform* t = ch.transform.get()) {
+          const glm::quat q = glm::normalize(Quat(v));
+          if (q != t->localRotation()) t->setLocalRotation(q);
+        }
         break;
       case Property::Position:
-        if (Transform* t = ch.transform.get()) t->setLocalPosition({v[0], v[1], v[2]});
+        if (Transform* t = ch.transform.get(); t && t->localPosition() != glm::vec3(v[0], v[1], v[2]))
+          t->setLocalPosition({v[0], v[1], v[2]});
         break;
       case Property::Scale:
-        if (Transform* t = ch.transform.get()) t->setLocalScale({v[0], v[1], v[2]});
+        if (Transform* t = ch.transform.get(); t && t->localScale() != glm::vec3(v[0], v[1], v[2]))
+          t->setLocalScale({v[0], v[1], v[2]});
         break;
       case Property::BlendShape:
         if (SkinnedMeshRenderer* r = ch.renderer.get()) r->SetBlendShapeWeight(ch.blendShape, v[0]);
