@@ -20,6 +20,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/PictureWriter.h"
 #include "engine/render/Png.h"
+#include "engine/render/PngEncoder.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/RenderToPng.h"
 #include "engine/render/ShaderRegistry.h"
@@ -229,6 +230,25 @@ void BM_EncodePng1024(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 BENCHMARK(BM_EncodePng1024)->Unit(benchmark::kMillisecond);
+
+// The same with one encoder kept from picture to picture, as the picture writer keeps it.
+void BM_PngEncoderWarm1024(benchmark::State& state) {
+  Avatar& a = TheAvatar();
+  if (!a.target) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  std::string error;
+  Image image;
+  a.camera->Render(*a.target, &error);
+  a.target->ReadPixels(image, &error);
+  PngEncoder encoder;
+  std::vector<uint8_t> bytes;
+  benchmark::DoNotOptimize(encoder.Encode(image, bytes).ok());
+  for (auto _ : state) benchmark::DoNotOptimize(encoder.Encode(image, bytes).ok());
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_PngEncoderWarm1024)->Unit(benchmark::kMillisecond);
 
 // A whole picture as avatar-host's #render and captures take it: draw, read-back, PNG encoding and
 // the file write, at 1024 x 1024.

@@ -1,7 +1,7 @@
 #include "engine/render/PictureWriter.h"
 
 #include "engine/core/AtomicFile.h"
-#include "engine/render/Png.h"
+#include "engine/render/PngEncoder.h"
 
 namespace engine {
 
@@ -120,6 +120,7 @@ void PictureWriter::WaitIdle() {
 }
 
 void PictureWriter::Run() {
+  PngEncoder encoder;          // its state and buffers, reused
   std::vector<uint8_t> bytes;  // the encoder's output, reused
   for (;;) {
     std::shared_ptr<PictureJob> job;
@@ -130,7 +131,7 @@ void PictureWriter::Run() {
       job = std::move(queue_.front());
       queue_.pop_front();
     }
-    auto encoded = EncodePng(job->image_, bytes);
+    auto encoded = encoder.Encode(job->image_, bytes);
     std::string error = encoded.error();
     bool ok = encoded.ok();
     if (ok) {

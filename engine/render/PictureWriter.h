@@ -14,9 +14,9 @@
 namespace engine {
 
 // PNG encoding and file writing off the frame thread: one background thread takes pictures in the
-// order they were queued, encodes each once (Png.h) and writes it atomically (AtomicFile). Picture
-// buffers and the encoder's output buffer are recycled, so pictures of a steady size allocate
-// nothing once warm.
+// order they were queued, encodes each once (PngEncoder, its strips on worker threads) and writes
+// it atomically (AtomicFile). Picture buffers and the encoder's state and output buffer are
+// recycled, so pictures of a steady size allocate next to nothing once warm.
 //
 // A picture may also be queued while its draw is still in progress (a PendingReadBack): the frame
 // thread reads it back once the draw has finished (Pump, from a later frame) and hands it on. Write

@@ -16,7 +16,8 @@ struct PngDimensions {
   int height = 0;
 };
 
-// Encodes `image` as an 8-bit RGBA PNG into `out` (replacing its contents, reusing its capacity).
+// Encodes `image` as an 8-bit RGBA PNG into `out` (replacing its contents, reusing its capacity),
+// with a PngEncoder of its own (keep one to reuse its state from picture to picture).
 Result<void> EncodePng(const Image& image, std::vector<uint8_t>& out);
 // Decodes any PNG (palette, grey, 16-bit, interlaced, with or without alpha) into 8-bit RGBA.
 // Outside data: a damaged or oversized file is an error, never a crash. Pictures wider or taller
