@@ -1,9 +1,13 @@
 #include "engine/render/gl/GlContext.h"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -119,6 +123,21 @@ bool TryDisplay(EGLDisplay display, EGLContext* context, std::string* why) {
   return true;
 }
 
+// The software rasteriser takes its binning memory in small blocks during every draw and frees
+// them once the picture is done. With glibc's default policy the freed top of the heap goes back
+// to the kernel each time, and the next draw faults it in again, page by page: about 1,600 page
+// faults and several milliseconds of the frame thread per 1024 x 1024 picture. The process keeps up
+// to 64 MiB of freed heap instead. A GPU driver draws into memory of its own, so the allocator is
+// left as it is there.
+void KeepHeapForSoftwareRasteriser(const std::string& renderer) {
+#if defined(__GLIBC__)
+  if (renderer.find("llvmpipe") == std::string::npos && renderer.find("softpipe") == std::string::npos) return;
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#else
+  (void)renderer;
+#endif
+}
+
 struct State {
   GlContext* context = nullptr;
   bool tried = false;
@@ -149,6 +168,7 @@ bool GlContext::Create(std::string* error) {
       renderer_ = text(GL_RENDERER);
       version_ = text(GL_VERSION);
       glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+      KeepHeapForSoftwareRasteriser(renderer_);
       return true;
     }
     reasons += std::string(reasons.empty() ? "" : "; ") + c.platform + ": " + why;
