@@ -18,7 +18,7 @@ bool PendingReadBack::Ready() const { return !fence_ || fence_->Passed(); }
 
 bool PendingReadBack::Read(Image& out, std::string* error) {
   if (fence_) fence_->Wait();
-  return target_->ReadPixels(out, error);
+  return target_->ReadPixelsBottomUp(out, error);
 }
 
 }  // namespace engine

@@ -22,7 +22,8 @@ class PendingReadBack {
 
   // The draw has finished: Read will not wait. Never blocks.
   bool Ready() const;
-  // The pixels into `out` (rows top first, capacity reused), as RenderTexture::ReadPixels.
+  // The pixels into `out` (capacity reused), rows bottom first as RenderTexture::ReadPixelsBottomUp:
+  // the picture is turned where it is encoded, off the frame thread.
   bool Read(Image& out, std::string* error);
 
  private:

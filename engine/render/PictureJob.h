@@ -31,6 +31,7 @@ class PictureJob {
 
   std::string path_;
   Image image_;
+  bool bottomUp_ = false;  // image_ holds its rows bottom first, as read back from GL
   PictureWriter* readBy_ = nullptr;  // set while the picture waits for its read-back
   bool ok_ = false;
   std::string error_;

@@ -72,6 +72,7 @@ void PictureWriter::ReadBack(Reading& reading) {
     Finish(job, false, std::move(error), 0);
     return;
   }
+  job.bottomUp_ = true;
   reading.pixels.reset();  // the target is free again
   Queue(reading.job);
 }
@@ -131,7 +132,7 @@ void PictureWriter::Run() {
       job = std::move(queue_.front());
       queue_.pop_front();
     }
-    auto encoded = encoder.Encode(job->image_, bytes);
+    auto encoded = encoder.Encode(job->image_, bytes, job->bottomUp_);
     std::string error = encoded.error();
     bool ok = encoded.ok();
     if (ok) {

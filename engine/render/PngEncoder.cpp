@@ -59,16 +59,16 @@ void EndChunk(std::vector<uint8_t>& out, size_t start) {
   PutU32(out, static_cast<uint32_t>(crc));
 }
 
-// Filter-type byte and filtered bytes of row `y`: "up" (the difference to the row above), and
-// the first row as it is (its row above counts as zeros, so both filters give the same bytes).
-void FilterRow(const uint8_t* __restrict row, size_t stride, int y, uint8_t* __restrict out) {
-  if (y == 0) {
+// Filter-type byte and filtered bytes of a row: "up" (the difference to the row above), and the
+// first row (no row above) as it is; the row above counts as zeros there, so both filters give the
+// same bytes.
+void FilterRow(const uint8_t* __restrict row, const uint8_t* __restrict above, size_t stride, uint8_t* __restrict out) {
+  if (!above) {
     out[0] = 0;
     std::memcpy(out + 1, row, stride);
     return;
   }
   out[0] = 2;
-  const uint8_t* __restrict above = row - stride;
   for (size_t x = 0; x < stride; ++x) out[1 + x] = static_cast<uint8_t>(row[x] - above[x]);
 }
 
@@ -89,6 +89,7 @@ struct PngEncoder::Strip {
   int first = 0;
   int count = 0;
   bool last = false;
+  bool bottomUp = false;
   Join* join = nullptr;
 
   ~Strip() {
@@ -133,10 +134,12 @@ bool PngEncoder::Strip::Compress() {
   rows.resize(static_cast<size_t>(std::min(batch, count)) * rowBytes);
   adler = adler32_z(0, nullptr, 0);
   const uint8_t* pixels = image->pixels.data();
+  // Where the picture's row y is in the image's buffer.
+  auto source = [&](int y) { return pixels + static_cast<size_t>(bottomUp ? image->height - 1 - y : y) * stride; };
   for (int y = first, end = first + count; y < end;) {
     const int n = std::min(batch, end - y);
     for (int i = 0; i < n; ++i, ++y)
-      FilterRow(pixels + static_cast<size_t>(y) * stride, stride, y, rows.data() + static_cast<size_t>(i) * rowBytes);
+      FilterRow(source(y), y > 0 ? source(y - 1) : nullptr, stride, rows.data() + static_cast<size_t>(i) * rowBytes);
     const size_t length = static_cast<size_t>(n) * rowBytes;
     adler = adler32_z(adler, rows.data(), length);
     z.next_in = rows.data();
@@ -155,7 +158,7 @@ PngEncoder::PngEncoder(Options options) : options_(options) {
 
 PngEncoder::~PngEncoder() = default;
 
-Result<void> PngEncoder::Encode(const Image& image, std::vector<uint8_t>& out) {
+Result<void> PngEncoder::Encode(const Image& image, std::vector<uint8_t>& out, bool bottomUp) {
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
     return Fail("PNG: image has no pixels or a wrong buffer size");
@@ -169,6 +172,7 @@ Result<void> PngEncoder::Encode(const Image& image, std::vector<uint8_t>& out) {
     s.first = first;
     s.count = image.height / count + (i < image.height % count ? 1 : 0);
     s.last = i == count - 1;
+    s.bottomUp = bottomUp;
     s.join = &join;
     first += s.count;
     if (i > 0) {

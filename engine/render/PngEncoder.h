@@ -30,8 +30,9 @@ class PngEncoder {
   PngEncoder(const PngEncoder&) = delete;
   PngEncoder& operator=(const PngEncoder&) = delete;
 
-  // Encodes `image` into `out` (replacing its contents, reusing its capacity).
-  Result<void> Encode(const Image& image, std::vector<uint8_t>& out);
+  // Encodes `image` into `out` (replacing its contents, reusing its capacity). With `bottomUp`
+  // the image's rows are taken bottom first (as a GL read-back gives them).
+  Result<void> Encode(const Image& image, std::vector<uint8_t>& out, bool bottomUp = false);
 
  private:
   struct Strip;

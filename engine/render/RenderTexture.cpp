@@ -58,6 +58,10 @@ bool RenderTexture::hasDepth() const { return gpu_->depth != 0; }
 
 bool RenderTexture::ReadPixels(Image& out, std::string* error) const { return gpu_->ReadPixels(out, error); }
 
+bool RenderTexture::ReadPixelsBottomUp(Image& out, std::string* error) const {
+  return gpu_->ReadPixelsBottomUp(out, error);
+}
+
 std::shared_ptr<RenderTexture> RenderTexture::GetTemporary(int width, int height, bool depth, std::string* error) {
   for (PoolEntry& e : Pool())
     if (!e.inUse && e.target->width_ == width && e.target->height_ == height && e.target->hasDepth() == depth) {

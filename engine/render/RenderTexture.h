@@ -39,6 +39,8 @@ class RenderTexture : public Texture {
 
   // Copies the pixels into `out` (resized as needed, capacity reused), rows top first.
   bool ReadPixels(Image& out, std::string* error) const;
+  // The same, rows bottom first (as GL keeps them; whoever uses the picture turns it).
+  bool ReadPixelsBottomUp(Image& out, std::string* error) const;
 
   // Backend: the GPU objects (always present once made).
   GpuTarget& gpu() const { return *gpu_; }

@@ -49,7 +49,7 @@ GpuTarget::~GpuTarget() {
   if (depth) glDeleteRenderbuffers(1, &depth);
 }
 
-bool GpuTarget::ReadPixels(Image& out, std::string* error) const {
+bool GpuTarget::ReadPixelsBottomUp(Image& out, std::string* error) const {
   if (!GlContext::Acquire(error)) return false;
   out.Resize(width, height);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -60,6 +60,11 @@ bool GpuTarget::ReadPixels(Image& out, std::string* error) const {
     if (error) *error = "RenderTexture: read-back failed";
     return false;
   }
+  return true;
+}
+
+bool GpuTarget::ReadPixels(Image& out, std::string* error) const {
+  if (!ReadPixelsBottomUp(out, error)) return false;
   // GL returns the bottom row first; pictures keep the top row first.
   const size_t stride = static_cast<size_t>(width) * 4;
   for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)

@@ -18,6 +18,8 @@ class GpuTarget {
 
   // The colour pixels, rows top first, into `out` (resized, capacity reused).
   bool ReadPixels(Image& out, std::string* error) const;
+  // The same with the rows as GL keeps them, bottom first: no flip on the calling thread.
+  bool ReadPixelsBottomUp(Image& out, std::string* error) const;
 
   int width = 0;
   int height = 0;

@@ -1,5 +1,6 @@
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -91,6 +92,12 @@ TEST(PngEncoderTest, StripsJoinIntoOneValidStream) {
       EXPECT_EQ(back->height, c.height);
       EXPECT_EQ(back->pixels, image.pixels);
     }
+    // The same picture held bottom row first, as a GL read-back gives it, encodes to the same file.
+    Image flipped = image;
+    for (int y = 0; y < c.height; ++y) std::copy_n(image.At(0, y), c.width * 4, flipped.At(0, c.height - 1 - y));
+    std::vector<uint8_t> fromFlipped;
+    ASSERT_TRUE(encoder->Encode(flipped, fromFlipped, true));
+    EXPECT_EQ(fromFlipped, bytes);
     const std::string path = (temp / "strips.png").string();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const std::string command = "pngcheck -q '" + path + "' > /dev/null 2>&1";

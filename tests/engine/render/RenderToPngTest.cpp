@@ -46,6 +46,29 @@ TEST_F(RenderDirectiveTest, WritesTheMainCameraPictureAtTheRequestedSize) {
   EXPECT_NE(error.find("no active camera"), std::string::npos) << error;
 }
 
+// The file holds the picture as drawn, top row first: the same pixels as a picture read back in
+// memory, a box in the upper half at the top of the file.
+TEST_F(RenderDirectiveTest, TheFileIsThePictureTopRowFirst) {
+  AddMesh("Box", primitives::Box({1, 1, 1}), Colored("Standard", {1, 0.5f, 0.25f, 1}), {0.4f, 0.9f, 0});
+  const avs::testing::TempFolder temp("render-rows");
+  const std::string path = (temp.path() / "rows.png").string();
+  std::string error;
+  ASSERT_TRUE(RenderToPng(scene(), path, 48, 32, &error)) << error;
+  Image drawn;
+  ASSERT_TRUE(RenderPicture(scene(), 48, 32, drawn, &error)) << error;
+  auto read = ReadPng(path);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->pixels, drawn.pixels);
+  auto foreground = [&](int fromRow, int toRow) {
+    int n = 0;
+    for (int y = fromRow; y < toRow; ++y)
+      for (int x = 0; x < read->width; ++x) n += !IsBackground(read->At(x, y));
+    return n;
+  };
+  EXPECT_GT(foreground(0, 16), 0);
+  EXPECT_EQ(foreground(16, 32), 0);
+}
+
 // Pictures queued from the frame thread are written in order by the writer thread; a job says
 // when its file is complete and why it failed, and the reused target follows size changes.
 TEST_F(RenderDirectiveTest, QueuedPicturesFinishInOrderWithTheirOutcome) {
