@@ -30,11 +30,10 @@ std::shared_ptr<engine::AnimatorController> StandController() {
   static std::shared_ptr<engine::AnimatorController> ctl = [] {
     engine::Debug::SetSink([](engine::LogType, std::string_view) {});
     avs::SceneTypes::Register();
-    std::vector<avs::BundleSource> list;
-    std::string error;
-    if (!avs::SampleCatalogue::Build(list, &error)) throw std::runtime_error(error);
+    auto list = avs::SampleCatalogue::Build();
+    if (!list) throw std::runtime_error(list.error());
     static std::map<std::string, std::vector<uint8_t>> common;
-    for (auto& b : list)
+    for (auto& b : *list)
       if (b.name == "common") common = b.entries;
     engine::AssetLookup lookup;
     lookup = [&lookup](std::string_view, std::string_view name, std::string& why) -> std::shared_ptr<engine::Asset> {
@@ -42,6 +41,7 @@ std::shared_ptr<engine::AnimatorController> StandController() {
       return engine::DataAssetReader::Read(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                                            std::string(name), lookup, &why);
     };
+    std::string error;
     auto asset = lookup("data", "f_stand.json", error);
     auto c = std::dynamic_pointer_cast<engine::AnimatorController>(asset);
     if (!c) throw std::runtime_error("no controller: " + error);

@@ -31,10 +31,9 @@ struct Catalogue {
   std::map<std::string, avs::BundleSource> bundles;
   Catalogue() {
     avs::SceneTypes::Register();
-    std::vector<avs::BundleSource> list;
-    std::string error;
-    if (!avs::SampleCatalogue::Build(list, &error)) throw std::runtime_error(error);
-    for (auto& b : list) bundles[b.name] = std::move(b);
+    auto list = avs::SampleCatalogue::Build();
+    if (!list) throw std::runtime_error(list.error());
+    for (auto& b : *list) bundles[b.name] = std::move(b);
   }
   const std::vector<uint8_t>& Entry(const std::string& bundle, const std::string& name) const {
     return bundles.at(bundle).entries.at(name);

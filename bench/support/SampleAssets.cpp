@@ -13,10 +13,9 @@ namespace avs::bench {
 SampleAssets::SampleAssets(bool silent) {
   if (silent) engine::Debug::SetSink([](engine::LogType, std::string_view) {});
   SceneTypes::Register();
-  std::vector<BundleSource> list;
-  std::string error;
-  if (!SampleCatalogue::Build(list, &error)) throw std::runtime_error(error);
-  for (auto& b : list) bundles_[b.name] = std::move(b);
+  auto list = SampleCatalogue::Build();
+  if (!list) throw std::runtime_error(list.error());
+  for (auto& b : *list) bundles_[b.name] = std::move(b);
 }
 
 std::shared_ptr<engine::Asset> SampleAssets::Find(std::string_view kind, std::string_view name, std::string& error) {

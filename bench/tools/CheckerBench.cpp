@@ -28,8 +28,8 @@ struct Checker {
   int port = 0;
 
   Checker() {
-    std::string error;
-    if (!avs::SampleCatalogue::Generate(folder, &error)) throw std::runtime_error(error);
+    if (auto generated = avs::SampleCatalogue::Generate(folder); !generated)
+      throw std::runtime_error(generated.error());
     engine::Settings::Current().cacheFolder = (folder / "cache").string();
     const auto bound = server.Start(0);
     if (!bound) throw std::runtime_error(bound.error());

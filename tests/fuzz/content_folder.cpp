@@ -70,12 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else
       std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
   }
-  std::vector<fs::path> bundles;
-  std::string error;
-  if (!avs::ContentFolder::List(root, bundles, &error)) return 0;
-  for (const fs::path& folder : bundles) {
-    avs::BundleSource source;
-    avs::ContentFolder::Read(folder, source, &error);
+  auto bundles = avs::ContentFolder::List(root);
+  if (!bundles) return 0;
+  for (const fs::path& folder : *bundles) {
+    auto source = avs::ContentFolder::Read(folder);
+    if (source && source->name != folder.filename().string()) __builtin_trap();
   }
   return 0;
 }

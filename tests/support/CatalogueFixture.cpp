@@ -109,9 +109,12 @@ CatalogueFixture::~CatalogueFixture() {
 
 void CatalogueFixture::Publish() {
   CatalogueWriter writer(root / "catalogue");
-  std::string error;
-  for (const auto& b : bundles) ASSERT_TRUE(writer.Add(b, &error)) << error;
-  ASSERT_TRUE(writer.Finish(&error)) << error;
+  for (const auto& b : bundles) {
+    auto added = writer.Add(b);
+    ASSERT_TRUE(added) << added.error();
+  }
+  auto finished = writer.Finish();
+  ASSERT_TRUE(finished) << finished.error();
   ASSERT_TRUE(server_.Start());
 }
 

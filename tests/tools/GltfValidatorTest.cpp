@@ -22,10 +22,10 @@ TEST(GltfValidator, FindsNoErrorsInTheSampleCatalogue) {
   ASSERT_TRUE(fs::exists(validator)) << "run scripts/setup to install " << validator;
   const avs::testing::TempFolder temp("validate");
   const std::filesystem::path& dir = temp.path();
-  std::vector<BundleSource> bundles;
-  std::string error;
-  ASSERT_TRUE(SampleCatalogue::Build(bundles, &error)) << error;
-  ASSERT_TRUE(SampleCatalogue::WriteContentFolder(bundles, dir / "content", &error)) << error;
+  auto bundles = SampleCatalogue::Build();
+  ASSERT_TRUE(bundles) << bundles.error();
+  auto written = SampleCatalogue::WriteContentFolder(*bundles, dir / "content");
+  ASSERT_TRUE(written) << written.error();
   std::string command = "GLTF_VALIDATOR='" + validator.string() + "' node '" +
                         (fs::path(source) / "tests/tools/validate_gltf.mjs").string() + "' '" + (dir / "content").string() +
                         "' > '" + (dir / "report.txt").string() + "' 2>&1";

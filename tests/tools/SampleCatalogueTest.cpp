@@ -25,9 +25,9 @@ namespace fs = std::filesystem;
 class SampleCatalogueTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string error;
-    bundles_ = new std::vector<BundleSource>();
-    ASSERT_TRUE(SampleCatalogue::Build(*bundles_, &error)) << error;
+    auto built = SampleCatalogue::Build();
+    ASSERT_TRUE(built) << built.error();
+    bundles_ = new std::vector<BundleSource>(std::move(*built));
     for (const auto& b : *bundles_) index_[b.name] = &b;
   }
   static void TearDownTestSuite() {
@@ -95,9 +95,10 @@ std::map<std::string, std::vector<char>> ReadTree(const fs::path& root) {
 
 TEST_F(SampleCatalogueTest, GeneratingTwiceGivesTheSameFilesAndACatalogueThatChecks) {
   fs::path a = TempDir("a"), b = TempDir("b");
-  std::string error;
-  ASSERT_TRUE(SampleCatalogue::Generate(a, &error)) << error;
-  ASSERT_TRUE(SampleCatalogue::Generate(b, &error)) << error;
+  auto generatedA = SampleCatalogue::Generate(a);
+  ASSERT_TRUE(generatedA) << generatedA.error();
+  auto generatedB = SampleCatalogue::Generate(b);
+  ASSERT_TRUE(generatedB) << generatedB.error();
   auto treeA = ReadTree(a), treeB = ReadTree(b);
   EXPECT_GT(treeA.size(), 200u);
   EXPECT_TRUE(treeA == treeB);

@@ -41,16 +41,16 @@ int Failed(const std::string& problem) {
 }  // namespace
 
 int BundleTool::Pack(const fs::path& source, const fs::path& destination) {
-  std::vector<fs::path> folders;
-  std::string error;
-  if (!ContentFolder::List(source, folders, &error)) return Failed(error);
-  if (folders.empty()) return Failed("no bundle folders in " + source.string());
+  auto folders = ContentFolder::List(source);
+  if (!folders) return Failed(folders.error());
+  if (folders->empty()) return Failed("no bundle folders in " + source.string());
   CatalogueWriter writer(destination);
-  for (const fs::path& folder : folders) {
-    BundleSource bundle;
-    if (!ContentFolder::Read(folder, bundle, &error) || !writer.Add(bundle, &error)) return Failed(error);
+  for (const fs::path& folder : *folders) {
+    auto bundle = ContentFolder::Read(folder);
+    if (!bundle) return Failed(bundle.error());
+    if (auto added = writer.Add(*bundle); !added) return Failed(added.error());
   }
-  if (!writer.Finish(&error)) return Failed(error);
+  if (auto finished = writer.Finish(); !finished) return Failed(finished.error());
   CatalogueChecker::Report report = CatalogueChecker::Check(writer.folder());
   for (const std::string& w : report.warnings) Debug::LogWarning("avatar-bundle: " + w);
   for (const std::string& p : report.problems) Debug::LogError("avatar-bundle: " + p);

@@ -19,10 +19,10 @@ std::string Entries(size_t n) { return std::to_string(n) + (n == 1 ? " entry" : 
 
 using engine::Fail;
 
-bool WriteAtomically(const fs::path& path, std::span<const uint8_t> bytes, std::string* error) {
+engine::Result<void> WriteAtomically(const fs::path& path, std::span<const uint8_t> bytes) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
-  return engine::Report(engine::AtomicFile::Write(path, bytes), error);
+  return engine::AtomicFile::Write(path, bytes);
 }
 
 }  // namespace
@@ -30,42 +30,43 @@ bool WriteAtomically(const fs::path& path, std::span<const uint8_t> bytes, std::
 CatalogueWriter::CatalogueWriter(fs::path destination)
     : folder_(std::move(destination) / std::string(engine::BundleManifest::PlatformFolder)) {}
 
-bool CatalogueWriter::Add(const BundleSource& bundle, std::string* error) {
-  if (!engine::BundleName::IsValid(bundle.name)) return Fail(error, "invalid bundle name \"" + bundle.name + "\"");
+engine::Result<void> CatalogueWriter::Add(const BundleSource& bundle) {
+  if (!engine::BundleName::IsValid(bundle.name)) return Fail("invalid bundle name \"" + bundle.name + "\"");
   if (engine::text::EqualsIgnoreCase(bundle.name, engine::BundleManifest::PlatformFolder))
-    return Fail(error, "a bundle cannot take the manifest's name \"" + bundle.name + "\"");
-  if (manifest_.Find(bundle.name)) return Fail(error, "bundle \"" + bundle.name + "\" is added twice");
+    return Fail("a bundle cannot take the manifest's name \"" + bundle.name + "\"");
+  if (manifest_.Find(bundle.name)) return Fail("bundle \"" + bundle.name + "\" is added twice");
   engine::BundleWriter writer;
   for (const auto& [name, bytes] : bundle.entries) {
     std::string fault;
-    if (!writer.Add(name, bytes, &fault)) return Fail(error, bundle.name + ": " + fault);
+    if (!writer.Add(name, bytes, &fault)) return Fail(bundle.name + ": " + fault);
   }
   std::vector<uint8_t> file = writer.Write();
   const bool protect = AssetCryptoUtility::ShouldBeEncrypted(bundle.name);
   if (protect) {
     auto encrypted = AssetCryptoUtility::Encrypt(file, AssetCryptoUtility::BundlePasswordKey());
-    if (!encrypted.ok()) return Fail(error, bundle.name + ": " + encrypted.error);
+    if (!encrypted.ok()) return Fail(bundle.name + ": " + encrypted.error);
     file = std::move(encrypted.bytes);
   }
-  if (!WriteAtomically(folder_ / bundle.name, file, error)) return false;
+  if (auto written = WriteAtomically(folder_ / bundle.name, file); !written) return written;
   manifest_.Set({bundle.name, engine::BundleManifest::HashOf(file), file.size(), bundle.dependencies});
   engine::Debug::Log("avatar-bundle: " + bundle.name + ": " + Entries(bundle.entries.size()) + ", " +
                      std::to_string(bundle.ContentSize()) + " bytes of content, " + std::to_string(file.size()) +
                      " bytes" + (protect ? " encrypted" : ""));
-  return true;
+  return {};
 }
 
-bool CatalogueWriter::Finish(std::string* error) {
+engine::Result<void> CatalogueWriter::Finish() {
   std::vector<std::string> problems = manifest_.Problems();
-  if (!problems.empty()) return Fail(error, "catalogue: " + problems.front());
+  if (!problems.empty()) return Fail("catalogue: " + problems.front());
   std::vector<uint8_t> file = manifest_.WriteBundle();
-  if (!WriteAtomically(folder_ / std::string(engine::BundleManifest::PlatformFolder), file, error)) return false;
+  if (auto written = WriteAtomically(folder_ / std::string(engine::BundleManifest::PlatformFolder), file); !written)
+    return written;
   uint64_t total = file.size();
   for (const auto& b : manifest_.bundles) total += b.size;
   engine::Debug::Log("avatar-bundle: manifest " + std::string(engine::BundleManifest::PlatformFolder) + ": " +
                      std::to_string(manifest_.bundles.size()) + " bundles, " + std::to_string(total) +
                      " bytes in " + folder_.string());
-  return true;
+  return {};
 }
 
 }  // namespace avs

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/bundles/BundleManifest.h"
+#include "engine/core/Result.h"
 #include "tools/avatar-bundle/BundleSource.h"
 
 namespace avs {
@@ -13,19 +14,19 @@ namespace avs {
 // file is the same bytes on every run. Files are written through a temporary and renamed into place.
 //
 //   CatalogueWriter writer(dest);
-//   writer.Add(bundle, &error);   // for each bundle
-//   writer.Finish(&error);        // checks dependencies, writes the manifest
+//   writer.Add(bundle);   // for each bundle
+//   writer.Finish();      // checks dependencies, writes the manifest
 class CatalogueWriter {
  public:
   explicit CatalogueWriter(std::filesystem::path destination);
 
   // The platform folder the files go to.
   const std::filesystem::path& folder() const { return folder_; }
-  // Writes one bundle file and records it in the manifest. False for an invalid or repeated name.
-  bool Add(const BundleSource& bundle, std::string* error);
-  // False, writing no manifest, when a dependency is not among the bundles added or dependencies form
+  // Writes one bundle file and records it in the manifest. Fails for an invalid or repeated name.
+  engine::Result<void> Add(const BundleSource& bundle);
+  // Fails, writing no manifest, when a dependency is not among the bundles added or dependencies form
   // a cycle.
-  bool Finish(std::string* error);
+  engine::Result<void> Finish();
   const engine::BundleManifest& manifest() const { return manifest_; }
 
  private:

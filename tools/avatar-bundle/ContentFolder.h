@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Result.h"
 #include "tools/avatar-bundle/BundleSource.h"
 
 namespace avs {
@@ -16,11 +17,12 @@ namespace avs {
 struct ContentFolder {
   static constexpr const char* DescriptionFile = "bundle.json";
 
-  // The bundle folders, sorted by name; false with `error` for an unreadable folder, a folder name
-  // that is not a valid bundle name, or entry names that collide ignoring case.
-  static bool List(const std::filesystem::path& root, std::vector<std::filesystem::path>& bundles, std::string* error);
-  // Reads one bundle folder: description and entries.
-  static bool Read(const std::filesystem::path& folder, BundleSource& out, std::string* error);
+  // The bundle folders, sorted by name; fails for an unreadable folder, a folder name that is not a
+  // valid bundle name, or a link that leaves the folder.
+  static engine::Result<std::vector<std::filesystem::path>> List(const std::filesystem::path& root);
+  // Reads one bundle folder: description and entries. Fails for entry names that collide ignoring
+  // case, among other faults.
+  static engine::Result<BundleSource> Read(const std::filesystem::path& folder);
 };
 
 }  // namespace avs

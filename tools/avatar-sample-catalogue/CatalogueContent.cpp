@@ -41,7 +41,8 @@ void CatalogueContent::AddAlias(const std::string& bundle, const std::string& en
   entries[engine::text::ToLower(entry)] = std::move(copy);
 }
 
-std::vector<BundleSource> CatalogueContent::Take() {
+engine::Result<std::vector<BundleSource>> CatalogueContent::Take() {
+  if (!ok()) return engine::Fail(error_);
   std::vector<BundleSource> out;
   for (auto& [name, b] : bundles_) out.push_back(std::move(b));
   bundles_.clear();

@@ -27,17 +27,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using engine::Fail;
-
-bool WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes, std::string* error) {
+engine::Result<void> WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
-  return engine::Report(engine::AtomicFile::Write(path, bytes), error);
+  return engine::AtomicFile::Write(path, bytes);
 }
 
 }  // namespace
 
-bool SampleCatalogue::Build(std::vector<BundleSource>& bundles, std::string* error) {
+engine::Result<std::vector<BundleSource>> SampleCatalogue::Build() {
   SceneTypes::Register();
   CatalogueContent content;
   // One place per part of the system whose content the catalogue carries.
@@ -50,43 +48,43 @@ bool SampleCatalogue::Build(std::vector<BundleSource>& bundles, std::string* err
   MotionContent::Add(content);
   EffectsContent::Add(content);
   ProtectedContent::Add(content);
-  if (!content.ok()) return Fail(error, content.error());
-  bundles = content.Take();
-  return true;
+  return content.Take();
 }
 
-bool SampleCatalogue::WriteContentFolder(const std::vector<BundleSource>& bundles, const fs::path& folder,
-                                         std::string* error) {
+engine::Result<void> SampleCatalogue::WriteContentFolder(const std::vector<BundleSource>& bundles,
+                                                         const fs::path& folder) {
   for (const auto& b : bundles) {
     for (const auto& [entry, bytes] : b.entries)
-      if (!WriteFile(folder / b.name / entry, bytes, error)) return false;
+      if (auto written = WriteFile(folder / b.name / entry, bytes); !written) return written;
     if (!b.dependencies.empty()) {
       std::string text = nlohmann::json{{"dependencies", b.dependencies}}.dump(2) + "\n";
-      if (!WriteFile(folder / b.name / ContentFolder::DescriptionFile, std::vector<uint8_t>(text.begin(), text.end()), error))
-        return false;
+      if (auto written = WriteFile(folder / b.name / ContentFolder::DescriptionFile,
+                                   std::vector<uint8_t>(text.begin(), text.end()));
+          !written)
+        return written;
     }
   }
-  return true;
+  return {};
 }
 
-bool SampleCatalogue::Generate(const fs::path& out, std::string* error) {
-  std::vector<BundleSource> bundles;
-  if (!Build(bundles, error)) return false;
-  if (!WriteContentFolder(bundles, out / "content", error)) return false;
+engine::Result<void> SampleCatalogue::Generate(const fs::path& out) {
+  auto bundles = Build();
+  if (!bundles) return engine::Fail(bundles.error());
+  if (auto written = WriteContentFolder(*bundles, out / "content"); !written) return written;
   // Pack what was written, as avatar-bundle pack would.
-  std::vector<fs::path> folders;
-  if (!ContentFolder::List(out / "content", folders, error)) return false;
+  auto folders = ContentFolder::List(out / "content");
+  if (!folders) return engine::Fail(folders.error());
   CatalogueWriter writer(out);
-  for (const auto& folder : folders) {
-    BundleSource source;
-    if (!ContentFolder::Read(folder, source, error)) return false;
-    if (!writer.Add(source, error)) return false;
+  for (const auto& folder : *folders) {
+    auto source = ContentFolder::Read(folder);
+    if (!source) return engine::Fail(source.error());
+    if (auto added = writer.Add(*source); !added) return added;
   }
-  if (!writer.Finish(error)) return false;
-  return WriteCheckerCommands(out / "checker-commands.json", error);
+  if (auto finished = writer.Finish(); !finished) return finished;
+  return WriteCheckerCommands(out / "checker-commands.json");
 }
 
-bool SampleCatalogue::WriteCheckerCommands(const fs::path& path, std::string* error) {
+engine::Result<void> SampleCatalogue::WriteCheckerCommands(const fs::path& path) {
   AvatarCheckerSerializer asset;
   asset.commands = AvatarCheckerSerializer::BuiltIn();
   struct Kind {
@@ -128,7 +126,7 @@ bool SampleCatalogue::WriteCheckerCommands(const fs::path& path, std::string* er
     for (const auto& part : CatalogueNaming::Parts("none"))
       command.units.push_back({"UpdateAllParts", "Accessory," + part.bundle() + "," + part.asset(1) + ",headtop"});
   }
-  return engine::Report(asset.Save(path), error);
+  return asset.Save(path);
 }
 
 }  // namespace avs

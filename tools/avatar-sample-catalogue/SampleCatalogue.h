@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Result.h"
 #include "tools/avatar-bundle/BundleSource.h"
 
 namespace avs {
@@ -16,16 +17,16 @@ namespace avs {
 //                                        writes DIR/checker-commands.json (the checker's commands)
 class SampleCatalogue {
  public:
-  // Every bundle, sorted by name. False with `error` when some content cannot be written.
-  static bool Build(std::vector<BundleSource>& bundles, std::string* error);
+  // Every bundle, sorted by name. Fails when some content cannot be written.
+  static engine::Result<std::vector<BundleSource>> Build();
   // Writes the bundles as a content folder (what `avatar-bundle pack` reads).
-  static bool WriteContentFolder(const std::vector<BundleSource>& bundles, const std::filesystem::path& folder,
-                                 std::string* error);
+  static engine::Result<void> WriteContentFolder(const std::vector<BundleSource>& bundles,
+                                                 const std::filesystem::path& folder);
   // Build, write DIR/content and pack it into DIR/Android.
-  static bool Generate(const std::filesystem::path& out, std::string* error);
+  static engine::Result<void> Generate(const std::filesystem::path& out);
   // The avatar checker's catalogue asset: the built-in commands with the part units of this catalogue
   // (every unit follows the catalogue naming).
-  static bool WriteCheckerCommands(const std::filesystem::path& path, std::string* error);
+  static engine::Result<void> WriteCheckerCommands(const std::filesystem::path& path);
 };
 
 }  // namespace avs

@@ -16,9 +16,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: avatar-sample-catalogue --out DIR\n");
     return 2;
   }
-  std::string error;
-  if (!avs::SampleCatalogue::Generate(out, &error)) {
-    engine::Debug::LogError("avatar-sample-catalogue: " + error);
+  if (auto generated = avs::SampleCatalogue::Generate(out); !generated) {
+    engine::Debug::LogError("avatar-sample-catalogue: " + generated.error());
     return 1;
   }
   return 0;

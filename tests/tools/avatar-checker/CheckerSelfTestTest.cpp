@@ -17,8 +17,8 @@ class CheckerSelfTestTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder = new avs::testing::TempFolder("checker-catalogue");
-    std::string error;
-    ASSERT_TRUE(SampleCatalogue::Generate(folder->path(), &error)) << error;
+    auto generated = SampleCatalogue::Generate(folder->path());
+    ASSERT_TRUE(generated) << generated.error();
   }
   static void TearDownTestSuite() {
     delete folder;

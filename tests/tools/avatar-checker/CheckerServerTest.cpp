@@ -151,8 +151,8 @@ TEST_F(CheckerServerTest, LineNumbersStayPutWhenTheTailIsCut) {
 // line comes back; the picture is a real PNG of the main camera.
 TEST_F(CheckerServerTest, APressRunsInTheSceneAndItsCallbackLineReachesThePage) {
   const avs::testing::TempFolder folder("checker-server");
-  std::string error;
-  ASSERT_TRUE(SampleCatalogue::Generate(folder.path(), &error)) << error;
+  auto generated = SampleCatalogue::Generate(folder.path());
+  ASSERT_TRUE(generated) << generated.error();
   const std::string cache = engine::Settings::Current().cacheFolder;
   engine::Settings::Current().cacheFolder = (folder.path() / "cache").string();
   struct Restore {
