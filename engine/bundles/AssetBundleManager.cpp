@@ -236,15 +236,15 @@ struct AssetBundleManager::Impl {
     if (!request.succeeded()) {
       error = "manifest download failed: " + request.error();
     } else {
-      BundleManifest read;
-      std::string why;
-      if (BundleManifest::ReadBundleBytes(request.TakeData(), read, &why)) {
-        for (const std::string& problem : read.Problems()) Debug::LogWarning(std::string(kTag) + problem);
-        Progress("manifest " + std::string(BundleManifest::PlatformFolder) + ": " + std::to_string(read.bundles.size()) +
-                 " bundles, " + std::to_string(size) + " bytes from network in " + Milliseconds(manifestStarted));
-        manifest = std::move(read);
+      auto read = BundleManifest::ReadBundleBytes(request.TakeData());
+      if (read) {
+        for (const std::string& problem : read->Problems()) Debug::LogWarning(std::string(kTag) + problem);
+        Progress("manifest " + std::string(BundleManifest::PlatformFolder) + ": " +
+                 std::to_string(read->bundles.size()) + " bundles, " + std::to_string(size) +
+                 " bytes from network in " + Milliseconds(manifestStarted));
+        manifest = std::move(*read);
       } else {
-        error = why;
+        error = read.error();
       }
     }
     if (!error.empty()) {
@@ -263,12 +263,12 @@ struct AssetBundleManager::Impl {
   // --- loads ------------------------------------------------------------------------------------
 
   void Begin(const LoadPtr& load) {
-    std::vector<std::string> needs;
-    std::string error;
-    if (!manifest->GetAllDependencies(load->bundle, needs, &error)) {
-      FailLater(load, std::string(kTag) + error);
+    auto dependencies = manifest->GetAllDependencies(load->bundle);
+    if (!dependencies) {
+      FailLater(load, std::string(kTag) + dependencies.error());
       return;
     }
+    std::vector<std::string>& needs = *dependencies;
     needs.push_back(load->bundle);
     load->remaining = needs.size();
     for (const std::string& name : needs) {
@@ -293,7 +293,7 @@ struct AssetBundleManager::Impl {
     bundle->hash = listed->hash;
     bundle->size = listed->size;
     bundle->isProtected = IsProtected(name);
-    manifest->GetAllDependencies(name, bundle->dependencies, nullptr);
+    bundle->dependencies = manifest->GetAllDependencies(name).value_or({});
     bundles.emplace(name, bundle);
     if (bundle->isProtected) {
       Download(bundle);

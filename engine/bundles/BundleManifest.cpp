@@ -19,7 +19,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-bool Refuse(std::string* error, const std::string& text) { return engine::Fail(error, "manifest: " + text); }
+Failure Refuse(const std::string& text) { return Fail("manifest: " + text); }
 
 bool IsHash(std::string_view text) {
   if (text.size() != 64) return false;
@@ -32,14 +32,14 @@ using State = std::unordered_map<std::string_view, int>;
 
 // Depth-first walk for load order from `root`, without recursion so that a chain of any length only
 // grows the heap: `state` 1 = on the current path, 2 = done. Fails once `order` would hold more
-// than `most` bundles.
-bool Visit(const BundleManifest& manifest, const BundleManifest::Bundle& root, State& state,
-           std::vector<std::string>& order, size_t most, std::string* error) {
+// than `most` bundles; its message does not name the manifest.
+Result<void> Visit(const BundleManifest& manifest, const BundleManifest::Bundle& root, State& state,
+                   std::vector<std::string>& order, size_t most) {
   struct Step {
     const BundleManifest::Bundle* bundle;
     size_t next;  // the dependency to look at next
   };
-  if (state[root.name] == 2) return true;
+  if (state[root.name] == 2) return {};
   state[root.name] = 1;
   std::vector<Step> path{{&root, 0}};
   while (!path.empty()) {
@@ -48,22 +48,21 @@ bool Visit(const BundleManifest& manifest, const BundleManifest::Bundle& root, S
     if (top.next == bundle.dependencies.size()) {
       state[bundle.name] = 2;
       if (order.size() == most)
-        return Refuse(error, "bundle \"" + root.name + "\" needs more than " + std::to_string(most - 1) + " bundles");
+        return Fail("bundle \"" + root.name + "\" needs more than " + std::to_string(most - 1) + " bundles");
       order.push_back(bundle.name);
       path.pop_back();
       continue;
     }
     const std::string& name = bundle.dependencies[top.next++];
     const BundleManifest::Bundle* dependency = manifest.Find(name);
-    if (!dependency)
-      return Refuse(error, "bundle \"" + bundle.name + "\" depends on \"" + name + "\", which is not listed");
+    if (!dependency) return Fail("bundle \"" + bundle.name + "\" depends on \"" + name + "\", which is not listed");
     int& s = state[dependency->name];
     if (s == 2) continue;
-    if (s == 1) return Refuse(error, "dependency cycle through \"" + name + "\"");
+    if (s == 1) return Fail("dependency cycle through \"" + name + "\"");
     s = 1;
     path.push_back({dependency, 0});
   }
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -85,17 +84,15 @@ void BundleManifest::Set(Bundle bundle) {
     bundles.insert(it, std::move(bundle));
 }
 
-bool BundleManifest::GetAllDependencies(std::string_view name, std::vector<std::string>& out, std::string* error) const {
-  out.clear();
+Result<std::vector<std::string>> BundleManifest::GetAllDependencies(std::string_view name) const {
   const Bundle* bundle = Find(name);
-  if (!bundle) return Refuse(error, "bundle \"" + std::string(name) + "\" is not listed");
+  if (!bundle) return Refuse("bundle \"" + std::string(name) + "\" is not listed");
   State state;
   std::vector<std::string> order;
   const size_t most = size_t(std::max(0, Settings::Current().maxBundleDependencies)) + 1;  // and itself
-  if (!Visit(*this, *bundle, state, order, most, error)) return false;
+  if (auto visited = Visit(*this, *bundle, state, order, most); !visited) return Refuse(visited.error());
   order.pop_back();  // the bundle itself comes last
-  out = std::move(order);
-  return true;
+  return order;
 }
 
 std::vector<std::string> BundleManifest::Problems() const {
@@ -107,9 +104,8 @@ std::vector<std::string> BundleManifest::Problems() const {
   State state;
   std::vector<std::string> order;
   for (const Bundle& b : bundles) {
-    std::string error;
-    if (!Visit(*this, b, state, order, bundles.size(), &error)) {
-      problems.push_back(error.substr(std::string_view("manifest: ").size()));
+    if (auto visited = Visit(*this, b, state, order, bundles.size()); !visited) {
+      problems.push_back(visited.error());
       break;
     }
   }
@@ -127,56 +123,54 @@ std::string BundleManifest::ToJson() const {
   return root.dump(2) + "\n";
 }
 
-bool BundleManifest::FromJson(std::string_view text, BundleManifest& out, std::string* error) {
+Result<BundleManifest> BundleManifest::FromJson(std::string_view text) {
   const Settings& settings = Settings::Current();
   auto parsed = engine::json::Parse(text);
-  if (!parsed) return Refuse(error, parsed.error());
+  if (!parsed) return Refuse(parsed.error());
   const Json& root = *parsed;
-  if (!root.is_object()) return Refuse(error, "not a JSON object");
+  if (!root.is_object()) return Refuse("not a JSON object");
   auto format = root.find("format");
   if (format == root.end() || !format->is_number_integer() || format->get<int64_t>() != Format)
-    return Refuse(error, "missing or unsupported \"format\" (expected " + std::to_string(Format) + ")");
+    return Refuse("missing or unsupported \"format\" (expected " + std::to_string(Format) + ")");
   BundleManifest manifest;
   if (auto platform = root.find("platform"); platform != root.end()) {
-    if (!platform->is_string()) return Refuse(error, "\"platform\" is not a text");
+    if (!platform->is_string()) return Refuse("\"platform\" is not a text");
     manifest.platform = platform->get<std::string>();
   }
   auto list = root.find("bundles");
-  if (list == root.end() || !list->is_array()) return Refuse(error, "\"bundles\" is missing or not a list");
+  if (list == root.end() || !list->is_array()) return Refuse("\"bundles\" is missing or not a list");
   if (list->size() > size_t(std::max(0, settings.maxManifestBundles)))
-    return Refuse(error, "lists more than " + std::to_string(settings.maxManifestBundles) + " bundles");
+    return Refuse("lists more than " + std::to_string(settings.maxManifestBundles) + " bundles");
   std::set<std::string> seen;
   for (size_t i = 0; i < list->size(); ++i) {
     const Json& item = (*list)[i];
     std::string where = "bundle " + std::to_string(i);
-    if (!item.is_object()) return Refuse(error, where + " is not an object");
+    if (!item.is_object()) return Refuse(where + " is not an object");
     Bundle bundle;
     auto name = item.find("name");
     if (name == item.end() || !name->is_string() || !BundleName::IsValid(name->get_ref<const std::string&>()))
-      return Refuse(error, where + " has a missing or invalid \"name\"");
+      return Refuse(where + " has a missing or invalid \"name\"");
     bundle.name = name->get<std::string>();
     where = "bundle \"" + bundle.name + "\"";
-    if (!seen.insert(bundle.name).second) return Refuse(error, where + " is listed twice");
+    if (!seen.insert(bundle.name).second) return Refuse(where + " is listed twice");
     auto hash = item.find("hash");
     if (hash == item.end() || !hash->is_string() || !IsHash(hash->get_ref<const std::string&>()))
-      return Refuse(error, where + " has a missing or invalid \"hash\" (64 lower-case hex digits)");
+      return Refuse(where + " has a missing or invalid \"hash\" (64 lower-case hex digits)");
     bundle.hash = hash->get<std::string>();
     auto size = item.find("size");
-    if (size == item.end() || !size->is_number_unsigned())
-      return Refuse(error, where + " has a missing or invalid \"size\"");
+    if (size == item.end() || !size->is_number_unsigned()) return Refuse(where + " has a missing or invalid \"size\"");
     bundle.size = size->get<uint64_t>();
     if (auto deps = item.find("dependencies"); deps != item.end()) {
-      if (!deps->is_array()) return Refuse(error, where + " has \"dependencies\" that is not a list");
+      if (!deps->is_array()) return Refuse(where + " has \"dependencies\" that is not a list");
       if (deps->size() > size_t(std::max(0, settings.maxBundleDependencies)))
-        return Refuse(error,
-                      where + " has more than " + std::to_string(settings.maxBundleDependencies) + " dependencies");
+        return Refuse(where + " has more than " + std::to_string(settings.maxBundleDependencies) + " dependencies");
       std::set<std::string> unique;
       for (const Json& d : *deps) {
         if (!d.is_string() || !BundleName::IsValid(d.get_ref<const std::string&>()))
-          return Refuse(error, where + " has an invalid dependency name");
+          return Refuse(where + " has an invalid dependency name");
         if (!unique.insert(d.get<std::string>()).second)
-          return Refuse(error, where + " lists dependency \"" + d.get<std::string>() + "\" twice");
-        if (d.get<std::string>() == bundle.name) return Refuse(error, where + " depends on itself");
+          return Refuse(where + " lists dependency \"" + d.get<std::string>() + "\" twice");
+        if (d.get<std::string>() == bundle.name) return Refuse(where + " depends on itself");
         bundle.dependencies.push_back(d.get<std::string>());
       }
     }
@@ -184,8 +178,7 @@ bool BundleManifest::FromJson(std::string_view text, BundleManifest& out, std::s
   }
   std::sort(manifest.bundles.begin(), manifest.bundles.end(),
             [](const Bundle& a, const Bundle& b) { return a.name < b.name; });
-  out = std::move(manifest);
-  return true;
+  return manifest;
 }
 
 std::vector<uint8_t> BundleManifest::WriteBundle() const {
@@ -194,15 +187,17 @@ std::vector<uint8_t> BundleManifest::WriteBundle() const {
   return writer.Write();
 }
 
-bool BundleManifest::Read(const AssetBundle& bundle, BundleManifest& out, std::string* error) {
+Result<BundleManifest> BundleManifest::Read(const AssetBundle& bundle) {
   auto text = bundle.ReadText(EntryName);
-  if (!text) return Refuse(error, "bundle \"" + bundle.name() + "\" has no entry \"" + std::string(EntryName) + "\"");
-  return FromJson(*text, out, error);
+  if (!text) return Refuse("bundle \"" + bundle.name() + "\" has no entry \"" + std::string(EntryName) + "\"");
+  return FromJson(*text);
 }
 
-bool BundleManifest::ReadBundleBytes(std::vector<uint8_t> bytes, BundleManifest& out, std::string* error) {
-  auto bundle = AssetBundle::Open(std::string(PlatformFolder), std::move(bytes), error);
-  return bundle && Read(*bundle, out, error);
+Result<BundleManifest> BundleManifest::ReadBundleBytes(std::vector<uint8_t> bytes) {
+  std::string error;
+  auto bundle = AssetBundle::Open(std::string(PlatformFolder), std::move(bytes), &error);
+  if (!bundle) return Fail(error);
+  return Read(*bundle);
 }
 
 }  // namespace engine

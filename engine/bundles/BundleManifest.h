@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Result.h"
+
 namespace engine {
 
 class AssetBundle;
@@ -41,9 +43,9 @@ struct BundleManifest {
   void Set(Bundle bundle);
 
   // Every bundle `name` needs, directly or through others, each once, in load order (a bundle comes
-  // after the bundles it needs). False with `error` when `name`, or one it needs, is not listed, or
-  // the dependencies form a cycle.
-  bool GetAllDependencies(std::string_view name, std::vector<std::string>& out, std::string* error) const;
+  // after the bundles it needs). Fails when `name`, or one it needs, is not listed, or the
+  // dependencies form a cycle.
+  Result<std::vector<std::string>> GetAllDependencies(std::string_view name) const;
   // Faults between entries: dependencies on bundles that are not listed, and cycles. Empty when none.
   std::vector<std::string> Problems() const;
 
@@ -53,14 +55,14 @@ struct BundleManifest {
   // (BundleName::IsValid), hashes (64 hex digits), sizes, and that names are unique; text size and
   // nesting are bounded by the settings' JSON limits. It does not check that dependencies exist
   // (Problems does).
-  static bool FromJson(std::string_view text, BundleManifest& out, std::string* error);
+  static Result<BundleManifest> FromJson(std::string_view text);
 
   // The manifest bundle: a container holding the JSON entry.
   std::vector<uint8_t> WriteBundle() const;
   // Reads the manifest from a loaded manifest bundle.
-  static bool Read(const AssetBundle& bundle, BundleManifest& out, std::string* error);
+  static Result<BundleManifest> Read(const AssetBundle& bundle);
   // Opens the manifest bundle's bytes and reads the manifest from it.
-  static bool ReadBundleBytes(std::vector<uint8_t> bytes, BundleManifest& out, std::string* error);
+  static Result<BundleManifest> ReadBundleBytes(std::vector<uint8_t> bytes);
 };
 
 }  // namespace engine

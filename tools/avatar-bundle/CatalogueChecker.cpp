@@ -50,8 +50,10 @@ CatalogueChecker::Report CatalogueChecker::Check(const fs::path& folder) {
     report.problems.push_back("cannot read " + (platform / manifestName).string());
     return report;
   }
-  if (!engine::BundleManifest::ReadBundleBytes(std::move(bytes), manifest, &error)) {
-    report.problems.push_back(error);
+  if (auto read = engine::BundleManifest::ReadBundleBytes(std::move(bytes)); read) {
+    manifest = std::move(*read);
+  } else {
+    report.problems.push_back(read.error());
     return report;
   }
   report.bundles = manifest.bundles.size();

@@ -31,11 +31,10 @@ bool CheckerSelfTest::Catalogue(const fs::path& folder, std::ostream& out) {
   const fs::path platform = CatalogueChecker::PlatformFolderOf(folder);
   if (!platform.empty()) {
     const std::string manifestName(engine::BundleManifest::PlatformFolder);
-    engine::BundleManifest manifest;
     std::set<std::string> listed = {manifestName};
-    if (auto bytes = engine::ReadFile(platform / manifestName);
-        bytes.ok() && engine::BundleManifest::ReadBundleBytes(std::move(*bytes), manifest, nullptr))
-      for (const auto& b : manifest.bundles) listed.insert(b.name);
+    if (auto bytes = engine::ReadFile(platform / manifestName); bytes)
+      if (auto manifest = engine::BundleManifest::ReadBundleBytes(std::move(*bytes)))
+        for (const auto& b : manifest->bundles) listed.insert(b.name);
     // Part bundles carry the catalogue naming; the others (common, models, motions, effects) are free.
     static const std::regex partPrefix(R"(^(head|eye|mouth|nose|facepaint|brow|body|tops|bottoms|socks|shoes|hair|setup|accessory)_)");
     static const std::regex partName(

@@ -24,10 +24,9 @@ BundleManifest Diamond() {
 }
 
 std::string ReadError(const std::string& text) {
-  BundleManifest m;
-  std::string error;
-  EXPECT_FALSE(BundleManifest::FromJson(text, m, &error)) << text;
-  return error;
+  auto read = BundleManifest::FromJson(text);
+  EXPECT_FALSE(read) << text;
+  return read.error();
 }
 
 }  // namespace
@@ -38,9 +37,9 @@ TEST(BundleManifest, RoundTripsThroughJsonAndTheManifestBundle) {
   EXPECT_EQ(json, Diamond().ToJson());
   EXPECT_LT(json.find("\"base\""), json.find("\"left\""));  // sorted
 
-  BundleManifest back;
-  std::string error;
-  ASSERT_TRUE(BundleManifest::ReadBundleBytes(m.WriteBundle(), back, &error)) << error;
+  auto read = BundleManifest::ReadBundleBytes(m.WriteBundle());
+  ASSERT_TRUE(read) << read.error();
+  const BundleManifest& back = *read;
   EXPECT_EQ(back.ToJson(), json);
   ASSERT_TRUE(back.Find("right"));
   EXPECT_EQ(back.Find("right")->size, 30u);
@@ -53,26 +52,29 @@ TEST(BundleManifest, RoundTripsThroughJsonAndTheManifestBundle) {
 
 TEST(BundleManifest, DependenciesInLoadOrder) {
   BundleManifest m = Diamond();
-  std::vector<std::string> order;
-  std::string error;
-  ASSERT_TRUE(m.GetAllDependencies("top", order, &error)) << error;
-  EXPECT_EQ(order, (std::vector<std::string>{"base", "right", "left"}));
-  ASSERT_TRUE(m.GetAllDependencies("base", order, &error));
-  EXPECT_TRUE(order.empty());
+  auto order = m.GetAllDependencies("top");
+  ASSERT_TRUE(order) << order.error();
+  EXPECT_EQ(*order, (std::vector<std::string>{"base", "right", "left"}));
+  order = m.GetAllDependencies("base");
+  ASSERT_TRUE(order);
+  EXPECT_TRUE(order->empty());
   EXPECT_TRUE(m.Problems().empty());
 
-  EXPECT_FALSE(m.GetAllDependencies("nothere", order, &error));
-  EXPECT_NE(error.find("not listed"), std::string::npos);
+  order = m.GetAllDependencies("nothere");
+  EXPECT_FALSE(order);
+  EXPECT_EQ(order.error(), "manifest: bundle \"nothere\" is not listed");
 
   m.Set({"base", kHash, 40, {"gone"}});
-  EXPECT_FALSE(m.GetAllDependencies("top", order, &error));
-  EXPECT_NE(error.find("\"gone\""), std::string::npos) << error;
+  order = m.GetAllDependencies("top");
+  EXPECT_FALSE(order);
+  EXPECT_EQ(order.error(), "manifest: bundle \"base\" depends on \"gone\", which is not listed");
   ASSERT_EQ(m.Problems().size(), 1u);
   EXPECT_EQ(m.Problems()[0], "bundle \"base\" depends on \"gone\", which is not listed");
 
   m.Set({"base", kHash, 40, {"top"}});
-  EXPECT_FALSE(m.GetAllDependencies("top", order, &error));
-  EXPECT_NE(error.find("cycle"), std::string::npos) << error;
+  order = m.GetAllDependencies("top");
+  EXPECT_FALSE(order);
+  EXPECT_NE(order.error().find("cycle"), std::string::npos) << order.error();
   ASSERT_EQ(m.Problems().size(), 1u);
   EXPECT_NE(m.Problems()[0].find("cycle"), std::string::npos);
 }
@@ -91,20 +93,22 @@ TEST(BundleManifest, LongChainsWalkWithoutRecursionWithinTheSettingsBounds) {
   EXPECT_TRUE(m.Problems().empty());
 
   const Settings saved = Settings::Current();
-  std::vector<std::string> order;
-  std::string error;
-  EXPECT_FALSE(m.GetAllDependencies(name(kLength - 1), order, &error));
-  EXPECT_NE(error.find("needs more than 1024 bundles"), std::string::npos) << error;
-  ASSERT_TRUE(m.GetAllDependencies(name(1024), order, &error)) << error;
-  EXPECT_EQ(order.size(), 1024u);
+  auto order = m.GetAllDependencies(name(kLength - 1));
+  EXPECT_FALSE(order);
+  EXPECT_NE(order.error().find("needs more than 1024 bundles"), std::string::npos) << order.error();
+  order = m.GetAllDependencies(name(1024));
+  ASSERT_TRUE(order) << order.error();
+  EXPECT_EQ(order->size(), 1024u);
   Settings::Current().maxBundleDependencies = kLength;
-  ASSERT_TRUE(m.GetAllDependencies(name(kLength - 1), order, &error)) << error;
-  ASSERT_EQ(order.size(), size_t(kLength - 1));
-  EXPECT_EQ(order.front(), name(0));
-  EXPECT_EQ(order.back(), name(kLength - 2));
+  order = m.GetAllDependencies(name(kLength - 1));
+  ASSERT_TRUE(order) << order.error();
+  ASSERT_EQ(order->size(), size_t(kLength - 1));
+  EXPECT_EQ(order->front(), name(0));
+  EXPECT_EQ(order->back(), name(kLength - 2));
   m.bundles[0].dependencies = {name(kLength - 1)};  // closes the chain into a cycle
-  EXPECT_FALSE(m.GetAllDependencies(name(kLength - 1), order, &error));
-  EXPECT_NE(error.find("cycle"), std::string::npos) << error;
+  order = m.GetAllDependencies(name(kLength - 1));
+  EXPECT_FALSE(order);
+  EXPECT_NE(order.error().find("cycle"), std::string::npos) << order.error();
   EXPECT_NE(m.Problems().at(0).find("cycle"), std::string::npos);
 
   // The manifest's text is refused past the bounds, naming them.
@@ -156,12 +160,12 @@ TEST(BundleManifest, RefusesMalformedManifests) {
 TEST(BundleManifest, ManifestBundleWithoutTheEntry) {
   BundleWriter writer;
   writer.Add("other.json", "{}", nullptr);
-  BundleManifest m;
-  std::string error;
-  EXPECT_FALSE(BundleManifest::ReadBundleBytes(writer.Write(), m, &error));
-  EXPECT_NE(error.find("manifest.json"), std::string::npos) << error;
-  EXPECT_FALSE(BundleManifest::ReadBundleBytes({1, 2, 3}, m, &error));
-  EXPECT_NE(error.find("signature"), std::string::npos) << error;
+  auto withoutEntry = BundleManifest::ReadBundleBytes(writer.Write());
+  EXPECT_FALSE(withoutEntry);
+  EXPECT_NE(withoutEntry.error().find("manifest.json"), std::string::npos) << withoutEntry.error();
+  auto notABundle = BundleManifest::ReadBundleBytes({1, 2, 3});
+  EXPECT_FALSE(notABundle);
+  EXPECT_NE(notABundle.error().find("signature"), std::string::npos) << notABundle.error();
 }
 
 TEST(BundleName, AcceptsOnlyNamesThatKeepTheirPlace) {

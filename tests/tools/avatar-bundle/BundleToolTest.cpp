@@ -80,9 +80,9 @@ TEST_F(BundleToolTest, PacksAServableCatalogue) {
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"Android", "common", "hair_f_0001", "vrm_a_0001"}));
 
-  engine::BundleManifest manifest;
-  std::string error;
-  ASSERT_TRUE(engine::BundleManifest::ReadBundleBytes(Read("out/Android/Android"), manifest, &error)) << error;
+  auto read = engine::BundleManifest::ReadBundleBytes(Read("out/Android/Android"));
+  ASSERT_TRUE(read) << read.error();
+  const engine::BundleManifest& manifest = *read;
   ASSERT_EQ(manifest.bundles.size(), 3u);
   const auto* vrm = manifest.Find("vrm_a_0001");
   ASSERT_TRUE(vrm);
@@ -95,6 +95,7 @@ TEST_F(BundleToolTest, PacksAServableCatalogue) {
   EXPECT_FALSE(AssetCryptoUtility::ValidateBundleFile(file));
   auto plain = AssetCryptoUtility::Decrypt(file, AssetCryptoUtility::BundlePasswordKey());
   ASSERT_TRUE(plain.ok());
+  std::string error;
   auto bundle = engine::AssetBundle::Open("vrm_a_0001", plain.bytes, &error);
   ASSERT_TRUE(bundle) << error;
   EXPECT_EQ(bundle->ReadText("vrm_a_0001.prefab"), std::string(1000, 'v'));
@@ -154,8 +155,9 @@ TEST_F(BundleToolTest, CheckFindsBrokenCatalogues) {
   EXPECT_EQ(CheckErrors(0), "");
 
   // A manifest naming a dependency that is not in the catalogue.
-  engine::BundleManifest m;
-  ASSERT_TRUE(engine::BundleManifest::ReadBundleBytes(manifest, m, nullptr));
+  auto read = engine::BundleManifest::ReadBundleBytes(manifest);
+  ASSERT_TRUE(read);
+  engine::BundleManifest m = *read;
   auto common = *m.Find("common");
   common.dependencies = {"shaders"};
   m.Set(common);
@@ -163,7 +165,9 @@ TEST_F(BundleToolTest, CheckFindsBrokenCatalogues) {
   EXPECT_NE(CheckErrors(1).find("bundle \"common\" depends on \"shaders\", which is not listed"), std::string::npos);
 
   // A protected bundle stored plain.
-  ASSERT_TRUE(engine::BundleManifest::ReadBundleBytes(manifest, m, nullptr));
+  read = engine::BundleManifest::ReadBundleBytes(manifest);
+  ASSERT_TRUE(read);
+  m = *read;
   auto vrm = *m.Find("vrm_a_0001");
   auto plainVrm = AssetCryptoUtility::Decrypt(Read("out/Android/vrm_a_0001"), AssetCryptoUtility::BundlePasswordKey());
   WriteBytes("out/Android/vrm_a_0001", plainVrm.bytes);
