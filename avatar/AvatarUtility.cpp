@@ -5,9 +5,9 @@
 namespace avs {
 
 std::optional<Avatar::Status> AvatarUtility::ParseStatus(std::string_view command, std::string* error) {
-  Avatar::Status status;
-  if (!engine::json::FromText(command, status, error)) return std::nullopt;
-  return status;
+  auto status = engine::json::FromText<Avatar::Status>(command);
+  if (!engine::Report(status, error)) return std::nullopt;
+  return std::move(*status);
 }
 
 }  // namespace avs

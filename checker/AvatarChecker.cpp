@@ -611,13 +611,17 @@ void AvatarChecker::ApplySpringBones(std::string_view text) {
   Avatar* avatar = CurrentAvatar("ApplySpringBones");
   if (!avatar) return;
   auto bytes = engine::ReadFile(springBonesPath());
-  SpringBoneSerializableObject saved;
-  std::string error;
-  if (!bytes || !engine::json::FromText(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
-                                        saved, &error)) {
-    engine::Debug::LogError("ApplySpringBones: " + (bytes ? springBonesPath().string() + ": " + error : bytes.error()));
+  if (!bytes) {
+    engine::Debug::LogError("ApplySpringBones: " + bytes.error());
     return;
   }
+  auto read = engine::json::FromText<SpringBoneSerializableObject>(
+      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (!read) {
+    engine::Debug::LogError("ApplySpringBones: " + springBonesPath().string() + ": " + read.error());
+    return;
+  }
+  const SpringBoneSerializableObject& saved = *read;
   const auto bones = avatar->gameObject().GetComponentsInChildren<engine::SpringBone>(true);
   size_t applied = 0;
   for (engine::SpringBone* bone : bones)

@@ -156,10 +156,14 @@ void AvatarCheckerDefault::Start() {
     // Read over the default, so that a file of an older tool keeps the fields it lacks.
     Loader read = defaultLoader;
     const auto value =
-        engine::json::Parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), &error);
-    if (value && !value->is_object())
+        engine::json::Parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (!value) {
+      error = value.error();
+    } else if (!value->is_object()) {
       error = "JSON text is not an object";
-    else if (value && engine::json::Read(Loader::StaticType(), &read, *value, &error)) {
+    } else if (auto applied = engine::json::Read(Loader::StaticType(), &read, *value); !applied) {
+      error = applied.error();
+    } else {
       cacheLoader = std::move(read);
       return;
     }

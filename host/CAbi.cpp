@@ -42,9 +42,8 @@ extern "C" {
 avs_scene* avs_scene_create(const char* settings_path, avs_line_fn send_message, avs_line_fn send_callback_message,
                             void* user) {
   if (settings_path) {
-    std::string error;
-    if (!engine::Settings::Load(settings_path, engine::Settings::Current(), &error)) {
-      engine::Debug::LogError(error);
+    if (auto loaded = engine::Settings::Load(settings_path, engine::Settings::Current()); !loaded) {
+      engine::Debug::LogError(loaded.error());
       return nullptr;
     }
   }

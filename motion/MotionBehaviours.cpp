@@ -24,11 +24,13 @@ template <class T>
 void RegisterOne(bool (*check)(const T&, std::string&) = nullptr) {
   engine::StateMachineBehaviourRegistry::Register(
       T::StaticType().name,
-      [check](const nlohmann::json& fields, std::string& error) -> std::unique_ptr<engine::StateMachineBehaviour> {
+      [check](const nlohmann::json& fields) -> engine::Result<std::unique_ptr<engine::StateMachineBehaviour>> {
         auto made = std::make_unique<T>();
-        if (!engine::json::Read(T::StaticType(), made.get(), fields, &error)) return nullptr;
-        if (check && !check(*made, error)) return nullptr;
-        return made;
+        if (auto read = engine::json::Read(T::StaticType(), made.get(), fields); !read)
+          return engine::Fail(read.error());
+        std::string error;
+        if (check && !check(*made, error)) return engine::Fail(error);
+        return std::unique_ptr<engine::StateMachineBehaviour>(std::move(made));
       });
 }
 

@@ -17,17 +17,16 @@ const engine::CommandTable& ApiHandler::Commands() {
 
 void ApiHandler::Request(std::string_view msg) {
   Verbose::Log(gameObject().name(), "Request", msg);
-  ApiRequest request;
-  std::string error;
-  if (!engine::json::FromText(msg, request, &error)) {
-    engine::Debug::LogError("ApiHandler: request dropped: " + error);
+  auto request = engine::json::FromText<ApiRequest>(msg);
+  if (!request) {
+    engine::Debug::LogError("ApiHandler: request dropped: " + request.error());
     return;
   }
   if (!manager) {
     engine::Debug::LogError("ApiHandler: no scene manager is set; request dropped");
     return;
   }
-  scene().StartRoutine(*this, Run(std::move(request)));
+  scene().StartRoutine(*this, Run(std::move(*request)));
 }
 
 engine::Routine ApiHandler::Run(ApiRequest request) {

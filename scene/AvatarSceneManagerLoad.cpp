@@ -233,16 +233,15 @@ engine::Routine AvatarSceneManager::PartsRoutine(std::vector<std::shared_ptr<Par
 }
 
 void AvatarSceneManager::ReInitAvatar(std::string_view command) {
-  AvatarPrefabStatus status;
-  std::string error;
-  if (!engine::json::FromText(command, status, &error)) {
-    engine::Debug::LogError("ReInitAvatar: " + error);
+  auto status = engine::json::FromText<AvatarPrefabStatus>(command);
+  if (!status) {
+    engine::Debug::LogError("ReInitAvatar: " + status.error());
     return;
   }
   Avatar* avatar = CurrentAvatarFor("ReInitAvatar");
   if (!avatar) return;
-  avatar->PreBuild(status.status);
-  if (AvatarViewCoordinator* view = ViewOf(avatar)) view->PreBuild(status.view);
+  avatar->PreBuild(status->status);
+  if (AvatarViewCoordinator* view = ViewOf(avatar)) view->PreBuild(status->view);
   avatar->Init();
   InitViewOf(*avatar);
 }

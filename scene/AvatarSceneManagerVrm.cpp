@@ -35,16 +35,15 @@ void AvatarSceneManager::LoadVrmRuntime(std::string_view command) {
 
 void AvatarSceneManager::ExportPvmWebGL(std::string_view command) {
   const std::string args(command);
-  VrmPlimoData record;
-  std::string error;
-  if (!engine::json::FromText(command, record, &error)) {
-    engine::Debug::LogError("ExportPvmWebGL: " + error);
+  auto record = engine::json::FromText<VrmPlimoData>(command);
+  if (!record) {
+    engine::Debug::LogError("ExportPvmWebGL: " + record.error());
     return;
   }
   // The host bridge takes the container (a browser build's hook), then the host hears of it.
   engine::Ref<AvatarSceneManager> self(this);
   vrmRuntime_->VrmToPvm(
-      std::move(record),
+      std::move(*record),
       [self, args](const std::vector<uint8_t>& pvm) {
         if (!self) return;
         self->toNative_->ExportPvmBufferWebGL(pvm);

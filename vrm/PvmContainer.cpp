@@ -55,8 +55,9 @@ engine::Result<PvmContainer::Unpacked> PvmContainer::Unpack(std::span<const uint
     return engine::Fail("pvm: lengths exceed the file (" + std::to_string(j) + ", " + std::to_string(p) + ")");
   Unpacked out;
   const std::string_view json(reinterpret_cast<const char*>(container.data() + HeaderSize), static_cast<size_t>(j));
-  std::string error;
-  if (!engine::json::FromText(json, out.record, &error)) return engine::Fail("pvm record: " + error);
+  auto record = engine::json::FromText<VrmPlimoData>(json);
+  if (!record) return engine::Fail("pvm record: " + record.error());
+  out.record = std::move(*record);
   const auto payload = container.subspan(HeaderSize + static_cast<size_t>(j), static_cast<size_t>(p));
   if (out.record.vrm.coder == VrmPlimoData::Coder::Encrypted) {
     auto result = AssetCryptoUtility::Decrypt(payload, pwKey);

@@ -199,9 +199,8 @@ VrmExtension::MaterialProperties VrmExporter::MapMaterial(const std::string& nam
 engine::Result<std::vector<uint8_t>> VrmExporter::Export(const Avatar& avatar) {
   const engine::GameObject& root = avatar.gameObject();
   const TPose pose(root);
-  std::string error;
-  auto document = engine::TemplateWriter::ToMeshDocument(root, &error);
-  if (!document) return engine::Fail(error);
+  auto document = engine::TemplateWriter::ToMeshDocument(root);
+  if (!document) return engine::Fail(document.error());
   engine::GltfDocument& doc = *document;
   const auto nodes = NodeIndexes(root);
   auto nodeOf = [&](const engine::Transform* t) {

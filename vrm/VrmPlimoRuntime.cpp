@@ -118,13 +118,13 @@ engine::Result<engine::GameObject*> VrmPlimoRuntime::Import(std::span<const uint
                                                             engine::Scene& scene) {
   auto doc = engine::GlbReader::Read(vrm);
   if (!doc) return engine::Fail(doc.error());
-  std::string error;
   if (!doc->extensions.is_object() || !doc->extensions.contains("VRM")) return engine::Fail(name + ": not a VRM model");
   const engine::VrmExtension ext = engine::VrmExtension::FromJson(doc->extensions["VRM"]);
   engine::TemplateReader::Options read;
   read.maxTextureSize = options.maxTextureSize < 1 ? 4096 : options.maxTextureSize;
-  auto prefab = engine::TemplateReader::Read(vrm, name, read, &error);
-  if (!prefab) return engine::Fail(error);
+  auto prefab = engine::TemplateReader::Read(vrm, name, read);
+  if (!prefab) return engine::Fail(prefab.error());
+  const std::shared_ptr<engine::Prefab> loaded = std::move(*prefab);
 
   // The humanoid bones and the spring bones, found by their nodes' paths below the root.
   const std::vector<std::string> paths = NodePaths(*doc);
@@ -132,7 +132,7 @@ engine::Result<engine::GameObject*> VrmPlimoRuntime::Import(std::span<const uint
   map->name = name + " humanoid";
   for (const auto& b : ext.humanoid.humanBones)
     if (b.node >= 0 && size_t(b.node) < paths.size()) map->bones.push_back({b.bone, paths[size_t(b.node)]});
-  engine::GameObject& root = prefab->Instantiate(scene);
+  engine::GameObject& root = loaded->Instantiate(scene);
   root.SetActive(false);
   auto at = [&](int node) -> engine::Transform* {
     if (node < 0 || size_t(node) >= paths.size()) return nullptr;
@@ -239,10 +239,10 @@ void VrmPlimoRuntime::Load(const std::string& assetPath, const std::string& asse
   FetchAsync(
       assetPath + ".json", true,
       [this, assetPath, remote, finish, onError](Bytes bytes) {
-        VrmPlimoData record;
-        std::string error;
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        if (!engine::json::FromText(text, record, &error)) return onError("vrm record: " + error);
+        auto read = engine::json::FromText<VrmPlimoData>(text);
+        if (!read) return onError("vrm record: " + read.error());
+        VrmPlimoData& record = *read;
         const std::string url = Resolve(assetPath, record.vrm.path);
         if (remote && !IsHttp(url))
           return onError("vrm record names a file outside http(s): " + engine::LogText::Quoted(url));

@@ -36,15 +36,14 @@ std::shared_ptr<engine::AnimatorController> StandController() {
     for (auto& b : *list)
       if (b.name == "common") common = b.entries;
     engine::AssetLookup lookup;
-    lookup = [&lookup](std::string_view, std::string_view name, std::string& why) -> std::shared_ptr<engine::Asset> {
+    lookup = [&lookup](std::string_view, std::string_view name) -> engine::Result<std::shared_ptr<engine::Asset>> {
       const auto& bytes = common.at(std::string(name));
       return engine::DataAssetReader::Read(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                                           std::string(name), lookup, &why);
+                                           std::string(name), lookup);
     };
-    std::string error;
-    auto asset = lookup("data", "f_stand.json", error);
-    auto c = std::dynamic_pointer_cast<engine::AnimatorController>(asset);
-    if (!c) throw std::runtime_error("no controller: " + error);
+    auto asset = lookup("data", "f_stand.json");
+    auto c = std::dynamic_pointer_cast<engine::AnimatorController>(asset.value_or(nullptr));
+    if (!c) throw std::runtime_error("no controller: " + asset.error());
     return c;
   }();
   return ctl;
@@ -60,8 +59,7 @@ struct Avatars {
       engine::GameObject& root = player.scene().CreateGameObject("Avatar_" + std::to_string(i));
       skeleton.Build(player.scene(), &root.transform());
       auto map = std::make_shared<engine::HumanoidBoneMap>();
-      std::string error;
-      engine::json::Read(engine::HumanoidBoneMap::StaticType(), map.get(), {{"bones", skeleton.HumanoidMap()}}, &error);
+      (void)engine::json::Read(engine::HumanoidBoneMap::StaticType(), map.get(), {{"bones", skeleton.HumanoidMap()}});
       auto& animator = root.AddComponent<engine::Animator>();
       animator.DriveByOwner();
       animator.avatar = map;

@@ -47,15 +47,14 @@ const Catalogue& Sample() {
 
 std::shared_ptr<engine::Prefab> Read(const std::string& bundle, const std::string& asset) {
   engine::TemplateReader::Options options;
-  options.lookup = [bundle](std::string_view, std::string_view name, std::string& error) -> std::shared_ptr<engine::Asset> {
+  options.lookup = [bundle](std::string_view, std::string_view name) -> engine::Result<std::shared_ptr<engine::Asset>> {
     const auto& bytes = Sample().Entry(bundle, std::string(name));
     return engine::DataAssetReader::Read(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                                         std::string(name), {}, &error);
+                                         std::string(name), {});
   };
-  std::string error;
-  auto prefab = engine::TemplateReader::Read(Sample().Entry(bundle, asset), asset, options, &error);
-  if (!prefab) throw std::runtime_error(error);
-  return prefab;
+  auto prefab = engine::TemplateReader::Read(Sample().Entry(bundle, asset), asset, options);
+  if (!prefab) throw std::runtime_error(prefab.error());
+  return *prefab;
 }
 
 size_t HeapInUse() { return mallinfo2().uordblks; }

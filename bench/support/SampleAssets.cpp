@@ -18,30 +18,27 @@ SampleAssets::SampleAssets(bool silent) {
   for (auto& b : *list) bundles_[b.name] = std::move(b);
 }
 
-std::shared_ptr<engine::Asset> SampleAssets::Find(std::string_view kind, std::string_view name, std::string& error) {
+engine::Result<std::shared_ptr<engine::Asset>> SampleAssets::Find(std::string_view kind, std::string_view name) {
   for (const auto& [bundleName, bundle] : bundles_) {
     auto it = bundle.entries.find(std::string(name));
     if (it == bundle.entries.end()) continue;
-    if (kind == "prefab") return Template(bundleName, std::string(name));
+    if (kind == "prefab") return std::shared_ptr<engine::Asset>(Template(bundleName, std::string(name)));
     const auto& bytes = it->second;
-    engine::AssetLookup lookup = [this](std::string_view k, std::string_view n, std::string& e) { return Find(k, n, e); };
+    engine::AssetLookup lookup = [this](std::string_view k, std::string_view n) { return Find(k, n); };
     return engine::DataAssetReader::Read(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                                         std::string(name), lookup, &error);
+                                         std::string(name), lookup);
   }
-  error = "no entry " + std::string(name);
-  return nullptr;
+  return engine::Fail("no entry " + std::string(name));
 }
 
 std::shared_ptr<engine::Prefab> SampleAssets::Template(const std::string& bundle, const std::string& asset) {
   auto& slot = loaded_[bundle + "/" + asset];
   if (slot) return slot;
   engine::TemplateReader::Options options;
-  options.lookup = [this](std::string_view kind, std::string_view name, std::string& error) {
-    return Find(kind, name, error);
-  };
-  std::string error;
-  slot = engine::TemplateReader::Read(bundles_.at(bundle).entries.at(asset), asset, options, &error);
-  if (!slot) throw std::runtime_error(error);
+  options.lookup = [this](std::string_view kind, std::string_view name) { return Find(kind, name); };
+  auto read = engine::TemplateReader::Read(bundles_.at(bundle).entries.at(asset), asset, options);
+  if (!read) throw std::runtime_error(read.error());
+  slot = std::move(*read);
   return slot;
 }
 

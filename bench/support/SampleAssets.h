@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/content/Prefab.h"
+#include "engine/core/Result.h"
 #include "tools/avatar-sample-catalogue/SampleCatalogue.h"
 
 namespace avs::bench {
@@ -25,7 +26,7 @@ class SampleAssets {
 
   // A data asset or template by entry name, from whichever bundle holds it (templates name assets of
   // other bundles: the common asset's motions and props).
-  std::shared_ptr<engine::Asset> Find(std::string_view kind, std::string_view name, std::string& error);
+  engine::Result<std::shared_ptr<engine::Asset>> Find(std::string_view kind, std::string_view name);
 
   const std::map<std::string, BundleSource>& bundles() const { return bundles_; }
 

@@ -32,10 +32,12 @@ std::unique_ptr<StateMachineBehaviour> StateMachineBehaviourRegistry::Create(std
     WarnOnce("Animator: unknown state behaviour \"" + std::string(type.substr(0, 64)) + "\"; ignoring it");
     return nullptr;
   }
-  std::string error;
-  auto made = it->second(fields, error);
-  if (!made) WarnOnce("Animator: state behaviour " + std::string(type) + ": " + error + "; ignoring it");
-  return made;
+  auto made = it->second(fields);
+  if (!made) {
+    WarnOnce("Animator: state behaviour " + std::string(type) + ": " + made.error() + "; ignoring it");
+    return nullptr;
+  }
+  return std::move(*made);
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/StateMachineBehaviour.h"
+#include "engine/core/Result.h"
 
 namespace engine {
 
@@ -15,8 +16,8 @@ namespace engine {
 // controller can never reach anything else.
 class StateMachineBehaviourRegistry {
  public:
-  // Makes an instance from the behaviour's "fields"; null (with `error` set) when they do not read.
-  using Factory = std::function<std::unique_ptr<StateMachineBehaviour>(const nlohmann::json& fields, std::string& error)>;
+  // Makes an instance from the behaviour's "fields"; fails when they do not read.
+  using Factory = std::function<Result<std::unique_ptr<StateMachineBehaviour>>(const nlohmann::json& fields)>;
 
   static void Register(std::string name, Factory factory);
   // Null for an unknown type or bad fields (both logged, each distinct problem once).

@@ -499,35 +499,32 @@ struct AssetBundleManager::Impl {
       Finish(load, nullptr, std::string(kTag) + "bundle " + Quoted(load->bundle) + " was unloaded before the load finished");
       return;
     }
-    std::string error;
-    std::shared_ptr<Asset> asset = Entry(*it->second, load->asset, error);
-    if (asset && load->wantTemplate && !std::dynamic_pointer_cast<Prefab>(asset))
-      error = "entry " + Quoted(load->asset) + " of bundle " + Quoted(load->bundle) + " is not a model template";
-    if (!error.empty()) {
-      Finish(load, nullptr, std::string(kTag) + error);
+    auto asset = Entry(*it->second, load->asset);
+    if (!asset) {
+      Finish(load, nullptr, std::string(kTag) + asset.error());
       return;
     }
-    Finish(load, std::move(asset), {});
+    if (load->wantTemplate && !std::dynamic_pointer_cast<Prefab>(*asset)) {
+      Finish(load, nullptr,
+             std::string(kTag) + "entry " + Quoted(load->asset) + " of bundle " + Quoted(load->bundle) +
+                 " is not a model template");
+      return;
+    }
+    Finish(load, std::move(*asset), {});
   }
 
   // The asset of `entryName` in `bundle`, read once and then shared.
-  std::shared_ptr<Asset> Entry(Bundle& bundle, std::string_view entryName, std::string& error) {
+  Result<std::shared_ptr<Asset>> Entry(Bundle& bundle, std::string_view entryName) {
     const BundleEntry* entry = bundle.bundle->Find(entryName);
-    if (!entry) {
-      error = "bundle " + Quoted(bundle.name) + " has no entry " + Quoted(entryName);
-      return nullptr;
-    }
+    if (!entry) return Fail("bundle " + Quoted(bundle.name) + " has no entry " + Quoted(entryName));
     if (auto it = bundle.assets.find(entry->name); it != bundle.assets.end()) return it->second;
-    if (!bundle.decoding.insert(entry->name).second) {
-      error = "entry " + Quoted(entry->name) + " of bundle " + Quoted(bundle.name) + " refers to itself";
-      return nullptr;
-    }
+    if (!bundle.decoding.insert(entry->name).second)
+      return Fail("entry " + Quoted(entry->name) + " of bundle " + Quoted(bundle.name) + " refers to itself");
     std::span<const uint8_t> bytes = *bundle.bundle->Read(entry->name);
-    AssetLookup lookup = [this, &bundle](std::string_view kind, std::string_view name, std::string& why) {
-      return Lookup(bundle, kind, name, why);
+    AssetLookup lookup = [this, &bundle](std::string_view kind, std::string_view name) {
+      return Lookup(bundle, kind, name);
     };
-    std::shared_ptr<Asset> asset;
-    std::string why;
+    Result<std::shared_ptr<Asset>> asset = Fail("");
     // Keep the bundle alive while its own entries are read, even if a callback unloads it.
     auto keep = bundle.bundle;
     ParsedEntry parsed;
@@ -540,52 +537,45 @@ struct AssetBundleManager::Impl {
       options.lookup = lookup;
       if (!parsed.source)
         parsed.source = TemplateReader::Parse(bytes, entry->name, TemplateReader::Limits(), options.maxTextureSize);
-      asset = TemplateReader::Build(*parsed.source, options, &why);
+      asset = TemplateReader::Build(*parsed.source, options);
     } else {
       std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
       if (!parsed.data) parsed.data = DataAssetReader::Parse(text, json::Limits::FromSettings());
-      asset = DataAssetReader::Read(std::move(*parsed.data), entry->name, lookup, &why);
+      asset = DataAssetReader::Read(std::move(*parsed.data), entry->name, lookup);
     }
     bundle.decoding.erase(entry->name);
-    if (!asset) {
-      error = "bundle " + Quoted(bundle.name) + ": " + (why.empty() ? "entry " + Quoted(entry->name) + " cannot be read" : why);
-      return nullptr;
+    if (!asset || !*asset) {
+      const std::string& why = asset.error();
+      return Fail("bundle " + Quoted(bundle.name) + ": " +
+                  (why.empty() ? "entry " + Quoted(entry->name) + " cannot be read" : why));
     }
-    bundle.assets.emplace(entry->name, asset);
+    bundle.assets.emplace(entry->name, *asset);
     return asset;
   }
 
   // References from an entry of `from`: the same bundle first, then its dependencies (the nearest
   // first).
-  std::shared_ptr<Asset> Lookup(Bundle& from, std::string_view kind, std::string_view name, std::string& error) {
-    if (!IsSafeAssetName(name)) {
-      error = "refused entry name " + Quoted(name);
-      return nullptr;
-    }
+  Result<std::shared_ptr<Asset>> Lookup(Bundle& from, std::string_view kind, std::string_view name) {
+    if (!IsSafeAssetName(name)) return Fail("refused entry name " + Quoted(name));
     std::vector<Bundle*> places{&from};
     for (auto d = from.dependencies.rbegin(); d != from.dependencies.rend(); ++d) {
       auto it = bundles.find(*d);
-      if (it == bundles.end() || !it->second->open()) {
-        error = "dependency " + Quoted(*d) + " of bundle " + Quoted(from.name) + " is not loaded";
-        return nullptr;
-      }
+      if (it == bundles.end() || !it->second->open())
+        return Fail("dependency " + Quoted(*d) + " of bundle " + Quoted(from.name) + " is not loaded");
       places.push_back(it->second.get());
     }
     for (Bundle* place : places) {
       if (!place->bundle->Contains(name)) continue;
-      auto asset = Entry(*place, name, error);
-      if (!asset) return nullptr;
-      bool fits = kind == "prefab" ? std::dynamic_pointer_cast<Prefab>(asset) != nullptr
-                                   : std::dynamic_pointer_cast<DataAsset>(asset) != nullptr;
-      if (!fits) {
-        error = "entry " + Quoted(name) + " of bundle " + Quoted(place->name) + " is not a " +
-                (kind == "prefab" ? "model template" : "data asset");
-        return nullptr;
-      }
+      auto asset = Entry(*place, name);
+      if (!asset) return asset;
+      bool fits = kind == "prefab" ? std::dynamic_pointer_cast<Prefab>(*asset) != nullptr
+                                   : std::dynamic_pointer_cast<DataAsset>(*asset) != nullptr;
+      if (!fits)
+        return Fail("entry " + Quoted(name) + " of bundle " + Quoted(place->name) + " is not a " +
+                    (kind == "prefab" ? "model template" : "data asset"));
       return asset;
     }
-    error = "no entry " + Quoted(name) + " in bundle " + Quoted(from.name) + " or its dependencies";
-    return nullptr;
+    return Fail("no entry " + Quoted(name) + " in bundle " + Quoted(from.name) + " or its dependencies");
   }
 
   // --- clearing ---------------------------------------------------------------------------------

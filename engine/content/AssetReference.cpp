@@ -8,12 +8,10 @@
 
 namespace engine {
 
-std::shared_ptr<Asset> AssetReference::Resolve(const nlohmann::json& value, const Prefab* local,
-                                               const AssetLookup& lookup, std::string& error) {
-  if (!value.is_object() || value.size() != 1 || !value.begin()->is_string()) {
-    error = "expected an asset reference such as {\"mesh\": \"name\"}";
-    return nullptr;
-  }
+Result<std::shared_ptr<Asset>> AssetReference::Resolve(const nlohmann::json& value, const Prefab* local,
+                                                       const AssetLookup& lookup) {
+  if (!value.is_object() || value.size() != 1 || !value.begin()->is_string())
+    return Fail("expected an asset reference such as {\"mesh\": \"name\"}");
   const std::string& key = value.begin().key();
   const std::string name = value.begin()->get<std::string>();
   std::shared_ptr<Asset> found;
@@ -23,7 +21,7 @@ std::shared_ptr<Asset> AssetReference::Resolve(const nlohmann::json& value, cons
       else if (key == "material") found = local->FindMaterial(name);
       else found = local->FindTexture(name);
     }
-    if (!found) error = "no " + key + " named \"" + name + "\" in this file";
+    if (!found) return Fail("no " + key + " named \"" + name + "\" in this file");
     return found;
   }
   if (key == "shader") {
@@ -34,16 +32,13 @@ std::shared_ptr<Asset> AssetReference::Resolve(const nlohmann::json& value, cons
     return found;
   }
   if (key == "data" || key == "prefab") {
-    if (!lookup) {
-      error = "no bundle to find " + key + " \"" + name + "\" in";
-      return nullptr;
-    }
-    found = lookup(key, name, error);
-    if (!found && error.empty()) error = "no " + key + " named \"" + name + "\"";
-    return found;
+    if (!lookup) return Fail("no bundle to find " + key + " \"" + name + "\" in");
+    auto looked = lookup(key, name);
+    if (looked && *looked) return looked;
+    if (!looked && !looked.error().empty()) return looked;
+    return Fail("no " + key + " named \"" + name + "\"");
   }
-  error = "unknown asset kind \"" + key + "\" (expected mesh, material, texture, shader, data or prefab)";
-  return nullptr;
+  return Fail("unknown asset kind \"" + key + "\" (expected mesh, material, texture, shader, data or prefab)");
 }
 
 std::string AssetReference::KeyOf(const Asset& asset) {

@@ -18,10 +18,10 @@ class Prefab;
 //   {"data": "haircolorbook.json"}, {"prefab": "smartphone.prefab"} bundle entries (AssetLookup)
 class AssetReference {
  public:
-  // Null with `error` set when the value is not such an object or names nothing. `local` holds
-  // the GLB's own assets (null for data assets, which hold none).
-  static std::shared_ptr<Asset> Resolve(const nlohmann::json& value, const Prefab* local, const AssetLookup& lookup,
-                                        std::string& error);
+  // Fails when the value is not such an object or names nothing. `local` holds the GLB's own
+  // assets (null for data assets, which hold none).
+  static Result<std::shared_ptr<Asset>> Resolve(const nlohmann::json& value, const Prefab* local,
+                                                const AssetLookup& lookup);
   // The reference key for an asset's kind ("mesh", ...), empty for a kind that cannot be named.
   static std::string KeyOf(const Asset& asset);
 };

@@ -11,12 +11,11 @@ namespace {
 class DataResolver : public json::RefResolver {
  public:
   explicit DataResolver(const AssetLookup& lookup) : lookup_(lookup) {}
-  Object* ResolveObject(const nlohmann::json&, std::string& error) const override {
-    error = "a data asset cannot refer to scene objects";
-    return nullptr;
+  Result<Object*> ResolveObject(const nlohmann::json&) const override {
+    return Fail("a data asset cannot refer to scene objects");
   }
-  std::shared_ptr<Asset> ResolveAsset(const nlohmann::json& value, std::string& error) const override {
-    return AssetReference::Resolve(value, nullptr, lookup_, error);
+  Result<std::shared_ptr<Asset>> ResolveAsset(const nlohmann::json& value) const override {
+    return AssetReference::Resolve(value, nullptr, lookup_);
   }
 
  private:
@@ -29,19 +28,15 @@ Result<nlohmann::json> DataAssetReader::Parse(std::string_view text, const json:
   return json::Parse(text, limits);
 }
 
-std::shared_ptr<DataAsset> DataAssetReader::Read(std::string_view text, std::string name, const AssetLookup& lookup,
-                                                 std::string* error) {
-  return Read(Parse(text, json::Limits::FromSettings()), std::move(name), lookup, error);
+Result<std::shared_ptr<DataAsset>> DataAssetReader::Read(std::string_view text, std::string name,
+                                                         const AssetLookup& lookup) {
+  return Read(Parse(text, json::Limits::FromSettings()), std::move(name), lookup);
 }
 
-std::shared_ptr<DataAsset> DataAssetReader::Read(Result<nlohmann::json> parsed, std::string name,
-                                                 const AssetLookup& lookup, std::string* error) {
-  auto fail = [&](const std::string& message) -> std::shared_ptr<DataAsset> {
-    if (error) *error = name + ": " + message;
-    return nullptr;
-  };
-  std::string why;
-  if (!Report(parsed, &why)) return fail(why);
+Result<std::shared_ptr<DataAsset>> DataAssetReader::Read(Result<nlohmann::json> parsed, std::string name,
+                                                         const AssetLookup& lookup) {
+  auto fail = [&](const std::string& message) { return Fail(name + ": " + message); };
+  if (!parsed) return fail(parsed.error());
   nlohmann::json value = std::move(*parsed);
   if (!value.is_object()) return fail("a data asset is a JSON object");
   std::string typeName;
@@ -57,8 +52,8 @@ std::shared_ptr<DataAsset> DataAssetReader::Read(Result<nlohmann::json> parsed, 
     const nlohmann::json* fields = &kNoFields;
     if (auto it = value.find("fields"); it != value.end()) fields = &*it;
     if (!fields->is_object()) return fail("\"fields\" must be an object");
-    if (!json::Read(*made.asset->recordType(), made.record, *fields, &why, &resolver))
-      return fail(typeName + ": " + why);
+    if (auto read = json::Read(*made.asset->recordType(), made.record, *fields, &resolver); !read)
+      return fail(typeName + ": " + read.error());
     asset = std::move(made.asset);
   } else {
     asset = std::make_shared<DataAsset>();

@@ -43,13 +43,8 @@ Image ScaledNearest(const Image& image, int size) {
 
 // The mesh of a node's (mesh, skin) pair, or the fault that stops it (the text after the node).
 TemplateSource::MeshRead ReadMesh(const GltfDocument& doc, int meshIndex, int skinIndex) {
-  TemplateSource::MeshRead read;
-  std::string why;
-  auto data = GltfImport::ReadMesh(doc, meshIndex, &why);
-  if (!data) {
-    read.fault = why;
-    return read;
-  }
+  auto data = GltfImport::ReadMesh(doc, meshIndex);
+  if (!data) return Fail(data.error());
   auto mesh = std::make_shared<Mesh>();
   mesh->name = !data->name.empty() ? data->name : "mesh_" + std::to_string(meshIndex);
   mesh->positions = std::move(data->positions);
@@ -63,11 +58,9 @@ TemplateSource::MeshRead ReadMesh(const GltfDocument& doc, int meshIndex, int sk
       for (int k = 0; k < 4; ++k) {
         uint32_t joint = data->joints[v][k];
         float weight = data->weights[v][k];
-        if (weight != 0 && joint >= jointCount) {
-          read.fault = "vertex " + std::to_string(v) + " uses joint " + std::to_string(joint) + " of " +
-                       std::to_string(jointCount);
-          return read;
-        }
+        if (weight != 0 && joint >= jointCount)
+          return Fail("vertex " + std::to_string(v) + " uses joint " + std::to_string(joint) + " of " +
+                      std::to_string(jointCount));
         mesh->boneWeights[v].bone[k] = int(joint);
         mesh->boneWeights[v].weight[k] = weight;
       }
@@ -83,19 +76,12 @@ TemplateSource::MeshRead ReadMesh(const GltfDocument& doc, int meshIndex, int sk
     mesh->blendShapes.push_back(std::move(s));
   }
   if (skinIndex >= 0) {
-    auto binds = GltfImport::InverseBindMatrices(doc, skinIndex, &why);
-    if (!binds) {
-      read.fault = why;
-      return read;
-    }
+    auto binds = GltfImport::InverseBindMatrices(doc, skinIndex);
+    if (!binds) return Fail(binds.error());
     mesh->bindPoses = std::move(*binds);
   }
-  if (!mesh->Validate(&why)) {
-    read.fault = "mesh " + Quoted(mesh->name) + ": " + why;
-    return read;
-  }
-  read.mesh = std::move(mesh);
-  return read;
+  if (std::string why; !mesh->Validate(&why)) return Fail("mesh " + Quoted(mesh->name) + ": " + why);
+  return mesh;
 }
 
 // The textures in file order, stopping at the first that cannot be used.
@@ -105,12 +91,12 @@ void ReadTextures(const GltfDocument& doc, int maxTextureSize, int64_t maxImageB
     const auto& t = doc.textures[i];
     std::string path = "textures[" + std::to_string(i) + "]";
     if (t.source < 0) {
-      source.textureFault = path + ": no image";
+      source.texturesRead = Fail(path + ": no image");
       return;
     }
     const auto& image = doc.images[size_t(t.source)];
     if (!image.mimeType.empty() && image.mimeType != "image/png") {
-      source.textureFault = path + ": image type " + image.mimeType + " is not supported (PNG only)";
+      source.texturesRead = Fail(path + ": image type " + image.mimeType + " is not supported (PNG only)");
       return;
     }
     auto bytes = GltfImport::ImageBytes(doc, t.source);
@@ -131,7 +117,7 @@ void ReadTextures(const GltfDocument& doc, int maxTextureSize, int64_t maxImageB
         why = decoded.error();
     }
     if (!why.empty()) {
-      source.textureFault = path + ": " + why;
+      source.texturesRead = Fail(path + ": " + why);
       return;
     }
     if (width > limit || height > limit) {
@@ -150,36 +136,35 @@ void ReadTextures(const GltfDocument& doc, int maxTextureSize, int64_t maxImageB
 
 class Builder {
  public:
-  Builder(TemplateSource& source, Prefab& prefab, const TemplateReader::Options& options, std::string& error)
-      : doc_(*source.document), source_(source), prefab_(prefab), options_(options), error_(error) {}
+  Builder(TemplateSource& source, Prefab& prefab, const TemplateReader::Options& options)
+      : doc_(*source.document), source_(source), prefab_(prefab), options_(options) {}
 
   bool Run() {
     return Textures() && Materials() && Nodes() && Renderers() && ExtraComponents() && Root();
   }
+  // Why Run stopped.
+  const std::string& error() const { return error_; }
 
   // ---- references, for the JSON record reader
   class Resolver : public json::RefResolver {
    public:
     explicit Resolver(const Builder& b) : b_(b) {}
-    Object* ResolveObject(const Json& value, std::string& error) const override {
+    Result<Object*> ResolveObject(const Json& value) const override {
       long long index = -1;
       if (value.is_number_integer()) index = value.get<long long>();
       else if (value.is_object() && value.size() == 1 && value.contains("node") && value["node"].is_number_integer())
         index = value["node"].get<long long>();
-      else {
-        error = "expected a node index";
-        return nullptr;
-      }
-      if (index < 0 || size_t(index) >= b_.objects_.size()) {
-        error = "node " + std::to_string(index) + " out of range (" + std::to_string(b_.objects_.size()) + " nodes)";
-        return nullptr;
-      }
+      else
+        return engine::Fail("expected a node index");
+      if (index < 0 || size_t(index) >= b_.objects_.size())
+        return engine::Fail("node " + std::to_string(index) + " out of range (" + std::to_string(b_.objects_.size()) +
+                            " nodes)");
       GameObject* go = b_.objects_[size_t(index)];
-      if (!go) error = "node " + std::to_string(index) + " is not part of the scene";
-      return go;
+      if (!go) return engine::Fail("node " + std::to_string(index) + " is not part of the scene");
+      return static_cast<Object*>(go);
     }
-    std::shared_ptr<Asset> ResolveAsset(const Json& value, std::string& error) const override {
-      return AssetReference::Resolve(value, &b_.prefab_, b_.options_.lookup, error);
+    Result<std::shared_ptr<Asset>> ResolveAsset(const Json& value) const override {
+      return AssetReference::Resolve(value, &b_.prefab_, b_.options_.lookup);
     }
 
    private:
@@ -196,7 +181,7 @@ class Builder {
   // Decoded by Parse; the first fault stops the build here, as it stops a whole read.
   bool Textures() {
     for (const std::string& warning : source_.warnings) Debug::LogWarning(warning);
-    if (!source_.textureFault.empty()) return Fail(source_.textureFault);
+    if (!source_.texturesRead) return Fail(source_.texturesRead.error());
     prefab_.textures = std::move(source_.textures);
     return true;
   }
@@ -230,9 +215,9 @@ class Builder {
   bool MaterialFromExtras(const Json& x, Material& m, const std::string& path) {
     auto shaderName = x.find(F::Shader);
     if (!shaderName->is_string()) return Fail(path + ".shader: expected a text");
-    std::string error;
-    auto shader = AssetReference::Resolve(Json{{"shader", *shaderName}}, nullptr, nullptr, error);
-    m.setShader(std::static_pointer_cast<Shader>(shader));
+    // A shader name always resolves (to a stand-in when the scene lacks it).
+    auto shader = AssetReference::Resolve(Json{{"shader", *shaderName}}, nullptr, nullptr);
+    m.setShader(std::static_pointer_cast<Shader>(shader.value_or(nullptr)));
     if (auto q = x.find(F::RenderQueue); q != x.end()) {
       if (!q->is_number_integer()) return Fail(path + ".renderQueue: expected an integer");
       m.setRenderQueue(int(std::clamp<long long>(q->get<long long>(), -1, 5000)));
@@ -375,11 +360,11 @@ class Builder {
     if (auto it = meshes_.find(key); it != meshes_.end()) return it->second;
     auto read = source_.meshes.find(key);
     if (read == source_.meshes.end()) read = source_.meshes.emplace(key, ReadMesh(doc_, meshIndex, skinIndex)).first;
-    if (!read->second.mesh) {
-      Fail(path + ": " + read->second.fault);
+    if (!read->second) {
+      Fail(path + ": " + read->second.error());
       return nullptr;
     }
-    std::shared_ptr<Mesh> mesh = std::move(read->second.mesh);
+    std::shared_ptr<Mesh> mesh = std::move(*read->second);
     prefab_.meshes.push_back(mesh);
     meshes_[key] = mesh;
     return mesh;
@@ -496,9 +481,8 @@ class Builder {
     Resolver resolver(*this);
     for (const auto& p : pending) {
       if (!p.fields) continue;
-      std::string why;
-      if (!json::Read(*p.type, p.component, *p.fields, &why, &resolver))
-        return Fail(NodeName(p.node) + ", component " + p.type->name + ": " + why);
+      if (auto read = json::Read(*p.type, p.component, *p.fields, &resolver); !read)
+        return Fail(NodeName(p.node) + ", component " + p.type->name + ": " + read.error());
     }
     return true;
   }
@@ -515,7 +499,7 @@ class Builder {
   TemplateSource& source_;
   Prefab& prefab_;
   const TemplateReader::Options& options_;
-  std::string& error_;
+  std::string error_;
   std::vector<GameObject*> objects_;
   std::vector<GameObject*> inactive_;
   std::map<std::pair<int, int>, std::shared_ptr<Mesh>> meshes_;
@@ -536,15 +520,11 @@ std::shared_ptr<TemplateSource> TemplateReader::Parse(std::span<const uint8_t> g
                                                       int64_t maxImageBytes) {
   auto source = std::make_shared<TemplateSource>();
   source->name = std::move(name);
-  auto read = GlbReader::Read(glb, limits);
-  if (!read) {
-    source->fault = read.error();
-    return source;
-  }
-  source->document = std::move(*read);
+  source->document = GlbReader::Read(glb, limits);
+  if (!source->document) return source;
   const GltfDocument& doc = *source->document;
   ReadTextures(doc, maxTextureSize, maxImageBytes > 0 ? maxImageBytes : Settings::Current().maxImageBytes, *source);
-  if (!source->textureFault.empty()) return source;  // the build stops there
+  if (!source->texturesRead) return source;  // the build stops there
   for (const auto& node : doc.nodes) {
     if (node.mesh < 0) continue;
     auto key = std::make_pair(node.mesh, node.skin);
@@ -553,27 +533,20 @@ std::shared_ptr<TemplateSource> TemplateReader::Parse(std::span<const uint8_t> g
   return source;
 }
 
-std::shared_ptr<Prefab> TemplateReader::Build(TemplateSource& source, const Options& options, std::string* error) {
+Result<std::shared_ptr<Prefab>> TemplateReader::Build(TemplateSource& source, const Options& options) {
   ContentTypes::RegisterEngineTypes();
-  if (!source.document) {
-    if (error) *error = source.name + ": " + source.fault;
-    return nullptr;
-  }
+  if (!source.document) return Fail(source.name + ": " + source.document.error());
   auto prefab = std::make_shared<Prefab>();
   prefab->name = source.name;
-  std::string why;
-  Builder builder(source, *prefab, options, why);
-  if (!builder.Run()) {
-    if (error) *error = source.name + ": " + why;
-    return nullptr;
-  }
+  Builder builder(source, *prefab, options);
+  if (!builder.Run()) return Fail(source.name + ": " + builder.error());
   return prefab;
 }
 
-std::shared_ptr<Prefab> TemplateReader::Read(std::span<const uint8_t> glb, std::string name, const Options& options,
-                                             std::string* error) {
+Result<std::shared_ptr<Prefab>> TemplateReader::Read(std::span<const uint8_t> glb, std::string name,
+                                                     const Options& options) {
   auto source = Parse(glb, std::move(name), Limits(), options.maxTextureSize, options.maxImageBytes);
-  return Build(*source, options, error);
+  return Build(*source, options);
 }
 
 }  // namespace engine

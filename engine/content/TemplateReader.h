@@ -24,9 +24,9 @@ namespace engine {
 //   glTF metallic-roughness values on "Standard" when there are none; textures from PNG images.
 // The GLB's JSON is held to the settings' JSON size and depth limits.
 // Outside input: anything wrong (a damaged GLB, an unknown component type, a reference out of range,
-// a field of the wrong type) gives null with an error that names the template, the node and the
-// field, e.g. `hair.prefab: node 3 "hair_root", component PartsHair: field "skin": node 40 out of
-// range (12 nodes)`.
+// a field of the wrong type) fails with a message that names the template, the node and the field,
+// e.g. `hair.prefab: node 3 "hair_root", component PartsHair: field "skin": node 40 out of range
+// (12 nodes)`.
 class TemplateReader {
  public:
   struct Options {
@@ -40,8 +40,7 @@ class TemplateReader {
     int64_t maxImageBytes = 0;
   };
 
-  static std::shared_ptr<Prefab> Read(std::span<const uint8_t> glb, std::string name, const Options& options,
-                                      std::string* error);
+  static Result<std::shared_ptr<Prefab>> Read(std::span<const uint8_t> glb, std::string name, const Options& options);
 
   // Read in two steps, the first on any thread: Parse reads the GLB within `limits` (Limits() are
   // the settings', to be taken on the engine thread), decodes the textures and reads the meshes;
@@ -52,7 +51,7 @@ class TemplateReader {
   static std::shared_ptr<TemplateSource> Parse(std::span<const uint8_t> glb, std::string name,
                                                const GlbReader::Options& limits, int maxTextureSize = 4096,
                                                int64_t maxImageBytes = 0);
-  static std::shared_ptr<Prefab> Build(TemplateSource& source, const Options& options, std::string* error);
+  static Result<std::shared_ptr<Prefab>> Build(TemplateSource& source, const Options& options);
 };
 
 }  // namespace engine

@@ -1,11 +1,11 @@
 #pragma once
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/core/Result.h"
 #include "engine/gltf/GltfDocument.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Texture2D.h"
@@ -20,16 +20,13 @@ namespace engine {
 struct TemplateSource {
   // A mesh read for a node's (mesh, skin) pair, or the fault that stopped it: the text after the
   // using node's name in the error.
-  struct MeshRead {
-    std::shared_ptr<Mesh> mesh;
-    std::string fault;
-  };
+  using MeshRead = Result<std::shared_ptr<Mesh>>;
 
   std::string name;
-  std::string fault;  // the GLB could not be read: the error text after the template's name
-  std::optional<GltfDocument> document;
+  // The GLB's document, or why it could not be read: the error text after the template's name.
+  Result<GltfDocument> document = Fail("not read");
   std::vector<std::shared_ptr<Texture2D>> textures;  // in file order, up to a faulty one
-  std::string textureFault;                          // set when a texture stopped the read
+  Result<void> texturesRead;                         // fails when a texture stopped the read
   std::vector<std::string> warnings;                 // logged by Build, on the engine thread
   std::map<std::pair<int, int>, MeshRead> meshes;
 };

@@ -28,7 +28,9 @@ Json Array4(float a, float b, float c, float d) { return Json::array({a, b, c, d
 
 class Writer : public json::RefWriter {
  public:
-  Writer(std::string& error, bool components) : error_(error), components_(components) {}
+  explicit Writer(bool components) : components_(components) {}
+  // Why Run failed: the first fault found.
+  const std::string& error() const { return error_; }
 
   bool Run(const GameObject& root) {
     // Node indexes first, so that references can be written in any order.
@@ -378,7 +380,7 @@ class Writer : public json::RefWriter {
     return true;
   }
 
-  std::string& error_;
+  mutable std::string error_;  // written by the const reference writers too
   bool components_;
   int dummy_ = -1;
   std::map<std::string, int> placeholders_;
@@ -399,29 +401,21 @@ class Writer : public json::RefWriter {
 
 namespace {
 
-std::optional<GltfDocument> Document(const GameObject& root, bool components, std::string* error) {
-  std::string why;
-  Writer writer(why, components);
-  if (!writer.Run(root)) {
-    if (error) *error = why;
-    return std::nullopt;
-  }
+Result<GltfDocument> Document(const GameObject& root, bool components) {
+  Writer writer(components);
+  if (!writer.Run(root)) return Fail(writer.error());
   return writer.Finish();
 }
 
 }  // namespace
 
-std::optional<GltfDocument> TemplateWriter::ToDocument(const GameObject& root, std::string* error) {
-  return Document(root, true, error);
-}
+Result<GltfDocument> TemplateWriter::ToDocument(const GameObject& root) { return Document(root, true); }
 
-std::optional<GltfDocument> TemplateWriter::ToMeshDocument(const GameObject& root, std::string* error) {
-  return Document(root, false, error);
-}
+Result<GltfDocument> TemplateWriter::ToMeshDocument(const GameObject& root) { return Document(root, false); }
 
-std::optional<std::vector<uint8_t>> TemplateWriter::Write(const GameObject& root, std::string* error) {
-  auto doc = ToDocument(root, error);
-  if (!doc) return std::nullopt;
+Result<std::vector<uint8_t>> TemplateWriter::Write(const GameObject& root) {
+  auto doc = ToDocument(root);
+  if (!doc) return Fail(doc.error());
   return GlbWriter::Write(*doc);
 }
 

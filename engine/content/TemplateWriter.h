@@ -1,10 +1,9 @@
 #pragma once
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Result.h"
 #include "engine/gltf/GltfDocument.h"
 
 namespace engine {
@@ -19,12 +18,12 @@ namespace engine {
 // bytes.
 class TemplateWriter {
  public:
-  static std::optional<GltfDocument> ToDocument(const GameObject& root, std::string* error);
+  static Result<GltfDocument> ToDocument(const GameObject& root);
   // The nodes, meshes, skins, materials and textures alone, for other glTF formats: components are
   // left out, so a tree may hold any (a live avatar), and an empty bone slot of a skin gets a
   // placeholder bone instead of failing.
-  static std::optional<GltfDocument> ToMeshDocument(const GameObject& root, std::string* error);
-  static std::optional<std::vector<uint8_t>> Write(const GameObject& root, std::string* error);
+  static Result<GltfDocument> ToMeshDocument(const GameObject& root);
+  static Result<std::vector<uint8_t>> Write(const GameObject& root);
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -23,6 +24,11 @@ class [[nodiscard]] Result {
  public:
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
   Result(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}
+  // From a result whose value converts to T (a derived class's pointer, for one).
+  template <class U>
+  requires(!std::is_same_v<U, T> && std::is_convertible_v<U, T>) Result(Result<U> other)
+      : state_(other ? State(std::in_place_index<0>, std::move(*other))
+                     : State(std::in_place_index<1>, Fail(other.error()))) {}
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -44,7 +50,8 @@ class [[nodiscard]] Result {
   }
 
  private:
-  std::variant<T, Failure> state_;
+  using State = std::variant<T, Failure>;
+  State state_;
 };
 
 // For functions on the error-text convention (bool plus an optional message out-parameter): fills

@@ -46,22 +46,15 @@ const TypeInfo& Settings::StaticType() {
 
 // Read as every outside record is: unknown keys ignored, numbers finite and integers within the
 // field's type, a value of the wrong type refusing the whole file.
-bool Settings::Load(const std::string& path, Settings& into, std::string* error) {
+Result<void> Settings::Load(const std::string& path, Settings& into) {
   auto bytes = ReadFile(path);
-  if (!bytes) return Fail(error, "settings: " + bytes.error());
+  if (!bytes) return Fail("settings: " + bytes.error());
   auto parsed = json::Parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-  if (!parsed || !parsed->is_object()) {
-    if (error) *error = "settings: " + path + " is not a JSON object";
-    return false;
-  }
+  if (!parsed || !parsed->is_object()) return Fail("settings: " + path + " is not a JSON object");
   Settings s = into;
-  std::string why;
-  if (!json::Read(StaticType(), &s, *parsed, &why)) {
-    if (error) *error = "settings: " + path + ": " + why;
-    return false;
-  }
+  if (auto read = json::Read(StaticType(), &s, *parsed); !read) return Fail("settings: " + path + ": " + read.error());
   into = std::move(s);
-  return true;
+  return {};
 }
 
 std::string Settings::ResolvedCacheFolder() const {

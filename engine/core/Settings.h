@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/Result.h"
 #include "engine/core/TypeInfo.h"
 
 namespace engine {
@@ -57,8 +58,8 @@ struct Settings {
 
   // The process-wide settings.
   static Settings& Current();
-  // Reads `path` over the defaults; false (with `error` filled) when the file is unreadable or bad.
-  static bool Load(const std::string& path, Settings& into, std::string* error);
+  // Reads `path` over `into`; fails, leaving `into` as it was, when the file is unreadable or bad.
+  static Result<void> Load(const std::string& path, Settings& into);
   // The cache folder with the default filled in.
   std::string ResolvedCacheFolder() const;
 };

@@ -14,19 +14,19 @@ struct View {
   int componentSize = 0;
 };
 
-bool Open(const GltfDocument& d, int index, int components, View& view, std::string* error) {
+Result<View> Open(const GltfDocument& d, int index, int components) {
   auto fail = [&](const std::string& message) {
-    if (error) *error = "GLB: accessors[" + std::to_string(index) + "] " + message;
-    return false;
+    return Fail("GLB: accessors[" + std::to_string(index) + "] " + message);
   };
   if (index < 0 || size_t(index) >= d.accessors.size()) return fail("does not exist");
   const auto& a = d.accessors[size_t(index)];
   int count = GltfDocument::ComponentCount(a.type);
   if (count != components)
     return fail("has type " + a.type + ", expected " + std::to_string(components) + " components");
+  View view;
   view.componentSize = GltfDocument::ComponentSize(a.componentType);
   if (view.componentSize == 0) return fail("has an invalid component type");
-  if (a.bufferView < 0) return true;
+  if (a.bufferView < 0) return view;
   // The reader checked the ranges; check again so that documents built in memory are safe too.
   if (size_t(a.bufferView) >= d.bufferViews.size()) return fail("buffer view out of range");
   const auto& bv = d.bufferViews[size_t(a.bufferView)];
@@ -39,7 +39,7 @@ bool Open(const GltfDocument& d, int index, int components, View& view, std::str
       need > bv.byteLength || (a.count > 0 && (a.count - 1) > bv.byteLength / std::max<uint64_t>(view.stride, 1)))
     return fail("range exceeds its buffer view");
   view.base = data.data() + bv.byteOffset + a.byteOffset;
-  return true;
+  return view;
 }
 
 double Component(const uint8_t* p, int type, bool normalized) {
@@ -75,41 +75,39 @@ double Component(const uint8_t* p, int type, bool normalized) {
 
 }  // namespace
 
-bool GltfAccessors::ReadFloats(const GltfDocument& d, int accessor, int components, std::vector<float>& out,
-                               std::string* error) {
-  View view;
-  if (!Open(d, accessor, components, view, error)) return false;
+Result<std::vector<float>> GltfAccessors::ReadFloats(const GltfDocument& d, int accessor, int components) {
+  auto opened = Open(d, accessor, components);
+  if (!opened) return Fail(opened.error());
+  const View& view = *opened;
   const auto& a = d.accessors[size_t(accessor)];
-  out.assign(size_t(a.count) * size_t(components), 0.0f);
-  if (!view.base) return true;
+  std::vector<float> out(size_t(a.count) * size_t(components), 0.0f);
+  if (!view.base) return out;
   for (uint64_t i = 0; i < a.count; ++i) {
     const uint8_t* element = view.base + i * view.stride;
     for (int c = 0; c < components; ++c)
       out[size_t(i) * size_t(components) + size_t(c)] =
           float(Component(element + c * view.componentSize, a.componentType, a.normalized));
   }
-  return true;
+  return out;
 }
 
-bool GltfAccessors::ReadUints(const GltfDocument& d, int accessor, int components, std::vector<uint32_t>& out,
-                              std::string* error) {
-  View view;
-  if (!Open(d, accessor, components, view, error)) return false;
+Result<std::vector<uint32_t>> GltfAccessors::ReadUints(const GltfDocument& d, int accessor, int components) {
+  auto opened = Open(d, accessor, components);
+  if (!opened) return Fail(opened.error());
+  const View& view = *opened;
   const auto& a = d.accessors[size_t(accessor)];
   if (a.componentType != GltfDocument::kUnsignedByte && a.componentType != GltfDocument::kUnsignedShort &&
-      a.componentType != GltfDocument::kUnsignedInt) {
-    if (error) *error = "GLB: accessors[" + std::to_string(accessor) + "] must hold unsigned integers";
-    return false;
-  }
-  out.assign(size_t(a.count) * size_t(components), 0u);
-  if (!view.base) return true;
+      a.componentType != GltfDocument::kUnsignedInt)
+    return Fail("GLB: accessors[" + std::to_string(accessor) + "] must hold unsigned integers");
+  std::vector<uint32_t> out(size_t(a.count) * size_t(components), 0u);
+  if (!view.base) return out;
   for (uint64_t i = 0; i < a.count; ++i) {
     const uint8_t* element = view.base + i * view.stride;
     for (int c = 0; c < components; ++c)
       out[size_t(i) * size_t(components) + size_t(c)] =
           uint32_t(Component(element + c * view.componentSize, a.componentType, false));
   }
-  return true;
+  return out;
 }
 
 }  // namespace engine

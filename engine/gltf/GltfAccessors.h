@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
-#include <string>
 #include <vector>
 
+#include "engine/core/Result.h"
 #include "engine/gltf/GltfDocument.h"
 
 namespace engine {
@@ -11,12 +11,10 @@ namespace engine {
 // Integer components of normalized accessors become 0..1 (or -1..1) floats, others their value.
 class GltfAccessors {
  public:
-  // `components` must match the accessor's type; false with an error text otherwise.
-  static bool ReadFloats(const GltfDocument& d, int accessor, int components, std::vector<float>& out,
-                         std::string* error);
+  // `components` must match the accessor's type; the read fails otherwise.
+  static Result<std::vector<float>> ReadFloats(const GltfDocument& d, int accessor, int components);
   // Unsigned integer components (indices, joints).
-  static bool ReadUints(const GltfDocument& d, int accessor, int components, std::vector<uint32_t>& out,
-                        std::string* error);
+  static Result<std::vector<uint32_t>> ReadUints(const GltfDocument& d, int accessor, int components);
 };
 
 }  // namespace engine

@@ -18,34 +18,29 @@ void PadTo(std::vector<T>& list, size_t size, const T& value) {
 // Reads attribute `semantic` of a primitive (if present) and appends `count` values at the end of
 // `list`, first padding `list` to `base` with `fill`.
 template <class T, int N>
-bool Append(const GltfDocument& d, const std::map<std::string, int>& attributes, const char* semantic,
-            size_t base, size_t count, const T& fill, std::vector<T>& list, const std::string& path,
-            std::string* error) {
+Result<void> Append(const GltfDocument& d, const std::map<std::string, int>& attributes, const char* semantic,
+                    size_t base, size_t count, const T& fill, std::vector<T>& list, const std::string& path) {
   auto it = attributes.find(semantic);
-  if (it == attributes.end()) return true;
-  std::vector<float> values;
-  if (!GltfAccessors::ReadFloats(d, it->second, N, values, error)) return false;
-  if (values.size() != count * N) {
-    if (error) *error = "GLB: " + path + "." + semantic + " has " + std::to_string(values.size() / N) +
-                        " values for " + std::to_string(count) + " vertices";
-    return false;
-  }
+  if (it == attributes.end()) return {};
+  auto read = GltfAccessors::ReadFloats(d, it->second, N);
+  if (!read) return Fail(read.error());
+  const std::vector<float>& values = *read;
+  if (values.size() != count * N)
+    return Fail("GLB: " + path + "." + semantic + " has " + std::to_string(values.size() / N) + " values for " +
+                std::to_string(count) + " vertices");
   PadTo(list, base, fill);
   for (size_t i = 0; i < count; ++i) {
     T v = fill;
     for (int c = 0; c < N; ++c) v[c] = values[i * N + size_t(c)];
     list.push_back(v);
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
-std::optional<GltfMeshData> GltfImport::ReadMesh(const GltfDocument& d, int meshIndex, std::string* error) {
-  auto fail = [&](const std::string& message) -> std::optional<GltfMeshData> {
-    if (error) *error = "GLB: " + message;
-    return std::nullopt;
-  };
+Result<GltfMeshData> GltfImport::ReadMesh(const GltfDocument& d, int meshIndex) {
+  auto fail = [](const std::string& message) { return Fail("GLB: " + message); };
   if (meshIndex < 0 || size_t(meshIndex) >= d.meshes.size())
     return fail("mesh " + std::to_string(meshIndex) + " out of range (" + std::to_string(d.meshes.size()) + " meshes)");
   const auto& mesh = d.meshes[size_t(meshIndex)];
@@ -85,30 +80,37 @@ std::optional<GltfMeshData> GltfImport::ReadMesh(const GltfDocument& d, int mesh
     for (const auto& b : blocks)
       if (b.primitive->attributes == prim.attributes && b.primitive->targets == prim.targets) block = &b;
     if (!block) {
-      std::vector<float> p;
-      if (!GltfAccessors::ReadFloats(d, pos->second, 3, p, error)) return std::nullopt;
+      auto positions = GltfAccessors::ReadFloats(d, pos->second, 3);
+      if (!positions) return Fail(positions.error());
+      const std::vector<float>& p = *positions;
       size_t base = out.positions.size(), count = p.size() / 3;
       for (size_t i = 0; i < count; ++i) out.positions.push_back(GltfFrame::Point({p[i * 3], p[i * 3 + 1], p[i * 3 + 2]}));
       const auto& a = prim.attributes;
-      if (!Append<glm::vec3, 3>(d, a, "NORMAL", base, count, glm::vec3(0, 1, 0), out.normals, path, error) ||
-          !Append<glm::vec4, 4>(d, a, "TANGENT", base, count, glm::vec4(1, 0, 0, 1), out.tangents, path, error) ||
-          !Append<glm::vec2, 2>(d, a, "TEXCOORD_0", base, count, glm::vec2(0), out.uv0, path, error) ||
-          !Append<glm::vec2, 2>(d, a, "TEXCOORD_1", base, count, glm::vec2(0), out.uv1, path, error) ||
-          !Append<glm::vec4, 4>(d, a, "WEIGHTS_0", base, count, glm::vec4(0), out.weights, path, error))
-        return std::nullopt;
+      if (auto r = Append<glm::vec3, 3>(d, a, "NORMAL", base, count, glm::vec3(0, 1, 0), out.normals, path); !r)
+        return Fail(r.error());
+      if (auto r = Append<glm::vec4, 4>(d, a, "TANGENT", base, count, glm::vec4(1, 0, 0, 1), out.tangents, path); !r)
+        return Fail(r.error());
+      if (auto r = Append<glm::vec2, 2>(d, a, "TEXCOORD_0", base, count, glm::vec2(0), out.uv0, path); !r)
+        return Fail(r.error());
+      if (auto r = Append<glm::vec2, 2>(d, a, "TEXCOORD_1", base, count, glm::vec2(0), out.uv1, path); !r)
+        return Fail(r.error());
+      if (auto r = Append<glm::vec4, 4>(d, a, "WEIGHTS_0", base, count, glm::vec4(0), out.weights, path); !r)
+        return Fail(r.error());
       if (auto c = a.find("COLOR_0"); c != a.end()) {
         int n = GltfDocument::ComponentCount(d.accessors[size_t(c->second)].type);
-        std::vector<float> v;
         if (n != 3 && n != 4) return fail(path + ".COLOR_0 must be VEC3 or VEC4");
-        if (!GltfAccessors::ReadFloats(d, c->second, n, v, error)) return std::nullopt;
+        auto colors = GltfAccessors::ReadFloats(d, c->second, n);
+        if (!colors) return Fail(colors.error());
+        const std::vector<float>& v = *colors;
         if (v.size() != count * size_t(n)) return fail(path + ".COLOR_0 count differs from POSITION");
         PadTo(out.colors, base, glm::vec4(1));
         for (size_t i = 0; i < count; ++i)
           out.colors.push_back({v[i * n], v[i * n + 1], v[i * n + 2], n == 4 ? v[i * n + 3] : 1.0f});
       }
       if (auto j = a.find("JOINTS_0"); j != a.end()) {
-        std::vector<uint32_t> v;
-        if (!GltfAccessors::ReadUints(d, j->second, 4, v, error)) return std::nullopt;
+        auto joints = GltfAccessors::ReadUints(d, j->second, 4);
+        if (!joints) return Fail(joints.error());
+        const std::vector<uint32_t>& v = *joints;
         if (v.size() != count * 4) return fail(path + ".JOINTS_0 count differs from POSITION");
         PadTo(out.joints, base, glm::uvec4(0));
         for (size_t i = 0; i < count; ++i) out.joints.push_back({v[i * 4], v[i * 4 + 1], v[i * 4 + 2], v[i * 4 + 3]});
@@ -117,12 +119,16 @@ std::optional<GltfMeshData> GltfImport::ReadMesh(const GltfDocument& d, int mesh
         auto& shape = out.blendShapes[t];
         std::string tp = path + ".targets[" + std::to_string(t) + "]";
         PadTo(shape.deltaPositions, base, glm::vec3(0));
-        if (!Append<glm::vec3, 3>(d, prim.targets[t], "POSITION", base, count, glm::vec3(0), shape.deltaPositions, tp, error))
-          return std::nullopt;
+        if (auto r = Append<glm::vec3, 3>(d, prim.targets[t], "POSITION", base, count, glm::vec3(0),
+                                          shape.deltaPositions, tp);
+            !r)
+          return Fail(r.error());
         if (prim.targets[t].count("NORMAL")) {
           anyNormalDelta = true;
-          if (!Append<glm::vec3, 3>(d, prim.targets[t], "NORMAL", base, count, glm::vec3(0), shape.deltaNormals, tp, error))
-            return std::nullopt;
+          if (auto r =
+                  Append<glm::vec3, 3>(d, prim.targets[t], "NORMAL", base, count, glm::vec3(0), shape.deltaNormals, tp);
+              !r)
+            return Fail(r.error());
         }
         PadTo(shape.deltaPositions, base + count, glm::vec3(0));
       }
@@ -133,7 +139,9 @@ std::optional<GltfMeshData> GltfImport::ReadMesh(const GltfDocument& d, int mesh
     GltfMeshData::SubMesh sub;
     sub.material = prim.material;
     if (prim.indices >= 0) {
-      if (!GltfAccessors::ReadUints(d, prim.indices, 1, sub.indices, error)) return std::nullopt;
+      auto indices = GltfAccessors::ReadUints(d, prim.indices, 1);
+      if (!indices) return Fail(indices.error());
+      sub.indices = std::move(*indices);
     } else {
       sub.indices.resize(block->count);
       for (size_t i = 0; i < block->count; ++i) sub.indices[i] = uint32_t(i);
@@ -191,20 +199,16 @@ GltfPose GltfImport::NodePose(const GltfDocument::Node& node) {
   return pose;
 }
 
-std::optional<std::vector<glm::mat4>> GltfImport::InverseBindMatrices(const GltfDocument& d, int skin, std::string* error) {
-  if (skin < 0 || size_t(skin) >= d.skins.size()) {
-    if (error) *error = "GLB: skin " + std::to_string(skin) + " out of range";
-    return std::nullopt;
-  }
+Result<std::vector<glm::mat4>> GltfImport::InverseBindMatrices(const GltfDocument& d, int skin) {
+  if (skin < 0 || size_t(skin) >= d.skins.size()) return Fail("GLB: skin " + std::to_string(skin) + " out of range");
   const auto& s = d.skins[size_t(skin)];
   std::vector<glm::mat4> out(s.joints.size(), glm::mat4(1.0f));
   if (s.inverseBindMatrices < 0) return out;
-  std::vector<float> values;
-  if (!GltfAccessors::ReadFloats(d, s.inverseBindMatrices, 16, values, error)) return std::nullopt;
-  if (values.size() < out.size() * 16) {
-    if (error) *error = "GLB: skins[" + std::to_string(skin) + "] has fewer inverse bind matrices than joints";
-    return std::nullopt;
-  }
+  auto read = GltfAccessors::ReadFloats(d, s.inverseBindMatrices, 16);
+  if (!read) return Fail(read.error());
+  const std::vector<float>& values = *read;
+  if (values.size() < out.size() * 16)
+    return Fail("GLB: skins[" + std::to_string(skin) + "] has fewer inverse bind matrices than joints");
   for (size_t j = 0; j < out.size(); ++j) out[j] = GltfFrame::Matrix(glm::make_mat4(values.data() + j * 16));
   return out;
 }

@@ -8,9 +8,8 @@
 namespace engine::json {
 namespace {
 
-bool Fail(std::string* error, const std::string& path, const char* expected) {
-  if (error) *error = "field \"" + path + "\": expected " + expected;
-  return false;
+Failure Fail(const std::string& path, const char* expected) {
+  return engine::Fail("field \"" + path + "\": expected " + expected);
 }
 
 bool ReadFloat(const nlohmann::json& v, float& out) { return ToFloat(v, out); }
@@ -24,110 +23,114 @@ bool ReadFloats(const nlohmann::json& v, const char* const* keys, int n, float* 
   return true;
 }
 
-bool ReadValue(const FieldType& type, void* field, const nlohmann::json& v, const std::string& path,
-               std::string* error, const RefResolver* resolver);
+Result<void> ReadValue(const FieldType& type, void* field, const nlohmann::json& v, const std::string& path,
+                       const RefResolver* resolver);
 
-bool ReadFields(const TypeInfo& info, void* object, const nlohmann::json& v, const std::string& prefix,
-                std::string* error, const RefResolver* resolver) {
-  bool ok = true;
+Result<void> ReadFields(const TypeInfo& info, void* object, const nlohmann::json& v, const std::string& prefix,
+                        const RefResolver* resolver) {
+  Result<void> read;
   info.ForEachField([&](const FieldInfo& field) {
-    if (!ok) return;
+    if (!read) return;
     auto it = v.find(field.name);
     if (it == v.end()) return;
-    ok = ReadValue(*field.type, field.access(object), *it, prefix.empty() ? field.name : prefix + "." + field.name,
-                   error, resolver);
+    read = ReadValue(*field.type, field.access(object), *it, prefix.empty() ? field.name : prefix + "." + field.name,
+                     resolver);
   });
-  return ok;
+  return read;
 }
 
-bool ReadValue(const FieldType& type, void* field, const nlohmann::json& v, const std::string& path,
-               std::string* error, const RefResolver* resolver) {
+Result<void> ReadValue(const FieldType& type, void* field, const nlohmann::json& v, const std::string& path,
+                       const RefResolver* resolver) {
   static const char* const xyzw[] = {"x", "y", "z", "w"};
   static const char* const rgba[] = {"r", "g", "b", "a"};
   switch (type.kind) {
     case FieldKind::Bool:
-      if (!v.is_boolean()) return Fail(error, path, "true or false");
+      if (!v.is_boolean()) return Fail(path, "true or false");
       *static_cast<bool*>(field) = v.get<bool>();
-      return true;
+      return {};
     case FieldKind::Int: {
       long long value = 0;
       if (!ToInt(v, type.minInt, type.maxInt, value)) {
         const std::string range =
             "an integer from " + std::to_string(type.minInt) + " to " + std::to_string(type.maxInt);
-        return Fail(error, path, range.c_str());
+        return Fail(path, range.c_str());
       }
       type.setInt(field, value);
-      return true;
+      return {};
     }
     case FieldKind::Float:
-      if (!ReadFloat(v, *static_cast<float*>(field))) return Fail(error, path, "a finite number that fits a float");
-      return true;
+      if (!ReadFloat(v, *static_cast<float*>(field))) return Fail(path, "a finite number that fits a float");
+      return {};
     case FieldKind::Double:
-      if (!v.is_number() || !std::isfinite(v.get<double>())) return Fail(error, path, "a finite number");
+      if (!v.is_number() || !std::isfinite(v.get<double>())) return Fail(path, "a finite number");
       *static_cast<double*>(field) = v.get<double>();
-      return true;
+      return {};
     case FieldKind::String:
-      if (!v.is_string()) return Fail(error, path, "a text");
+      if (!v.is_string()) return Fail(path, "a text");
       *static_cast<std::string*>(field) = v.get<std::string>();
-      return true;
+      return {};
     case FieldKind::Vec2:
-      return ReadFloats(v, xyzw, 2, &static_cast<glm::vec2*>(field)->x) || Fail(error, path, "{x, y}");
+      if (!ReadFloats(v, xyzw, 2, &static_cast<glm::vec2*>(field)->x)) return Fail(path, "{x, y}");
+      return {};
     case FieldKind::Vec3:
-      return ReadFloats(v, xyzw, 3, &static_cast<glm::vec3*>(field)->x) || Fail(error, path, "{x, y, z}");
+      if (!ReadFloats(v, xyzw, 3, &static_cast<glm::vec3*>(field)->x)) return Fail(path, "{x, y, z}");
+      return {};
     case FieldKind::Vec4:
-      return ReadFloats(v, xyzw, 4, &static_cast<glm::vec4*>(field)->x) || Fail(error, path, "{x, y, z, w}");
+      if (!ReadFloats(v, xyzw, 4, &static_cast<glm::vec4*>(field)->x)) return Fail(path, "{x, y, z, w}");
+      return {};
     case FieldKind::Quat: {
       glm::quat& q = *static_cast<glm::quat*>(field);
       float f[4] = {q.x, q.y, q.z, q.w};
-      if (!ReadFloats(v, xyzw, 4, f)) return Fail(error, path, "{x, y, z, w}");
+      if (!ReadFloats(v, xyzw, 4, f)) return Fail(path, "{x, y, z, w}");
       q = glm::quat(f[3], f[0], f[1], f[2]);
-      return true;
+      return {};
     }
     case FieldKind::Color:
-      return ReadFloats(v, rgba, 4, &static_cast<Color*>(field)->r) || Fail(error, path, "{r, g, b, a}");
+      if (!ReadFloats(v, rgba, 4, &static_cast<Color*>(field)->r)) return Fail(path, "{r, g, b, a}");
+      return {};
     case FieldKind::ObjectRef: {
-      if (!resolver) return true;
-      if (v.is_null()) return type.setRef(field, nullptr);
-      std::string why;
-      Object* target = resolver->ResolveObject(v, why);
-      if (!target) {
-        if (error) *error = "field \"" + path + "\": " + why;
-        return false;
+      if (!resolver) return {};
+      if (v.is_null()) {
+        type.setRef(field, nullptr);  // clearing always succeeds
+        return {};
       }
-      if (!type.setRef(field, target)) return Fail(error, path, "a reference to an object of the field's type");
-      return true;
+      auto target = resolver->ResolveObject(v);
+      if (!target) return engine::Fail("field \"" + path + "\": " + target.error());
+      if (!type.setRef(field, *target)) return Fail(path, "a reference to an object of the field's type");
+      return {};
     }
     case FieldKind::AssetRef: {
-      if (!resolver) return true;
-      if (v.is_null()) return type.setAsset(field, nullptr);
-      std::string why;
-      auto asset = resolver->ResolveAsset(v, why);
-      if (!asset) {
-        if (error) *error = "field \"" + path + "\": " + why;
-        return false;
+      if (!resolver) return {};
+      if (v.is_null()) {
+        type.setAsset(field, nullptr);  // clearing always succeeds
+        return {};
       }
-      if (!type.setAsset(field, asset)) return Fail(error, path, "an asset of the field's kind");
-      return true;
+      auto asset = resolver->ResolveAsset(v);
+      if (!asset) return engine::Fail("field \"" + path + "\": " + asset.error());
+      if (!type.setAsset(field, *asset)) return Fail(path, "an asset of the field's kind");
+      return {};
     }
     case FieldKind::Record:
-      if (v.is_null()) return true;
-      if (!v.is_object()) return Fail(error, path, "an object");
-      return ReadFields(*type.record, field, v, path, error, resolver);
+      if (v.is_null()) return {};
+      if (!v.is_object()) return Fail(path, "an object");
+      return ReadFields(*type.record, field, v, path, resolver);
     case FieldKind::List: {
       if (v.is_null()) {
         type.resize(field, 0);
-        return true;
+        return {};
       }
-      if (!v.is_array()) return Fail(error, path, "an array");
+      if (!v.is_array()) return Fail(path, "an array");
       type.resize(field, 0);
       type.resize(field, v.size());
       for (size_t i = 0; i < v.size(); ++i)
-        if (!ReadValue(*type.element, type.at(field, i), v[i], path + "[" + std::to_string(i) + "]", error, resolver))
-          return false;
-      return true;
+        if (auto read =
+                ReadValue(*type.element, type.at(field, i), v[i], path + "[" + std::to_string(i) + "]", resolver);
+            !read)
+          return read;
+      return {};
     }
   }
-  return false;
+  return engine::Fail("field \"" + path + "\": of an unknown kind");
 }
 
 nlohmann::json WriteValue(const FieldType& type, const void* field, const RefWriter* writer) {
@@ -172,19 +175,9 @@ nlohmann::json WriteValue(const FieldType& type, const void* field, const RefWri
 
 }  // namespace
 
-std::optional<nlohmann::json> Parse(std::string_view text, std::string* error) {
-  auto value = Parse(text, Limits::FromSettings());
-  if (!Report(value, error)) return std::nullopt;
-  return std::move(*value);
-}
-
-bool Read(const TypeInfo& type, void* object, const nlohmann::json& value, std::string* error,
-          const RefResolver* resolver) {
-  if (!value.is_object()) {
-    if (error) *error = "JSON value is not an object";
-    return false;
-  }
-  return ReadFields(type, object, value, "", error, resolver);
+Result<void> Read(const TypeInfo& type, void* object, const nlohmann::json& value, const RefResolver* resolver) {
+  if (!value.is_object()) return engine::Fail("JSON value is not an object");
+  return ReadFields(type, object, value, "", resolver);
 }
 
 nlohmann::json Write(const TypeInfo& type, const void* object, const RefWriter* writer) {

@@ -1,11 +1,11 @@
 #pragma once
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Result.h"
 #include "engine/core/TypeInfo.h"
 #include "engine/json/JsonParse.h"
 
@@ -18,9 +18,9 @@ namespace engine::json {
 class RefResolver {
  public:
   virtual ~RefResolver() = default;
-  // Null with `error` set when the value names no object.
-  virtual Object* ResolveObject(const nlohmann::json& value, std::string& error) const = 0;
-  virtual std::shared_ptr<Asset> ResolveAsset(const nlohmann::json& value, std::string& error) const = 0;
+  // Fails when the value names no object (or asset).
+  virtual Result<Object*> ResolveObject(const nlohmann::json& value) const = 0;
+  virtual Result<std::shared_ptr<Asset>> ResolveAsset(const nlohmann::json& value) const = 0;
 };
 
 // Writes references (model templates).
@@ -31,27 +31,21 @@ class RefWriter {
   virtual nlohmann::json WriteAsset(const Asset* asset) const = 0;
 };
 
-// Parse (JsonParse.h) within the settings' limits, for callers on the error-text convention.
-std::optional<nlohmann::json> Parse(std::string_view text, std::string* error);
-
 // Reads `value` (a JSON object) into `object`. Without a resolver, reference fields are skipped.
-bool Read(const TypeInfo& type, void* object, const nlohmann::json& value, std::string* error,
-          const RefResolver* resolver = nullptr);
+// On failure the fields read before the faulty one keep their new values.
+Result<void> Read(const TypeInfo& type, void* object, const nlohmann::json& value,
+                  const RefResolver* resolver = nullptr);
 nlohmann::json Write(const TypeInfo& type, const void* object, const RefWriter* writer = nullptr);
 
 // Text that is not a JSON object is an error.
 template <class T>
-bool FromText(std::string_view text, T& out, std::string* error) {
-  auto value = Parse(text, error);
-  if (!value) return false;
-  if (!value->is_object()) {
-    if (error) *error = "JSON text is not an object";
-    return false;
-  }
+Result<T> FromText(std::string_view text) {
+  auto value = Parse(text);
+  if (!value) return Fail(value.error());
+  if (!value->is_object()) return Fail("JSON text is not an object");
   T record{};
-  if (!Read(T::StaticType(), &record, *value, error)) return false;
-  out = std::move(record);
-  return true;
+  if (auto read = Read(T::StaticType(), &record, *value); !read) return Fail(read.error());
+  return record;
 }
 
 template <class T>

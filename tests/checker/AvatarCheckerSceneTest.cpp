@@ -238,12 +238,12 @@ TEST_F(CheckerSceneTest, BoneListsAndSpringBoneSettingsOfTheCurrentAvatar) {
   auto bones = avatar().gameObject().GetComponentsInChildren<engine::SpringBone>(true);
   ASSERT_FALSE(bones.empty()) << "the example avatar's hair swings";
   Aid("SpringBones");
-  SpringBoneSerializableObject saved;
-  std::string error;
   auto bytes = engine::ReadFile(checker->springBonesPath());
   ASSERT_TRUE(bytes) << bytes.error();
-  ASSERT_TRUE(engine::json::FromText(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
-                                     saved, &error));
+  auto read = engine::json::FromText<SpringBoneSerializableObject>(
+      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  ASSERT_TRUE(read) << read.error();
+  SpringBoneSerializableObject saved = std::move(*read);
   ASSERT_EQ(saved.bones.size(), bones.size());
   EXPECT_FLOAT_EQ(saved.bones[0].stiffness, bones[0]->stiffnessForce);
   EXPECT_FALSE(saved.bones[0].path.empty());

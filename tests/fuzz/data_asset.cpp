@@ -16,14 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // "other.json" stands for an entry of the same bundle; anything else is missing.
   auto other = std::make_shared<engine::DataAsset>();
   other->name = "other.json";
-  engine::AssetLookup lookup = [&](std::string_view kind, std::string_view name,
-                                   std::string& error) -> std::shared_ptr<engine::Asset> {
-    if (kind == "data" && name == "other.json") return other;
-    error = "no entry \"" + std::string(name) + "\"";
-    return nullptr;
+  engine::AssetLookup lookup = [&](std::string_view kind,
+                                   std::string_view name) -> engine::Result<std::shared_ptr<engine::Asset>> {
+    if (kind == "data" && name == "other.json") return std::shared_ptr<engine::Asset>(other);
+    return engine::Fail("no entry \"" + std::string(name) + "\"");
   };
-  std::string error;
-  auto asset = engine::DataAssetReader::Read(text, "fuzz.json", lookup, &error);
-  if (!asset && error.empty()) __builtin_trap();
+  auto asset = engine::DataAssetReader::Read(text, "fuzz.json", lookup);
+  if (!asset && asset.error().empty()) __builtin_trap();
   return 0;
 }

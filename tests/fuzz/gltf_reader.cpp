@@ -2,7 +2,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 
 #include "engine/gltf/GlbReader.h"
 #include "engine/gltf/GlbWriter.h"
@@ -11,9 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto doc = engine::GlbReader::Read(std::span<const uint8_t>(data, size));
   if (!doc) return 0;
-  std::string error;
-  for (size_t i = 0; i < doc->meshes.size(); ++i) engine::GltfImport::ReadMesh(*doc, int(i), &error);
-  for (size_t i = 0; i < doc->skins.size(); ++i) engine::GltfImport::InverseBindMatrices(*doc, int(i), &error);
+  for (size_t i = 0; i < doc->meshes.size(); ++i) (void)engine::GltfImport::ReadMesh(*doc, int(i));
+  for (size_t i = 0; i < doc->skins.size(); ++i) (void)engine::GltfImport::InverseBindMatrices(*doc, int(i));
   for (size_t i = 0; i < doc->images.size(); ++i) engine::GltfImport::ImageBytes(*doc, int(i));
   for (const auto& node : doc->nodes) engine::GltfImport::NodePose(node);
   engine::GlbWriter::Write(*doc);

@@ -29,25 +29,24 @@ std::shared_ptr<const engine::AssetBundle> CommonBundle() {
 
 // Looks in `bundles` in order; a template named from a template is read without further templates.
 engine::AssetLookup LookupIn(std::vector<std::shared_ptr<const engine::AssetBundle>> bundles, bool templates) {
-  return [bundles, templates](std::string_view kind, std::string_view name,
-                              std::string& error) -> std::shared_ptr<engine::Asset> {
+  return [bundles, templates](std::string_view kind,
+                              std::string_view name) -> engine::Result<std::shared_ptr<engine::Asset>> {
     for (const auto& bundle : bundles) {
       if (!bundle) continue;
       if (kind == "data") {
         if (auto text = bundle->ReadText(name))
-          return engine::DataAssetReader::Read(*text, std::string(name), LookupIn(bundles, false), &error);
+          return engine::DataAssetReader::Read(*text, std::string(name), LookupIn(bundles, false));
       } else if (kind == "prefab" && templates) {
         if (auto bytes = bundle->Read(name)) {
           engine::TemplateReader::Options options;
           options.lookup = LookupIn(bundles, false);
           options.maxTextureSize = 256;
           options.maxImageBytes = 256 * 256 * 4;
-          return engine::TemplateReader::Read(*bytes, std::string(name), options, &error);
+          return engine::TemplateReader::Read(*bytes, std::string(name), options);
         }
       }
     }
-    error = "no entry \"" + std::string(name) + "\"";
-    return nullptr;
+    return engine::Fail("no entry \"" + std::string(name) + "\"");
   };
 }
 
@@ -67,11 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int read = 0;
   for (const auto& entry : bundle->entries()) {
     if (!engine::text::EndsWith(engine::text::ToLower(entry.name), ".prefab") || read++ == 4) continue;
-    std::string error;
-    auto prefab = engine::TemplateReader::Read(*bundle->Read(entry.name), entry.name, options, &error);
+    auto prefab = engine::TemplateReader::Read(*bundle->Read(entry.name), entry.name, options);
     if (!prefab) continue;
     engine::Scene live;
-    prefab->Instantiate(live);
+    (*prefab)->Instantiate(live);
   }
   return 0;
 }

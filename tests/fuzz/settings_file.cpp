@@ -16,9 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), std::streamsize(size));
   engine::Settings settings;
-  std::string error;
-  if (!engine::Settings::Load(path, settings, &error)) {
-    if (error.empty()) __builtin_trap();
+  if (auto loaded = engine::Settings::Load(path, settings); !loaded) {
+    if (loaded.error().empty()) __builtin_trap();
     return 0;
   }
   if (!std::isfinite(settings.connectTimeoutSeconds) || !std::isfinite(settings.totalTimeoutSeconds)) __builtin_trap();

@@ -12,13 +12,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (engine::test::RegisterTestTypes(), true);
   (void)registered;
-  std::string error;
   engine::TemplateReader::Options options;
   options.maxTextureSize = 256;
   options.maxImageBytes = 256 * 256 * 4;
-  auto prefab = engine::TemplateReader::Read(std::span<const uint8_t>(data, size), "fuzz.prefab", options, &error);
+  auto prefab = engine::TemplateReader::Read(std::span<const uint8_t>(data, size), "fuzz.prefab", options);
   if (!prefab) return 0;
   engine::Scene live;
-  prefab->Instantiate(live);
+  (*prefab)->Instantiate(live);
   return 0;
 }

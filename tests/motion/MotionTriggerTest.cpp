@@ -118,10 +118,13 @@ std::shared_ptr<Ctl> Controller() {
   auto clip = engine::DataAssetReader::Read(R"({"type":"AnimationClip","fields":{"length":1,
       "events":[{"time":0.1,"functionName":"MotionEvent","stringParameter":"Normal,0,0,Normal,o,1,false"},
                 {"time":0.2,"functionName":"MotionEvent","stringParameter":"7,0,0,Normal,o,1,false"},
-                {"time":0.3,"functionName":"SendMessage","stringParameter":"Quit"}]}})", "surprise.json", {}, nullptr);
-  engine::AssetLookup lookup = [clip](std::string_view, std::string_view, std::string&) { return clip; };
-  std::string error;
-  auto ctl = std::dynamic_pointer_cast<Ctl>(engine::DataAssetReader::Read(R"({"type":"AnimatorController","fields":{
+                {"time":0.3,"functionName":"SendMessage","stringParameter":"Quit"}]}})",
+                                            "surprise.json", {});
+  engine::AssetLookup lookup = [asset = std::shared_ptr<engine::Asset>(clip.value_or(nullptr))](std::string_view,
+                                                                                                std::string_view) {
+    return engine::Result<std::shared_ptr<engine::Asset>>(asset);
+  };
+  auto read = engine::DataAssetReader::Read(R"({"type":"AnimatorController","fields":{
       "parameters":[{"name":"Surprise_Start","type":9},{"name":"Emotion_Start","type":9},{"name":"Pose_Start","type":9},
                     {"name":"Emotion","type":3},{"name":"Pose","type":3},{"name":"wait","type":3},{"name":"Speed","type":1}],
       "layers":[{"states":[
@@ -135,9 +138,9 @@ std::shared_ptr<Ctl> Controller() {
         {"name":"Pose","transitions":[]}],
        "anyStateTransitions":[{"to":"Surprise","duration":0,"conditions":[{"parameter":"Surprise_Start","mode":1}]},
                               {"to":"Pose","duration":0,"conditions":[{"parameter":"Pose_Start","mode":1},{"parameter":"Pose","mode":6,"threshold":1}]}]}]}})",
-                                                                          "base.json", lookup, &error));
-  EXPECT_TRUE(ctl) << error;
-  return ctl;
+                                            "base.json", lookup);
+  EXPECT_TRUE(read) << read.error();
+  return std::dynamic_pointer_cast<Ctl>(read.value_or(nullptr));
 }
 
 }  // namespace

@@ -267,8 +267,7 @@ TEST_F(AssetLoadingTest, APartsTemplateWithoutItsControllersFailsTheLoad) {
     engine::Scene templates(false);
     engine::GameObject& root = templates.CreateGameObject("Avatar");
     root.AddComponent<Avatar>().isPlimo = true;  // a parts avatar, but no parts controller, shape shifter...
-    std::string error;
-    incomplete.entries["avatar.prefab"] = *engine::TemplateWriter::Write(root, &error);
+    incomplete.entries["avatar.prefab"] = *engine::TemplateWriter::Write(root);
   }
   bundles.push_back(incomplete);
   Publish();

@@ -30,9 +30,8 @@ std::vector<uint8_t> WriteTemplate(const std::function<void(engine::Scene&, engi
   engine::Scene scene(false);
   engine::GameObject& root = scene.CreateGameObject(rootName);
   build(scene, root);
-  std::string error;
-  auto bytes = engine::TemplateWriter::Write(root, &error);
-  EXPECT_TRUE(bytes) << error;
+  auto bytes = engine::TemplateWriter::Write(root);
+  EXPECT_TRUE(bytes) << bytes.error();
   return bytes ? *bytes : std::vector<uint8_t>();
 }
 

@@ -44,31 +44,28 @@ class SampleCatalogueTest : public ::testing::Test {
   }
 
   // Loads a template as the asset loader would: data assets from the same bundle.
-  static std::shared_ptr<engine::Prefab> Load(const std::string& bundle, const std::string& asset, std::string* error) {
+  static engine::Result<std::shared_ptr<engine::Prefab>> Load(const std::string& bundle, const std::string& asset) {
     const std::vector<uint8_t>* bytes = Entry(bundle, asset);
-    if (!bytes) {
-      *error = "no entry " + bundle + ";" + asset;
-      return nullptr;
-    }
+    if (!bytes) return engine::Fail("no entry " + bundle + ";" + asset);
     engine::TemplateReader::Options options;
     options.lookup = LookupFrom(bundle);
-    return engine::TemplateReader::Read(*bytes, asset, options, error);
+    return engine::TemplateReader::Read(*bytes, asset, options);
   }
 
   // Data assets and templates of a bundle, then of the common bundle (every bundle that refers to another's data
   // depends on it), references inside them resolved the same way.
   static engine::AssetLookup LookupFrom(const std::string& bundle) {
-    return [bundle](std::string_view kind, std::string_view name, std::string& why) -> std::shared_ptr<engine::Asset> {
+    return [bundle](std::string_view kind, std::string_view name) -> engine::Result<std::shared_ptr<engine::Asset>> {
       for (const std::string& place : {bundle, std::string("common")}) {
         const std::vector<uint8_t>* data = Entry(place, std::string(name));
         if (!data) continue;
-        if (kind == "prefab") return Load(place, std::string(name), &why);
+        if (kind == "prefab") return Load(place, std::string(name));
         if (kind != "data") break;
-        return engine::DataAssetReader::Read(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()),
-                                             std::string(name), LookupFrom(place), &why);
+        return engine::DataAssetReader::Read(
+            std::string_view(reinterpret_cast<const char*>(data->data()), data->size()), std::string(name),
+            LookupFrom(place));
       }
-      why = "no " + std::string(kind) + " " + std::string(name) + " in " + bundle;
-      return nullptr;
+      return engine::Fail("no " + std::string(kind) + " " + std::string(name) + " in " + bundle);
     };
   }
 
@@ -120,16 +117,15 @@ TEST_F(SampleCatalogueTest, EveryTemplateAndDataEntryLoadsAndInstantiates) {
   size_t templates = 0, data = 0;
   for (const auto& b : *bundles_)
     for (const auto& [name, bytes] : b.entries) {
-      std::string error;
       if (name.ends_with(".prefab")) {
-        auto prefab = Load(b.name, name, &error);
-        ASSERT_TRUE(prefab) << error;
-        live.DestroyImmediate(prefab->Instantiate(live));
+        auto prefab = Load(b.name, name);
+        ASSERT_TRUE(prefab) << prefab.error();
+        live.DestroyImmediate((*prefab)->Instantiate(live));
         ++templates;
       } else if (name.ends_with(".json")) {
-        auto asset = engine::DataAssetReader::Read(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                                                   name, LookupFrom(b.name), &error);
-        ASSERT_TRUE(asset) << b.name << "/" << name << ": " << error;
+        auto asset = engine::DataAssetReader::Read(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), name, LookupFrom(b.name));
+        ASSERT_TRUE(asset) << b.name << "/" << name << ": " << asset.error();
         ++data;
       }
     }
@@ -201,29 +197,31 @@ TEST_F(SampleCatalogueTest, ExampleDescriptionsLoad) {
     }
     std::string bundle = engine::text::ToLower(fields[1]), asset = engine::text::ToLower(fields[2]);
     if (bundle == "tops_m_0003") continue;  // stays a plain tops element, which this catalogue does not hold
-    std::string error;
-    EXPECT_TRUE(Load(bundle, asset, &error)) << element << " -> " << bundle << ";" << asset << ": " << error;
+    auto loaded = Load(bundle, asset);
+    EXPECT_TRUE(loaded) << element << " -> " << bundle << ";" << asset << ": " << loaded.error();
   }
 }
 
 TEST_F(SampleCatalogueTest, FacesCarryTheExpressionBlendShapesAndTheShaderWords) {
   SceneTypes::Register();
-  std::string error;
-  auto eyes = Load("eye_f_0001", "eye_f_0001_01.prefab", &error);
-  ASSERT_TRUE(eyes) << error;
+  auto eyesRead = Load("eye_f_0001", "eye_f_0001_01.prefab");
+  ASSERT_TRUE(eyesRead) << eyesRead.error();
+  const std::shared_ptr<engine::Prefab> eyes = *eyesRead;
   auto* eyeMesh = eyes->root()->transform().Find("mesh_BlendShapeEye")->gameObject().GetComponent<engine::SkinnedMeshRenderer>();
   ASSERT_TRUE(eyeMesh);
   for (const char* shape : {"Eye.Left", "Eye.Right", "Eye.Happy", "Eye.Sad"})
     EXPECT_GE(eyeMesh->sharedMesh->GetBlendShapeIndex(shape), 0) << shape;
-  auto mouth = Load("mouth_m_0002", "mouth_m_0002.prefab", &error);
-  ASSERT_TRUE(mouth) << error;
+  auto mouthRead = Load("mouth_m_0002", "mouth_m_0002.prefab");
+  ASSERT_TRUE(mouthRead) << mouthRead.error();
+  const std::shared_ptr<engine::Prefab> mouth = *mouthRead;
   auto* mouthMesh = mouth->GetComponentInChildren<engine::SkinnedMeshRenderer>();
   for (const char* shape : {"Mouth.a", "Mouth.i", "Mouth.u", "Mouth.e", "Mouth.o", "Mouth.Happy", "Face.Long"})
     EXPECT_GE(mouthMesh->sharedMesh->GetBlendShapeIndex(shape), 0) << shape;
 
   // The avatar model: every part slot, the extra-bone roots, hair chains and attach points.
-  auto avatar = Load("avatar_f_model", "Avatar.prefab", &error);
-  ASSERT_TRUE(avatar) << error;
+  auto avatarRead = Load("avatar_f_model", "Avatar.prefab");
+  ASSERT_TRUE(avatarRead) << avatarRead.error();
+  const std::shared_ptr<engine::Prefab> avatar = *avatarRead;
   engine::Transform& root = avatar->root()->transform();
   for (const char* path : {"root/hips/spine/spine_1/spine_2/neck/head/hair_root", "root/hips/topshem_root", "root/hips/skirt_root",
                            "root/hips/spine/spine_1/spine_2/wing_root", "root/hips/spine/spine_1/spine_2/tie_root",
@@ -236,8 +234,9 @@ TEST_F(SampleCatalogueTest, FacesCarryTheExpressionBlendShapesAndTheShaderWords)
   std::set<std::string> shaders;
   for (auto* r : avatar->root()->GetComponentsInChildren<engine::Renderer>(true))
     for (const auto& m : r->sharedMaterials) shaders.insert(m->shader()->name);
-  auto glasses = Load("accessory_glasses_c_0001", "accessory_glasses_c_0001_01.prefab", &error);
-  ASSERT_TRUE(glasses) << error;
+  auto glassesRead = Load("accessory_glasses_c_0001", "accessory_glasses_c_0001_01.prefab");
+  ASSERT_TRUE(glassesRead) << glassesRead.error();
+  const std::shared_ptr<engine::Prefab> glasses = *glassesRead;
   for (auto* r : glasses->root()->GetComponentsInChildren<engine::Renderer>(true))
     for (const auto& m : r->sharedMaterials) shaders.insert(m->shader()->name);
   for (const char* word : {"Hair", "Skin", "Costume", "Transparent", "lens"}) {

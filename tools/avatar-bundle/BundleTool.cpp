@@ -91,8 +91,8 @@ int BundleTool::Main(const std::vector<std::string>& args, std::ostream& out) {
   size_t i = 0;
   if (i < args.size() && args[i] == "--settings") {
     if (i + 1 >= args.size()) return Usage("--settings needs a file");
-    std::string error;
-    if (!engine::Settings::Load(args[i + 1], engine::Settings::Current(), &error)) return Failed(error);
+    if (auto loaded = engine::Settings::Load(args[i + 1], engine::Settings::Current()); !loaded)
+      return Failed(loaded.error());
     i += 2;
   }
   if (i >= args.size()) return Usage("no command");

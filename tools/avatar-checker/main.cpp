@@ -103,9 +103,8 @@ int main(int argc, char** argv) {
   }
   if (folder.empty()) return Usage();
   if (!settingsPath.empty()) {
-    std::string error;
-    if (!engine::Settings::Load(settingsPath, engine::Settings::Current(), &error)) {
-      engine::Debug::LogError(error);
+    if (auto loaded = engine::Settings::Load(settingsPath, engine::Settings::Current()); !loaded) {
+      engine::Debug::LogError(loaded.error());
       return 2;
     }
   }

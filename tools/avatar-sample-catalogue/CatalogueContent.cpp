@@ -20,9 +20,8 @@ void CatalogueContent::Depends(const std::string& bundle, const std::string& dep
 
 void CatalogueContent::AddTemplate(const std::string& bundle, const std::string& entry, const engine::GameObject& root) {
   if (!ok()) return;
-  std::string why;
-  auto bytes = engine::TemplateWriter::Write(root, &why);
-  if (!bytes) return Fail(bundle + "/" + entry + ": " + why);
+  auto bytes = engine::TemplateWriter::Write(root);
+  if (!bytes) return Fail(bundle + "/" + entry + ": " + bytes.error());
   Bundle(bundle).entries[engine::text::ToLower(entry)] = std::move(*bytes);
 }
 

@@ -295,34 +295,32 @@ struct Recorder : StateMachineBehaviour {
 TEST(Animator, ReadsControllersFromDataAssetsWithOnlyRegisteredBehaviours) {
   DataAssetRegistry::Register<AnimationClip>();
   DataAssetRegistry::Register<AnimatorController>();
-  StateMachineBehaviourRegistry::Register("Recorder", [](const nlohmann::json& f, std::string& error) -> std::unique_ptr<StateMachineBehaviour> {
-    if (!f.contains("tag") || !f["tag"].is_string()) {
-      error = "no tag";
-      return nullptr;
-    }
-    auto r = std::make_unique<Recorder>();
-    r->tag = f["tag"];
-    return r;
-  });
-  std::string error;
+  StateMachineBehaviourRegistry::Register(
+      "Recorder", [](const nlohmann::json& f) -> Result<std::unique_ptr<StateMachineBehaviour>> {
+        if (!f.contains("tag") || !f["tag"].is_string()) return Fail("no tag");
+        auto r = std::make_unique<Recorder>();
+        r->tag = f["tag"];
+        return std::unique_ptr<StateMachineBehaviour>(std::move(r));
+      });
   auto clip = DataAssetReader::Read(
       R"({"type":"AnimationClip","fields":{"length":0.5,"curves":[{"target":"arm","property":0,"times":[0,0.5],"values":[0,0,0,1,0,0,0.7071,0.7071]}]}})",
-      "wave.json", {}, &error);
-  ASSERT_TRUE(clip) << error;
-  AssetLookup lookup = [&](std::string_view kind, std::string_view name, std::string& why) -> std::shared_ptr<Asset> {
-    if (kind == "data" && name == "wave.json") return clip;
-    why = "none";
-    return nullptr;
+      "wave.json", {});
+  ASSERT_TRUE(clip) << clip.error();
+  AssetLookup lookup = [&](std::string_view kind, std::string_view name) -> Result<std::shared_ptr<Asset>> {
+    if (kind == "data" && name == "wave.json") return std::shared_ptr<Asset>(*clip);
+    return Fail("none");
   };
-  auto ctl = std::dynamic_pointer_cast<AnimatorController>(DataAssetReader::Read(R"({"type":"AnimatorController","fields":{
+  auto read = DataAssetReader::Read(R"({"type":"AnimatorController","fields":{
       "parameters":[{"name":"Go","type":9}],
       "layers":[{"name":"Base","states":[
         {"name":"Idle","behaviours":[{"type":"Recorder","fields":{"tag":"a"}},{"type":"system"},{"type":"Recorder"}],
          "transitions":[{"to":"Wave","duration":0,"conditions":[{"parameter":"Go","mode":1}]}]},
         {"name":"Wave","motion":{"clip":{"data":"wave.json"}},
          "transitions":[{"to":"","duration":0,"hasExitTime":true,"exitTime":1}]}]}]}})",
-                                                                                  "base.json", lookup, &error));
-  ASSERT_TRUE(ctl) << error;
+                                    "base.json", lookup);
+  ASSERT_TRUE(read) << read.error();
+  auto ctl = std::dynamic_pointer_cast<AnimatorController>(*read);
+  ASSERT_TRUE(ctl);
   Debug::Capture log;
   Rig rig;
   Recorder::calls.clear();

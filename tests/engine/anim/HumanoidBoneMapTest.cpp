@@ -12,9 +12,10 @@ TEST(HumanoidBoneMap, ReadsFromADataAssetAndResolvesAgainstAModel) {
   const char* text = R"({"type":"HumanoidBoneMap","fields":{"bones":[
       {"bone":"hips","path":"root/hips"},{"bone":"spine","path":"root/hips/spine"},
       {"bone":"hips","path":"root"},{"bone":"tail","path":"root/hips"},{"bone":"head","path":"root/nowhere"}]}})";
-  std::string error;
-  auto asset = std::dynamic_pointer_cast<HumanoidBoneMap>(DataAssetReader::Read(text, "humanoid.json", {}, &error));
-  ASSERT_NE(asset, nullptr) << error;
+  auto read = DataAssetReader::Read(text, "humanoid.json", {});
+  ASSERT_TRUE(read) << read.error();
+  auto asset = std::dynamic_pointer_cast<HumanoidBoneMap>(*read);
+  ASSERT_NE(asset, nullptr);
   ASSERT_EQ(asset->bones.size(), 5u);
 
   Scene scene;

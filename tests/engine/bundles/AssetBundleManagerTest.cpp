@@ -70,9 +70,8 @@ std::string Template(const std::string& rootName, bool usesPalette) {
     palette->name = "palette.json";
     root.AddComponent<PaletteUser>().palette = palette;
   }
-  std::string error;
-  auto bytes = TemplateWriter::Write(root, &error);
-  EXPECT_TRUE(bytes) << error;
+  auto bytes = TemplateWriter::Write(root);
+  EXPECT_TRUE(bytes) << bytes.error();
   return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 

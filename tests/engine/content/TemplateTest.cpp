@@ -105,10 +105,9 @@ struct Fixture {
   TemplateReader::Options Options() const {
     TemplateReader::Options o;
     auto data = palette;
-    o.lookup = [data](std::string_view kind, std::string_view name, std::string& error) -> std::shared_ptr<Asset> {
-      if (kind == "data" && name == data->name) return data;
-      error = "no entry " + std::string(name);
-      return nullptr;
+    o.lookup = [data](std::string_view kind, std::string_view name) -> Result<std::shared_ptr<Asset>> {
+      if (kind == "data" && name == data->name) return std::shared_ptr<Asset>(data);
+      return Fail("no entry " + std::string(name));
     };
     return o;
   }
@@ -116,15 +115,15 @@ struct Fixture {
 
 TEST(Template, WriteReadWriteKeepsEverything) {
   Fixture f;
-  std::string error;
-  auto bytes = TemplateWriter::Write(*f.root, &error);
-  ASSERT_TRUE(bytes) << error;
-  auto prefab = TemplateReader::Read(*bytes, "model.prefab", f.Options(), &error);
-  ASSERT_TRUE(prefab) << error;
+  auto bytes = TemplateWriter::Write(*f.root);
+  ASSERT_TRUE(bytes) << bytes.error();
+  auto read = TemplateReader::Read(*bytes, "model.prefab", f.Options());
+  ASSERT_TRUE(read) << read.error();
+  std::shared_ptr<Prefab> prefab = *read;
 
   // The same bytes again from what was read: nothing was lost or changed.
-  auto again = TemplateWriter::Write(*prefab->root(), &error);
-  ASSERT_TRUE(again) << error;
+  auto again = TemplateWriter::Write(*prefab->root());
+  ASSERT_TRUE(again) << again.error();
   EXPECT_EQ(*again, *bytes);
 
   GameObject& root = *prefab->root();
@@ -191,11 +190,11 @@ TEST(Template, WriteReadWriteKeepsEverything) {
 
 TEST(Template, InstantiateCopiesIntoALiveSceneAndSharesAssets) {
   Fixture f;
-  std::string error;
-  auto bytes = TemplateWriter::Write(*f.root, &error);
-  ASSERT_TRUE(bytes) << error;
-  auto prefab = TemplateReader::Read(*bytes, "model.prefab", f.Options(), &error);
-  ASSERT_TRUE(prefab) << error;
+  auto bytes = TemplateWriter::Write(*f.root);
+  ASSERT_TRUE(bytes) << bytes.error();
+  auto read = TemplateReader::Read(*bytes, "model.prefab", f.Options());
+  ASSERT_TRUE(read) << read.error();
+  std::shared_ptr<Prefab> prefab = *read;
   Scene live;
   GameObject& a = prefab->Instantiate(live);
   GameObject& b = prefab->Instantiate(live);
@@ -229,9 +228,9 @@ TEST(Template, FilesFromStandardToolsLoadWithoutExtras) {
   b.node(a).mesh = mesh;
   b.node(c).mesh = mesh;
   auto bytes = GlbWriter::Write(b.Finish());
-  std::string error;
-  auto prefab = TemplateReader::Read(bytes, "glass.prefab", {}, &error);
-  ASSERT_TRUE(prefab) << error;
+  auto read = TemplateReader::Read(bytes, "glass.prefab", {});
+  ASSERT_TRUE(read) << read.error();
+  std::shared_ptr<Prefab> prefab = *read;
   // Two roots: wrapped in an object named after the template.
   EXPECT_EQ(prefab->root()->name(), "glass.prefab");
   EXPECT_EQ(prefab->root()->transform().childCount(), 2u);
@@ -246,9 +245,8 @@ TEST(Template, FilesFromStandardToolsLoadWithoutExtras) {
 // Each case damages the extras of a good template; the error must name the node and the field.
 TEST(Template, DamagedTemplatesGiveClearErrors) {
   Fixture f;
-  std::string error;
-  auto doc = TemplateWriter::ToDocument(*f.root, &error);
-  ASSERT_TRUE(doc) << error;
+  auto doc = TemplateWriter::ToDocument(*f.root);
+  ASSERT_TRUE(doc) << doc.error();
   auto nodeNamed = [&](GltfDocument& d, const std::string& name) -> GltfDocument::Node& {
     for (auto& n : d.nodes)
       if (n.name == name) return n;
@@ -287,45 +285,46 @@ TEST(Template, DamagedTemplatesGiveClearErrors) {
     GltfDocument damaged = *doc;
     c.damage(damaged);
     std::vector<uint8_t> bytes = GlbWriter::Write(damaged);
-    std::string why;
-    EXPECT_FALSE(TemplateReader::Read(bytes, "model.prefab", f.Options(), &why)) << c.name;
+    auto read = TemplateReader::Read(bytes, "model.prefab", f.Options());
+    EXPECT_FALSE(read) << c.name;
+    const std::string& why = read.error();
     EXPECT_NE(why.find(c.message), std::string::npos) << c.name << ": " << why;
     EXPECT_EQ(why.rfind("model.prefab: ", 0), 0u) << c.name << ": " << why;
   }
   // A damaged GLB under the template reader is reported as well.
   std::vector<uint8_t> bytes = GlbWriter::Write(*doc);
   bytes.resize(bytes.size() / 2);
-  EXPECT_FALSE(TemplateReader::Read(bytes, "model.prefab", f.Options(), &error));
-  EXPECT_NE(error.find("model.prefab: GLB: "), std::string::npos) << error;
+  auto read = TemplateReader::Read(bytes, "model.prefab", f.Options());
+  EXPECT_FALSE(read);
+  EXPECT_NE(read.error().find("model.prefab: GLB: "), std::string::npos) << read.error();
 }
 
 TEST(DataAsset, TypedAndPlainEntries) {
   test::RegisterTestTypes();
   auto base = std::make_shared<DataAsset>();
   base->name = "base.json";
-  AssetLookup lookup = [base](std::string_view kind, std::string_view name, std::string& error) -> std::shared_ptr<Asset> {
-    if (kind == "data" && name == "base.json") return base;
-    error = "no entry " + std::string(name);
-    return nullptr;
+  AssetLookup lookup = [base](std::string_view kind, std::string_view name) -> Result<std::shared_ptr<Asset>> {
+    if (kind == "data" && name == "base.json") return std::shared_ptr<Asset>(base);
+    return Fail("no entry " + std::string(name));
   };
-  std::string error;
   auto typed = DataAssetReader::Read(
       R"({"type": "TestPalette", "fields": {"primary": "_Color", "colors": [{"r": 1, "g": 0, "b": 0, "a": 1}],
           "fallback": {"data": "base.json"}, "unknownKey": 3}})",
-      "palette.json", lookup, &error);
-  ASSERT_TRUE(typed) << error;
-  auto* palette = dynamic_cast<test::TestPalette*>(typed.get());
+      "palette.json", lookup);
+  ASSERT_TRUE(typed) << typed.error();
+  auto* palette = dynamic_cast<test::TestPalette*>(typed->get());
   ASSERT_TRUE(palette);
   EXPECT_EQ(palette->name, "palette.json");
   EXPECT_EQ(palette->primary, "_Color");
   EXPECT_EQ(palette->colors, (std::vector<Color>{{1, 0, 0, 1}}));
   EXPECT_EQ(palette->fallback, base);
 
-  auto plain = DataAssetReader::Read(R"({"type": "NotBuiltYet", "presets": [1, 2]})", "later.json", lookup, &error);
-  ASSERT_TRUE(plain) << error;
-  EXPECT_EQ(plain->recordType(), nullptr);
-  EXPECT_EQ(plain->typeName, "NotBuiltYet");
-  EXPECT_EQ(plain->json["presets"][1], 2);
+  auto readPlain = DataAssetReader::Read(R"({"type": "NotBuiltYet", "presets": [1, 2]})", "later.json", lookup);
+  ASSERT_TRUE(readPlain) << readPlain.error();
+  const DataAsset& plain = **readPlain;
+  EXPECT_EQ(plain.recordType(), nullptr);
+  EXPECT_EQ(plain.typeName, "NotBuiltYet");
+  EXPECT_EQ(plain.json["presets"][1], 2);
 
   struct Case {
     const char* text;
@@ -338,8 +337,9 @@ TEST(DataAsset, TypedAndPlainEntries) {
            {"{\"type\": \"TestPalette\", \"fields\": {\"fallback\": {\"data\": \"x\"}}}", "field \"fallback\": no entry x"},
            {"{\"type\": ", "palette.json: text is not JSON"},
        }) {
-    EXPECT_FALSE(DataAssetReader::Read(c.text, "palette.json", lookup, &error)) << c.text;
-    EXPECT_NE(error.find(c.message), std::string::npos) << c.text << ": " << error;
+    auto read = DataAssetReader::Read(c.text, "palette.json", lookup);
+    EXPECT_FALSE(read) << c.text;
+    EXPECT_NE(read.error().find(c.message), std::string::npos) << c.text << ": " << read.error();
   }
 }
 

@@ -18,10 +18,10 @@ namespace {
 TEST(Settings, LoadReadsDeclaredKeysAndRefusesBadValues) {
   avs::testing::TempFolder folder("settings");
   Settings s;
-  std::string error;
   const auto file = folder.Write("a.json", R"({"cacheFolder": "/c", "totalTimeoutSeconds": 2.5,
       "maxDownloadBytes": 5000000000, "maxParallelDownloads": 3, "unknown": [1]})");
-  ASSERT_TRUE(Settings::Load(file.string(), s, &error)) << error;
+  auto loaded = Settings::Load(file.string(), s);
+  ASSERT_TRUE(loaded) << loaded.error();
   EXPECT_EQ(s.cacheFolder, "/c");
   EXPECT_EQ(s.totalTimeoutSeconds, 2.5);
   EXPECT_EQ(s.maxDownloadBytes, 5000000000);
@@ -43,11 +43,12 @@ TEST(Settings, LoadReadsDeclaredKeysAndRefusesBadValues) {
   for (const auto& c : bad) {
     Settings t;
     t.cacheFolder = "kept";
-    EXPECT_FALSE(Settings::Load(folder.Write("b.json", c.text).string(), t, &error)) << c.text;
-    EXPECT_NE(error.find(c.fragment), std::string::npos) << c.text << ": " << error;
+    auto refused = Settings::Load(folder.Write("b.json", c.text).string(), t);
+    EXPECT_FALSE(refused) << c.text;
+    EXPECT_NE(refused.error().find(c.fragment), std::string::npos) << c.text << ": " << refused.error();
     EXPECT_EQ(t.cacheFolder, "kept");
   }
-  EXPECT_FALSE(Settings::Load((folder / "missing.json").string(), s, &error));
+  EXPECT_FALSE(Settings::Load((folder / "missing.json").string(), s));
 }
 
 // docs/settings.md documents exactly the keys the reflection declares.

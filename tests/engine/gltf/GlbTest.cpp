@@ -58,9 +58,8 @@ TEST(Glb, WriteReadWriteGivesTheSameBytesAndRecords) {
 
 TEST(Glb, EngineFrameRoundTripAndConversion) {
   GltfDocument doc = test::TestDocument();
-  std::string error;
-  auto mesh = GltfImport::ReadMesh(doc, 0, &error);
-  ASSERT_TRUE(mesh) << error;
+  auto mesh = GltfImport::ReadMesh(doc, 0);
+  ASSERT_TRUE(mesh) << mesh.error();
   GltfMeshData in = test::QuadMesh();
   EXPECT_EQ(mesh->positions, in.positions);
   EXPECT_EQ(mesh->normals, in.normals);
@@ -75,19 +74,21 @@ TEST(Glb, EngineFrameRoundTripAndConversion) {
   EXPECT_EQ(mesh->blendShapes[0].deltaPositions, in.blendShapes[0].deltaPositions);
 
   // In the file: z mirrored, triangles wound the other way, v flipped.
-  std::vector<float> positions;
-  ASSERT_TRUE(GltfAccessors::ReadFloats(doc, doc.meshes[0].primitives[0].attributes.at("POSITION"), 3, positions, &error));
-  EXPECT_FLOAT_EQ(positions[2], -0.5f);
+  const auto& attributes = doc.meshes[0].primitives[0].attributes;
+  auto positions = GltfAccessors::ReadFloats(doc, attributes.at("POSITION"), 3);
+  ASSERT_TRUE(positions) << positions.error();
+  EXPECT_FLOAT_EQ((*positions)[2], -0.5f);
   EXPECT_EQ(doc.accessors[size_t(doc.meshes[0].primitives[0].attributes.at("POSITION"))].min,
             (std::vector<double>{0, 0, -0.5}));
-  std::vector<uint32_t> indices;
-  ASSERT_TRUE(GltfAccessors::ReadUints(doc, doc.meshes[0].primitives[0].indices, 1, indices, &error));
-  EXPECT_EQ(indices, (std::vector<uint32_t>{0, 2, 1}));
-  std::vector<float> tangents, uvs;
-  ASSERT_TRUE(GltfAccessors::ReadFloats(doc, doc.meshes[0].primitives[0].attributes.at("TANGENT"), 4, tangents, &error));
-  EXPECT_EQ(std::vector<float>(tangents.begin(), tangents.begin() + 4), (std::vector<float>{1, 0, -0.0f, 1}));
-  ASSERT_TRUE(GltfAccessors::ReadFloats(doc, doc.meshes[0].primitives[0].attributes.at("TEXCOORD_0"), 2, uvs, &error));
-  EXPECT_EQ(std::vector<float>(uvs.begin(), uvs.begin() + 4), (std::vector<float>{0, 0, 1, 0}));
+  auto indices = GltfAccessors::ReadUints(doc, doc.meshes[0].primitives[0].indices, 1);
+  ASSERT_TRUE(indices) << indices.error();
+  EXPECT_EQ(*indices, (std::vector<uint32_t>{0, 2, 1}));
+  auto tangents = GltfAccessors::ReadFloats(doc, attributes.at("TANGENT"), 4);
+  ASSERT_TRUE(tangents) << tangents.error();
+  EXPECT_EQ(std::vector<float>(tangents->begin(), tangents->begin() + 4), (std::vector<float>{1, 0, -0.0f, 1}));
+  auto uvs = GltfAccessors::ReadFloats(doc, attributes.at("TEXCOORD_0"), 2);
+  ASSERT_TRUE(uvs) << uvs.error();
+  EXPECT_EQ(std::vector<float>(uvs->begin(), uvs->begin() + 4), (std::vector<float>{0, 0, 1, 0}));
 
   // Poses and bind matrices: the converted rotation turns mirrored vectors as the original turns
   // the originals.
@@ -101,8 +102,8 @@ TEST(Glb, EngineFrameRoundTripAndConversion) {
   glm::vec3 inEngine = expected * v;
   EXPECT_NEAR(glm::length(GltfFrame::Point(inFile) - inEngine), 0.0f, 1e-5f);
   EXPECT_EQ(GltfImport::NodePose(doc.nodes[2]).scale, glm::vec3(1, 2, 1));
-  auto ibm = GltfImport::InverseBindMatrices(doc, 0, &error);
-  ASSERT_TRUE(ibm) << error;
+  auto ibm = GltfImport::InverseBindMatrices(doc, 0);
+  ASSERT_TRUE(ibm) << ibm.error();
   EXPECT_NEAR(glm::length((*ibm)[0] * glm::vec4(0, 1, 0.25f, 1) - glm::vec4(0, 0, 0, 1)), 0.0f, 1e-6f);
   EXPECT_EQ(GltfImport::ImageBytes(doc, 0).size(), test::FakePng().size());
 }
@@ -214,17 +215,19 @@ TEST(Glb, DamagedFilesGiveClearErrors) {
 
 TEST(Glb, MeshErrorsNameThePrimitive) {
   GltfDocument doc = test::TestDocument();
-  std::string error;
   // An index beyond the vertices passes the document check (it is data) but not the mesh read.
   int indices = doc.meshes[0].primitives[1].indices;
   const auto& view = doc.bufferViews[size_t(doc.accessors[size_t(indices)].bufferView)];
   doc.buffers[0].data[size_t(view.byteOffset)] = 200;
-  EXPECT_FALSE(GltfImport::ReadMesh(doc, 0, &error));
-  EXPECT_NE(error.find("meshes[0].primitives[1]: index 200 out of range (4 vertices)"), std::string::npos) << error;
+  auto read = GltfImport::ReadMesh(doc, 0);
+  EXPECT_FALSE(read);
+  EXPECT_NE(read.error().find("meshes[0].primitives[1]: index 200 out of range (4 vertices)"), std::string::npos)
+      << read.error();
   doc.meshes[0].primitives[0].mode = 1;
-  EXPECT_FALSE(GltfImport::ReadMesh(doc, 0, &error));
-  EXPECT_NE(error.find("not supported"), std::string::npos) << error;
-  EXPECT_FALSE(GltfImport::ReadMesh(doc, 7, &error));
+  read = GltfImport::ReadMesh(doc, 0);
+  EXPECT_FALSE(read);
+  EXPECT_NE(read.error().find("not supported"), std::string::npos) << read.error();
+  EXPECT_FALSE(GltfImport::ReadMesh(doc, 7));
 }
 
 }  // namespace

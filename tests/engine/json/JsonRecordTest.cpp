@@ -47,9 +47,10 @@ const TypeInfo& Outer::StaticType() {
 }  // namespace
 
 TEST(JsonRecord, MissingKeysKeepDefaultsUnknownKeysAreIgnored) {
-  Outer o;
-  std::string error;
-  ASSERT_TRUE(json::FromText(R"({"flag":true,"mode":1,"unknown":[1,2],"list":[{},{"scale":2}],"offset":{"x":5}})", o, &error)) << error;
+  auto read =
+      json::FromText<Outer>(R"({"flag":true,"mode":1,"unknown":[1,2],"list":[{},{"scale":2}],"offset":{"x":5}})");
+  ASSERT_TRUE(read) << read.error();
+  const Outer& o = *read;
   EXPECT_EQ(o.name, "none");
   EXPECT_TRUE(o.flag);
   EXPECT_EQ(o.count, 3);
@@ -60,10 +61,10 @@ TEST(JsonRecord, MissingKeysKeepDefaultsUnknownKeysAreIgnored) {
   EXPECT_EQ(o.list[0].scale, 1);
   EXPECT_EQ(o.list[1].scale, 2);
 
-  Outer back;
-  ASSERT_TRUE(json::FromText(json::ToText(o), back, &error));
-  EXPECT_EQ(back.list[1].scale, 2);
-  EXPECT_EQ(back.offset, o.offset);
+  auto back = json::FromText<Outer>(json::ToText(o));
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(back->list[1].scale, 2);
+  EXPECT_EQ(back->offset, o.offset);
 }
 
 TEST(JsonRecord, BadInputIsAnErrorAndLeavesTheRecordAlone) {
@@ -79,16 +80,12 @@ TEST(JsonRecord, BadInputIsAnErrorAndLeavesTheRecordAlone) {
       {R"({"list":[{"scale":true}]})", "list[0].scale"},
   };
   for (const auto& c : cases) {
-    Outer o;
-    o.name = "kept";
-    std::string error;
-    EXPECT_FALSE(json::FromText(c.text, o, &error)) << c.text;
-    EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
-    EXPECT_EQ(o.name, "kept");
+    auto read = json::FromText<Outer>(c.text);
+    EXPECT_FALSE(read) << c.text;
+    EXPECT_NE(read.error().find(c.fragment), std::string::npos) << read.error();
   }
   std::string deep(200, '[');
-  std::string error;
-  EXPECT_FALSE(json::Parse(deep + std::string(200, ']'), &error));
+  EXPECT_FALSE(json::Parse(deep + std::string(200, ']')));
 }
 
 TEST(JsonRecord, NumbersMustBeFiniteInTheirTypeAndIntegersInRange) {
@@ -108,14 +105,12 @@ TEST(JsonRecord, NumbersMustBeFiniteInTheirTypeAndIntegersInRange) {
       {R"({"mode":1099511627776})", "mode"},
   };
   for (const auto& c : cases) {
-    Outer o;
-    std::string error;
-    EXPECT_FALSE(json::FromText(c.text, o, &error)) << c.text;
-    EXPECT_NE(error.find(c.fragment), std::string::npos) << c.text << " -> " << error;
+    auto read = json::FromText<Outer>(c.text);
+    EXPECT_FALSE(read) << c.text;
+    EXPECT_NE(read.error().find(c.fragment), std::string::npos) << c.text << " -> " << read.error();
   }
-  Outer o;
-  std::string error;
-  ASSERT_TRUE(json::FromText(R"({"count":-2147483648,"inner":{"scale":3.4e38}})", o, &error)) << error;
-  EXPECT_EQ(o.count, -2147483648);
-  EXPECT_TRUE(std::isfinite(o.inner.scale));
+  auto read = json::FromText<Outer>(R"({"count":-2147483648,"inner":{"scale":3.4e38}})");
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->count, -2147483648);
+  EXPECT_TRUE(std::isfinite(read->inner.scale));
 }
