@@ -43,10 +43,9 @@ AssetBundleCryptoDownloadFromWebOperation::Loaded AssetBundleCryptoDownloadFromW
     std::string_view bundleName, std::vector<uint8_t> downloaded) {
   Decrypted plain = DecryptDownloaded(bundleName, std::move(downloaded));
   if (!plain) return engine::Fail(plain.error());
-  std::string error;
-  std::shared_ptr<const engine::AssetBundle> bundle =
-      engine::AssetBundle::Open(std::string(bundleName), std::move(*plain), &error);
-  if (!bundle) return engine::Fail(error.empty() ? "bundle did not open: " + std::string(bundleName) : error);
+  auto bundle = engine::AssetBundle::Open(std::string(bundleName), std::move(*plain));
+  if (!bundle)
+    return engine::Fail(bundle.error().empty() ? "bundle did not open: " + std::string(bundleName) : bundle.error());
   return bundle;
 }
 

@@ -23,27 +23,23 @@ namespace {
 engine::AssetBundleManager::ProtectedBundles CryptoRoute() {
   engine::AssetBundleManager::ProtectedBundles route;
   route.isProtected = [](std::string_view name) { return AssetCryptoUtility::ShouldBeEncrypted(name); };
-  route.decrypt = [](std::string_view name, std::vector<uint8_t>& bytes, std::string& error) {
+  route.decrypt = [](std::string_view name, std::vector<uint8_t>& bytes) -> engine::Result<void> {
     auto result = AssetBundleCryptoDownloadFromWebOperation::DecryptDownloaded(name, std::move(bytes));
-    if (!result) {
-      error = result.error();
-      return false;
-    }
+    if (!result) return engine::Fail(result.error());
     bytes = std::move(*result);
-    return true;
+    return {};
   };
   // The key is read here, on the engine thread; the decryption itself runs on a worker.
   route.decryptor = [](std::string_view name) -> engine::AssetBundleManager::ProtectedBundles::Decryptor {
-    return [name = std::string(name), key = AssetCryptoUtility::BundlePasswordKey()](std::vector<uint8_t>& bytes,
-                                                                                      std::string& error) {
+    return [name = std::string(name),
+            key = AssetCryptoUtility::BundlePasswordKey()](std::vector<uint8_t>& bytes) -> engine::Result<void> {
       auto result = AssetBundleCryptoDownloadFromWebOperation::DecryptWithKey(name, std::move(bytes), key);
       if (!result) {
-        error = result.error();
         bytes.clear();
-        return false;
+        return engine::Fail(result.error());
       }
       bytes = std::move(*result);
-      return true;
+      return {};
     };
   };
   return route;
@@ -78,9 +74,8 @@ engine::Routine AssetBundleLoader::InitializeRoutine(AssetLoaderInitializer init
     isInitialized = false;
     if (init.onError) init.onError(error);
   };
-  std::string error;
-  if (!manager_.SetBaseDownloadingURL(init.url, &error)) {
-    fail(error);
+  if (auto set = manager_.SetBaseDownloadingURL(init.url); !set) {
+    fail(set.error());
     co_return;
   }
   auto manifest = manager_.Initialize();

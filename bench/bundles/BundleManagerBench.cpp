@@ -103,7 +103,7 @@ void LoadBundles(benchmark::State& state) {
   auto makeManager = [&] {
     auto m = std::make_unique<engine::AssetBundleManager>(web);
     m->SetCacheFolder(f.cache.string());
-    m->SetBaseDownloadingURL(f.catalogue.BaseUrl(), nullptr);
+    (void)m->SetBaseDownloadingURL(f.catalogue.BaseUrl());
     m->SetProtectedBundles(avs::testing::BundleCatalogueServer::Protection(decrypts));
     auto init = m->Initialize();
     RunUntil(web, [&] { return init->done; });

@@ -5,19 +5,15 @@
 
 namespace engine {
 
-std::shared_ptr<const AssetBundle> AssetBundle::Open(std::string name, std::vector<uint8_t> bytes, std::string* error) {
-  std::vector<BundleEntry> entries;
-  std::string fault;
-  if (!BundleReader::ReadTable(bytes, entries, &fault)) {
-    if (error) *error = name.empty() ? fault : fault + " (" + name + ")";
-    return nullptr;
-  }
+Result<std::shared_ptr<const AssetBundle>> AssetBundle::Open(std::string name, std::vector<uint8_t> bytes) {
+  auto entries = BundleReader::ReadTable(bytes);
+  if (!entries) return Fail(name.empty() ? entries.error() : entries.error() + " (" + name + ")");
   std::shared_ptr<AssetBundle> bundle(new AssetBundle());
   bundle->name_ = std::move(name);
   bundle->bytes_ = std::move(bytes);
-  bundle->entries_ = std::move(entries);
+  bundle->entries_ = std::move(*entries);
   for (size_t i = 0; i < bundle->entries_.size(); ++i) bundle->index_.emplace(text::ToLower(bundle->entries_[i].name), i);
-  return bundle;
+  return std::shared_ptr<const AssetBundle>(std::move(bundle));
 }
 
 std::vector<std::string> AssetBundle::GetAllAssetNames() const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/bundles/BundleEntry.h"
+#include "engine/core/Result.h"
 
 namespace engine {
 
@@ -18,9 +19,9 @@ namespace engine {
 // loaded assets from it.
 class AssetBundle {
  public:
-  // Opens a container held in memory. Null, with `error` naming the fault, when the bytes are not a
-  // consistent container (see BundleReader).
-  static std::shared_ptr<const AssetBundle> Open(std::string name, std::vector<uint8_t> bytes, std::string* error);
+  // Opens a container held in memory. Fails naming the fault when the bytes are not a consistent
+  // container (see BundleReader).
+  static Result<std::shared_ptr<const AssetBundle>> Open(std::string name, std::vector<uint8_t> bytes);
 
   const std::string& name() const { return name_; }
   // Entries in table order (sorted by name for bundles we write).

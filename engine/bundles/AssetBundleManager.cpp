@@ -335,7 +335,13 @@ struct AssetBundleManager::Impl {
          limits = ParseLimits()] {
           auto bytes = cache.Find(name, hash, size, &prepared->note);
           prepared->found = bytes.has_value();
-          if (bytes) prepared->opened = AssetBundle::Open(name, std::move(*bytes), &prepared->failure);
+          if (bytes) {
+            auto opened = AssetBundle::Open(name, std::move(*bytes));
+            if (opened)
+              prepared->opened = std::move(*opened);
+            else
+              prepared->failure = opened.error();
+          }
           if (prepared->opened) prepared->parsed = ParseEntries(*prepared->opened, limits);
         },
         [this, bundle, prepared](WebRequest&) {
@@ -367,13 +373,12 @@ struct AssetBundleManager::Impl {
       Download(bundle);
       return;
     }
-    std::string error;
-    auto opened = AssetBundle::Open(bundle->name, std::move(*bytes), &error);
+    auto opened = AssetBundle::Open(bundle->name, std::move(*bytes));
     if (!opened) {
-      FailBundle(bundle, error);
+      FailBundle(bundle, opened.error());
       return;
     }
-    Opened(bundle, std::move(opened), "from cache");
+    Opened(bundle, std::move(*opened), "from cache");
   }
 
   void Download(const BundlePtr& bundle) {
@@ -402,15 +407,23 @@ struct AssetBundleManager::Impl {
                     std::to_string(listedSize) + " listed)";
       return;
     }
-    std::string error;
-    if (decrypt && !decrypt(bytes, error)) {
-      out.decryptError = error;
-      out.failure = error.empty() ? "cannot be decrypted" : error;
-      return;
+    if (decrypt) {
+      if (auto decrypted = decrypt(bytes); !decrypted) {
+        out.decryptError = decrypted.error();
+        out.failure = decrypted.error().empty() ? "cannot be decrypted" : decrypted.error();
+        return;
+      }
     }
     out.size = bytes.size();
-    out.opened = AssetBundle::Open(name, std::move(bytes), &out.failure);
-    if (out.opened && cache) cache->Store(name, hash, out.opened->bytes(), &out.storeError);
+    auto opened = AssetBundle::Open(name, std::move(bytes));
+    if (!opened) {
+      out.failure = opened.error();
+      return;
+    }
+    out.opened = std::move(*opened);
+    if (cache) {
+      if (auto stored = cache->Store(name, hash, out.opened->bytes()); !stored) out.storeError = stored.error();
+    }
   }
 
   void OnDownloaded(const BundlePtr& bundle, WebRequest& request) {
@@ -426,8 +439,8 @@ struct AssetBundleManager::Impl {
       if (protectedBundles.decryptor) {
         decrypt = protectedBundles.decryptor(bundle->name);
       } else {
-        decrypt = [this, name = bundle->name](std::vector<uint8_t>& bytes, std::string& error) {
-          return protectedBundles.decrypt(name, bytes, error);
+        decrypt = [this, name = bundle->name](std::vector<uint8_t>& bytes) {
+          return protectedBundles.decrypt(name, bytes);
         };
         decryptLogs = true;
       }
@@ -620,11 +633,8 @@ void AssetBundleManager::SetLogMode(LogMode mode) { impl_->logMode = mode; }
 AssetBundleManager::LogMode AssetBundleManager::logMode() const { return impl_->logMode; }
 void AssetBundleManager::SetProtectedBundles(ProtectedBundles handler) { impl_->protectedBundles = std::move(handler); }
 
-bool AssetBundleManager::SetBaseDownloadingURL(const std::string& url, std::string* error) {
-  auto fail = [&](const std::string& why) {
-    if (error) *error = std::string(kTag) + why;
-    return false;
-  };
+Result<void> AssetBundleManager::SetBaseDownloadingURL(const std::string& url) {
+  auto fail = [](const std::string& why) { return Fail(std::string(kTag) + why); };
   std::string scheme = url::Scheme(url);
   if (scheme == "odr" || scheme == "res") return fail("base URL scheme not supported: " + scheme);
   if (scheme.empty()) return fail("base URL is not an absolute URL");
@@ -632,7 +642,7 @@ bool AssetBundleManager::SetBaseDownloadingURL(const std::string& url, std::stri
   for (unsigned char c : url)
     if (c <= 0x20 || c == 0x7f) return fail("base URL contains spaces or control characters");
   impl_->baseUrl = url.back() == '/' ? url : url + "/";
-  return true;
+  return {};
 }
 
 const std::string& AssetBundleManager::baseDownloadingURL() const { return impl_->baseUrl; }

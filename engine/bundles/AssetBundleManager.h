@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Result.h"
+
 namespace engine {
 
 class Asset;
@@ -36,14 +38,14 @@ class AssetBundleManager {
   using OperationPtr = std::shared_ptr<Operation>;
 
   // Protected bundles are fetched afresh (never cached) and decrypted: the decryption turns the
-  // bytes into the plain container bytes or sets `error`. `decryptor`, when set, is asked on the
+  // bytes into the plain container bytes in place, or fails. `decryptor`, when set, is asked on the
   // engine thread for the decryption of one bundle, which then runs on a worker thread with what it
-  // captured (it must not log or touch engine state: an error it sets is logged as it stands, then
-  // the load fails with it). Otherwise `decrypt` runs on the engine thread.
+  // captured (it must not log or touch engine state: its failure's message is logged as it stands,
+  // then the load fails with it). Otherwise `decrypt` runs on the engine thread.
   struct ProtectedBundles {
-    using Decryptor = std::function<bool(std::vector<uint8_t>& bytes, std::string& error)>;
+    using Decryptor = std::function<Result<void>(std::vector<uint8_t>& bytes)>;
     std::function<bool(std::string_view bundleName)> isProtected;
-    std::function<bool(std::string_view bundleName, std::vector<uint8_t>& bytes, std::string& error)> decrypt;
+    std::function<Result<void>(std::string_view bundleName, std::vector<uint8_t>& bytes)> decrypt;
     std::function<Decryptor(std::string_view bundleName)> decryptor;
   };
 
@@ -57,8 +59,8 @@ class AssetBundleManager {
   void SetProtectedBundles(ProtectedBundles handler);
 
   // The catalogue's platform folder URL. "odr://", "res://" and any scheme outside http, https and
-  // file are refused (false, `error` set). A "/" is appended when missing.
-  bool SetBaseDownloadingURL(const std::string& url, std::string* error);
+  // file are refused. A "/" is appended when missing.
+  Result<void> SetBaseDownloadingURL(const std::string& url);
   const std::string& baseDownloadingURL() const;
 
   // Downloads the manifest bundle (named after the platform folder), always afresh.

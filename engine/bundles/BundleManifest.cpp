@@ -183,7 +183,7 @@ Result<BundleManifest> BundleManifest::FromJson(std::string_view text) {
 
 std::vector<uint8_t> BundleManifest::WriteBundle() const {
   BundleWriter writer;
-  writer.Add(EntryName, ToJson(), nullptr);
+  (void)writer.Add(EntryName, ToJson());
   return writer.Write();
 }
 
@@ -194,10 +194,9 @@ Result<BundleManifest> BundleManifest::Read(const AssetBundle& bundle) {
 }
 
 Result<BundleManifest> BundleManifest::ReadBundleBytes(std::vector<uint8_t> bytes) {
-  std::string error;
-  auto bundle = AssetBundle::Open(std::string(PlatformFolder), std::move(bytes), &error);
-  if (!bundle) return Fail(error);
-  return Read(*bundle);
+  auto bundle = AssetBundle::Open(std::string(PlatformFolder), std::move(bytes));
+  if (!bundle) return Fail(bundle.error());
+  return Read(**bundle);
 }
 
 }  // namespace engine

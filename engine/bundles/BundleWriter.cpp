@@ -14,22 +14,16 @@ uint64_t Align(uint64_t v) { return (v + BundleFormat::Alignment - 1) / BundleFo
 
 }  // namespace
 
-bool BundleWriter::Add(std::string_view name, std::span<const uint8_t> bytes, std::string* error) {
-  if (!BundleFormat::IsValidEntryName(name)) {
-    if (error) *error = "bundle: invalid entry name \"" + std::string(name) + "\"";
-    return false;
-  }
+Result<void> BundleWriter::Add(std::string_view name, std::span<const uint8_t> bytes) {
+  if (!BundleFormat::IsValidEntryName(name)) return Fail("bundle: invalid entry name \"" + std::string(name) + "\"");
   std::string key = text::ToLower(name);
-  if (entries_.count(key)) {
-    if (error) *error = "bundle: duplicate entry \"" + key + "\"";
-    return false;
-  }
+  if (entries_.count(key)) return Fail("bundle: duplicate entry \"" + key + "\"");
   entries_.emplace(std::move(key), std::vector<uint8_t>(bytes.begin(), bytes.end()));
-  return true;
+  return {};
 }
 
-bool BundleWriter::Add(std::string_view name, std::string_view text, std::string* error) {
-  return Add(name, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error);
+Result<void> BundleWriter::Add(std::string_view name, std::string_view text) {
+  return Add(name, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 std::vector<uint8_t> BundleWriter::Write() const {

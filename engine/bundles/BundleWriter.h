@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Result.h"
+
 namespace engine {
 
 // Builds a bundle container. The output depends only on the entries added: names are stored in lower
@@ -14,10 +16,9 @@ namespace engine {
 // with zero bytes between.
 class BundleWriter {
  public:
-  // False (with `error`) when the name is not a valid entry name or equals, ignoring case, one
-  // already added.
-  bool Add(std::string_view name, std::span<const uint8_t> bytes, std::string* error);
-  bool Add(std::string_view name, std::string_view text, std::string* error);
+  // Fails when the name is not a valid entry name or equals, ignoring case, one already added.
+  Result<void> Add(std::string_view name, std::span<const uint8_t> bytes);
+  Result<void> Add(std::string_view name, std::string_view text);
 
   size_t count() const { return entries_.size(); }
   std::vector<uint8_t> Write() const;

@@ -84,21 +84,17 @@ std::optional<std::vector<uint8_t>> DownloadCache::Find(std::string_view bundle,
   return bytes;
 }
 
-bool DownloadCache::Store(std::string_view bundle, std::string_view hash, std::span<const uint8_t> bytes,
-                          std::string* error) const {
-  auto fail = [&](std::string text) {
-    if (error) *error = std::move(text);
-    return false;
-  };
+Result<void> DownloadCache::Store(std::string_view bundle, std::string_view hash,
+                                  std::span<const uint8_t> bytes) const {
   fs::path path = PathOf(bundle, hash);
-  if (path.empty()) return fail("not a content hash");
+  if (path.empty()) return Fail("not a content hash");
   std::error_code ec;
   fs::create_directories(folder_, ec);
-  if (!fs::is_directory(folder_, ec)) return fail("cache folder cannot be created");
+  if (!fs::is_directory(folder_, ec)) return Fail("cache folder cannot be created");
 
   if (auto written = AtomicFile::Write(path, bytes); !written)
-    return fail("cache file cannot be written (" + written.error() + ")");
-  return true;  // a new file: its time is its first use
+    return Fail("cache file cannot be written (" + written.error() + ")");
+  return {};  // a new file: its time is its first use
 }
 
 size_t DownloadCache::Prune(int64_t expirationSeconds) const {

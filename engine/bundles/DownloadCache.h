@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Result.h"
+
 namespace engine {
 
 // The on-disk cache of downloaded bundles, keyed by bundle name and content hash (the manifest's
@@ -29,10 +31,9 @@ class DownloadCache {
                                            std::string* note = nullptr) const;
 
   // Stores `bytes` as the copy of `bundle` with content hash `hash` (the caller has checked that the
-  // hash is the bytes' own), creating the folder when missing. False with `error` when the file
-  // cannot be written (nothing half-written remains).
-  bool Store(std::string_view bundle, std::string_view hash, std::span<const uint8_t> bytes,
-             std::string* error) const;
+  // hash is the bytes' own), creating the folder when missing. Fails when the file cannot be
+  // written (nothing half-written remains).
+  Result<void> Store(std::string_view bundle, std::string_view hash, std::span<const uint8_t> bytes) const;
 
   // Removes the entries not used for more than `expirationSeconds` (a negative value removes every
   // entry), and of the versions of one bundle all but the most recently used. Only this cache's

@@ -35,7 +35,7 @@ class AssetCryptoFiles : public ::testing::Test {
 
 std::vector<uint8_t> Bundle() {
   engine::BundleWriter writer;
-  writer.Add("vrm_a_0001.prefab", "model", nullptr);
+  (void)writer.Add("vrm_a_0001.prefab", "model");
   return writer.Write();
 }
 

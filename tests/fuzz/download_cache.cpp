@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string note;
   if (auto found = cache.Find("hair_f_0001", hashOfAbc, 3, &note))
     if (engine::BundleManifest::HashOf(*found) != hashOfAbc) __builtin_trap();
-  cache.Store("hair_f_0001", hashOfAbc, std::vector<uint8_t>{'a', 'b', 'c'}, &note);
+  (void)cache.Store("hair_f_0001", hashOfAbc, std::vector<uint8_t>{'a', 'b', 'c'});
   cache.Prune(0);
   cache.Prune(-1);
   return 0;

@@ -24,7 +24,7 @@ namespace {
 std::shared_ptr<const engine::AssetBundle> CommonBundle() {
   std::ifstream in(std::filesystem::path(AVS_FUZZ_CATALOGUE) / "common", std::ios::binary);
   std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return engine::AssetBundle::Open("common", std::move(bytes), nullptr);
+  return engine::AssetBundle::Open("common", std::move(bytes)).value_or(nullptr);
 }
 
 // Looks in `bundles` in order; a template named from a template is read without further templates.
@@ -57,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (avs::SceneTypes::Register(), engine::Debug::SetSink([](engine::LogType, std::string_view) {}), true);
   static const std::shared_ptr<const engine::AssetBundle> common = CommonBundle();
   (void)registered;
-  auto bundle = engine::AssetBundle::Open("fuzz", std::vector<uint8_t>(data, data + size), nullptr);
-  if (!bundle) return 0;
+  auto opened = engine::AssetBundle::Open("fuzz", std::vector<uint8_t>(data, data + size));
+  if (!opened) return 0;
+  const std::shared_ptr<const engine::AssetBundle> bundle = *opened;
   engine::TemplateReader::Options options;
   options.lookup = LookupIn({bundle, common}, true);
   options.maxTextureSize = 256;

@@ -45,7 +45,6 @@ CatalogueChecker::Report CatalogueChecker::Check(const fs::path& folder) {
   }
   std::vector<uint8_t> bytes;
   engine::BundleManifest manifest;
-  std::string error;
   if (!ReadBytes(platform / manifestName, bytes)) {
     report.problems.push_back("cannot read " + (platform / manifestName).string());
     return report;
@@ -81,8 +80,11 @@ CatalogueChecker::Report CatalogueChecker::Check(const fs::path& folder) {
       else
         report.problems.push_back(where + loaded.error());
     } else {
-      bundle = engine::AssetBundle::Open(listed.name, std::move(bytes), &error);
-      if (!bundle) report.problems.push_back(where + error);
+      auto opened = engine::AssetBundle::Open(listed.name, std::move(bytes));
+      if (opened)
+        bundle = *opened;
+      else
+        report.problems.push_back(where + opened.error());
     }
     if (bundle)
       engine::Debug::Log("check: " + listed.name + ": " + Entries(bundle->entries().size()) + ", " +

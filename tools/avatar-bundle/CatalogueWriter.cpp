@@ -36,10 +36,8 @@ engine::Result<void> CatalogueWriter::Add(const BundleSource& bundle) {
     return Fail("a bundle cannot take the manifest's name \"" + bundle.name + "\"");
   if (manifest_.Find(bundle.name)) return Fail("bundle \"" + bundle.name + "\" is added twice");
   engine::BundleWriter writer;
-  for (const auto& [name, bytes] : bundle.entries) {
-    std::string fault;
-    if (!writer.Add(name, bytes, &fault)) return Fail(bundle.name + ": " + fault);
-  }
+  for (const auto& [name, bytes] : bundle.entries)
+    if (auto added = writer.Add(name, bytes); !added) return Fail(bundle.name + ": " + added.error());
   std::vector<uint8_t> file = writer.Write();
   const bool protect = AssetCryptoUtility::ShouldBeEncrypted(bundle.name);
   if (protect) {

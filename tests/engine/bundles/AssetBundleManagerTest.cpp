@@ -99,8 +99,8 @@ class AssetBundleManagerTest : public ::testing::Test {
     auto m = std::make_unique<AssetBundleManager>(web_);
     m->SetCacheFolder(cache_.string());
     m->SetProtectedBundles(avs::testing::BundleCatalogueServer::Protection(decrypts_));
-    std::string error;
-    EXPECT_TRUE(m->SetBaseDownloadingURL(baseUrl.empty() ? catalogue_.BaseUrl() : baseUrl, &error)) << error;
+    auto set = m->SetBaseDownloadingURL(baseUrl.empty() ? catalogue_.BaseUrl() : baseUrl);
+    EXPECT_TRUE(set) << set.error();
     return m;
   }
 
@@ -416,10 +416,11 @@ TEST_F(AssetBundleManagerTest, BaseUrlsAndLogging) {
       {"", false, ""},
   };
   for (const Case& c : urls) {
-    std::string error;
-    EXPECT_EQ(m.SetBaseDownloadingURL(c.url, &error), c.accepted) << c.url;
+    auto set = m.SetBaseDownloadingURL(c.url);
+    EXPECT_EQ(set.ok(), c.accepted) << c.url;
     if (c.accepted) EXPECT_EQ(m.baseDownloadingURL(), c.stored);
-    else EXPECT_FALSE(error.empty());
+    else
+      EXPECT_FALSE(set.error().empty());
   }
   EXPECT_NE(Wait(m.LoadAsset("solo", "solo.prefab", true))->error.find("no manifest"), std::string::npos);
 
@@ -468,11 +469,10 @@ TEST_F(AssetBundleManagerTest, LargeBundlesTakeTheWorkersWithTheSameOutcomes) {
   auto offThread = [](bool works) {
     AssetBundleManager::ProtectedBundles p = avs::testing::BundleCatalogueServer::Protection(std::make_shared<int>(0));
     p.decryptor = [works](std::string_view) -> AssetBundleManager::ProtectedBundles::Decryptor {
-      return [works](std::vector<uint8_t>& bytes, std::string& error) {
+      return [works](std::vector<uint8_t>& bytes) -> Result<void> {
         if (works) avs::testing::BundleCatalogueServer::Scramble(bytes);
-        if (works && BundleFormat::HasSignature(bytes)) return true;
-        error = "Invalid bundle: vrm_a_large";
-        return false;
+        if (works && BundleFormat::HasSignature(bytes)) return {};
+        return Fail("Invalid bundle: vrm_a_large");
       };
     };
     return p;

@@ -32,7 +32,7 @@ class BundleCatalogueServer {
   void Put(const std::string& name, const Entries& entries, std::vector<std::string> dependencies = {},
            bool scrambled = false) {
     engine::BundleWriter writer;
-    for (const auto& [entry, bytes] : entries) writer.Add(entry, bytes, nullptr);
+    for (const auto& [entry, bytes] : entries) (void)writer.Add(entry, bytes);
     std::vector<uint8_t> file = writer.Write();
     if (scrambled) Scramble(file);
     std::lock_guard lock(mutex_);
@@ -82,13 +82,12 @@ class BundleCatalogueServer {
   static engine::AssetBundleManager::ProtectedBundles Protection(std::shared_ptr<int> decrypts) {
     engine::AssetBundleManager::ProtectedBundles p;
     p.isProtected = [](std::string_view name) { return name.find("vrm_a_") != std::string_view::npos; };
-    p.decrypt = [decrypts](std::string_view, std::vector<uint8_t>& bytes, std::string& error) {
+    p.decrypt = [decrypts](std::string_view, std::vector<uint8_t>& bytes) -> engine::Result<void> {
       ++*decrypts;
-      if (engine::BundleFormat::HasSignature(bytes)) return true;  // served plain
+      if (engine::BundleFormat::HasSignature(bytes)) return {};  // served plain
       Scramble(bytes);
-      if (engine::BundleFormat::HasSignature(bytes)) return true;
-      error = "Invalid bundle";
-      return false;
+      if (engine::BundleFormat::HasSignature(bytes)) return {};
+      return engine::Fail("Invalid bundle");
     };
     return p;
   }

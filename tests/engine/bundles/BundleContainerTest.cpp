@@ -14,9 +14,9 @@ std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.e
 
 std::vector<uint8_t> SampleBundle() {
   BundleWriter writer;
-  EXPECT_TRUE(writer.Add("Avatar.prefab", "template bytes", nullptr));
-  EXPECT_TRUE(writer.Add("presets/colors.json", "{\"a\":1}", nullptr));
-  EXPECT_TRUE(writer.Add("empty.bin", std::span<const uint8_t>(), nullptr));
+  EXPECT_TRUE(writer.Add("Avatar.prefab", "template bytes"));
+  EXPECT_TRUE(writer.Add("presets/colors.json", "{\"a\":1}"));
+  EXPECT_TRUE(writer.Add("empty.bin", std::span<const uint8_t>()));
   return writer.Write();
 }
 
@@ -43,18 +43,17 @@ size_t OffsetFieldAt(const std::vector<uint8_t>& bytes, size_t index) {
 }
 
 std::string OpenError(std::vector<uint8_t> bytes) {
-  std::string error;
-  auto bundle = AssetBundle::Open("sample", std::move(bytes), &error);
-  EXPECT_EQ(bundle == nullptr, !error.empty());
-  return bundle ? std::string() : error;
+  auto bundle = AssetBundle::Open("sample", std::move(bytes));
+  EXPECT_EQ(bundle.ok(), bundle.error().empty());
+  return bundle.error();
 }
 
 }  // namespace
 
 TEST(BundleContainer, ReadsEntriesByNameIgnoringCase) {
-  std::string error;
-  auto bundle = AssetBundle::Open("sample", SampleBundle(), &error);
-  ASSERT_TRUE(bundle) << error;
+  auto opened = AssetBundle::Open("sample", SampleBundle());
+  ASSERT_TRUE(opened) << opened.error();
+  const std::shared_ptr<const AssetBundle> bundle = *opened;
   EXPECT_EQ(bundle->name(), "sample");
   EXPECT_EQ(bundle->GetAllAssetNames(), (std::vector<std::string>{"avatar.prefab", "empty.bin", "presets/colors.json"}));
   EXPECT_EQ(bundle->ReadText("avatar.prefab"), "template bytes");
@@ -69,24 +68,24 @@ TEST(BundleContainer, ReadsEntriesByNameIgnoringCase) {
 
 TEST(BundleContainer, WriterIsDeterministic) {
   BundleWriter a, b;
-  ASSERT_TRUE(a.Add("b.json", "2", nullptr));
-  ASSERT_TRUE(a.Add("a.json", "1", nullptr));
-  ASSERT_TRUE(b.Add("A.json", "1", nullptr));
-  ASSERT_TRUE(b.Add("b.json", "2", nullptr));
+  ASSERT_TRUE(a.Add("b.json", "2"));
+  ASSERT_TRUE(a.Add("a.json", "1"));
+  ASSERT_TRUE(b.Add("A.json", "1"));
+  ASSERT_TRUE(b.Add("b.json", "2"));
   EXPECT_EQ(a.Write(), b.Write());
   EXPECT_EQ(a.Write(), a.Write());
   EXPECT_EQ(BundleWriter().Write().size(), BundleFormat::HeaderSize);
-  EXPECT_TRUE(AssetBundle::Open("empty", BundleWriter().Write(), nullptr));
+  EXPECT_TRUE(AssetBundle::Open("empty", BundleWriter().Write()));
 }
 
 TEST(BundleContainer, WriterRefusesBadAndDuplicateNames) {
   BundleWriter writer;
-  std::string error;
-  ASSERT_TRUE(writer.Add("hair.prefab", "x", &error));
-  EXPECT_FALSE(writer.Add("Hair.Prefab", "y", &error));
-  EXPECT_NE(error.find("duplicate"), std::string::npos);
+  ASSERT_TRUE(writer.Add("hair.prefab", "x"));
+  auto duplicate = writer.Add("Hair.Prefab", "y");
+  EXPECT_FALSE(duplicate);
+  EXPECT_NE(duplicate.error().find("duplicate"), std::string::npos);
   for (std::string bad : {std::string(), std::string("a\nb"), std::string("a\\b"), std::string(1025, 'a')})
-    EXPECT_FALSE(writer.Add(bad, "x", &error)) << bad;
+    EXPECT_FALSE(writer.Add(bad, "x")) << bad;
   EXPECT_EQ(writer.count(), 1u);
 }
 
@@ -136,8 +135,8 @@ TEST(BundleContainer, DamagedTablesAreClearErrors) {
 
 TEST(BundleContainer, NamesEqualIgnoringCaseAreDuplicates) {
   BundleWriter writer;
-  ASSERT_TRUE(writer.Add("ab", "1", nullptr));
-  ASSERT_TRUE(writer.Add("cd", "2", nullptr));
+  ASSERT_TRUE(writer.Add("ab", "1"));
+  ASSERT_TRUE(writer.Add("cd", "2"));
   auto bytes = writer.Write();
   size_t second = RecordAt(bytes, 1) + 2;
   bytes[second] = 'A';

@@ -159,7 +159,7 @@ TEST(BundleManifest, RefusesMalformedManifests) {
 
 TEST(BundleManifest, ManifestBundleWithoutTheEntry) {
   BundleWriter writer;
-  writer.Add("other.json", "{}", nullptr);
+  (void)writer.Add("other.json", "{}");
   auto withoutEntry = BundleManifest::ReadBundleBytes(writer.Write());
   EXPECT_FALSE(withoutEntry);
   EXPECT_NE(withoutEntry.error().find("manifest.json"), std::string::npos) << withoutEntry.error();

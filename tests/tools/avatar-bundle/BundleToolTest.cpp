@@ -95,10 +95,9 @@ TEST_F(BundleToolTest, PacksAServableCatalogue) {
   EXPECT_FALSE(AssetCryptoUtility::ValidateBundleFile(file));
   auto plain = AssetCryptoUtility::Decrypt(file, AssetCryptoUtility::BundlePasswordKey());
   ASSERT_TRUE(plain.ok());
-  std::string error;
-  auto bundle = engine::AssetBundle::Open("vrm_a_0001", plain.bytes, &error);
-  ASSERT_TRUE(bundle) << error;
-  EXPECT_EQ(bundle->ReadText("vrm_a_0001.prefab"), std::string(1000, 'v'));
+  auto bundle = engine::AssetBundle::Open("vrm_a_0001", plain.bytes);
+  ASSERT_TRUE(bundle) << bundle.error();
+  EXPECT_EQ((*bundle)->ReadText("vrm_a_0001.prefab"), std::string(1000, 'v'));
   EXPECT_TRUE(AssetCryptoUtility::ValidateBundleFile(Read("out/Android/hair_f_0001")));
 
   EXPECT_EQ(CheckErrors(0), "");
