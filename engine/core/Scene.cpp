@@ -61,7 +61,7 @@ void Scene::StartPending() {
     Component* c = ref.get();
     if (!c || c->started_) continue;
     if (!c->isActiveAndEnabled()) {
-      pendingStart_.push_back(ref);  // starts once it is active
+      pendingStart_.push_back(std::move(ref));  // starts once it is active
       continue;
     }
     c->started_ = true;
