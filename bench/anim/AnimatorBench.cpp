@@ -3,7 +3,8 @@
 // - BM_AnimatorCrossFade/N: one frame of N avatars' animators, each in the cross-fade from the idle
 //   into the wave (four clips sampled over two layers, transitions, behaviours, events, the pose
 //   written); s_per_avatar and allocs_per_frame (goal: at most 20 us, no allocation).
-// - BM_CurveSample/K: one rotation curve of K keys sampled at a spread of times (ns per sample).
+// - BM_CurveSample/K: one rotation curve of K keys sampled at a spread of times (ns per sample);
+//   BM_CurveSamplerSample/K the same through the animator's prepared CurveSampler.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -13,6 +14,7 @@
 #include "engine/anim/AnimationCurve.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
+#include "engine/anim/CurveSampler.h"
 #include "engine/anim/HumanoidBoneMap.h"
 #include "engine/content/DataAssetReader.h"
 #include "engine/json/JsonRecord.h"
@@ -121,6 +123,29 @@ void BM_CurveSample(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CurveSample)->Arg(3)->Arg(30)->Arg(300);
+
+// The same curve through the animator's prepared sampler (segment cursor, no inverse cosine).
+void BM_CurveSamplerSample(benchmark::State& state) {
+  engine::AnimationCurve curve;
+  const int keys = int(state.range(0));
+  for (int k = 0; k < keys; ++k) {
+    const glm::quat q = engine::QuatFromEuler({float(k), float(k * 3 % 90), 0});
+    curve.times.push_back(float(k) * 0.1f);
+    curve.values.insert(curve.values.end(), {q.x, q.y, q.z, q.w});
+  }
+  engine::CurveSampler sampler;
+  sampler.Prepare(curve);
+  float out[4];
+  float t = 0;
+  const float end = float(keys) * 0.1f;
+  for (auto _ : state) {
+    t += 0.0137f;
+    if (t > end) t -= end;
+    sampler.Sample(t, out);
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_CurveSamplerSample)->Arg(3)->Arg(30)->Arg(300);
 
 }  // namespace
 
