@@ -4,10 +4,8 @@
 
 namespace avs {
 
-std::optional<Avatar::Status> AvatarUtility::ParseStatus(std::string_view command, std::string* error) {
-  auto status = engine::json::FromText<Avatar::Status>(command);
-  if (!engine::Report(status, error)) return std::nullopt;
-  return std::move(*status);
+engine::Result<Avatar::Status> AvatarUtility::ParseStatus(std::string_view command) {
+  return engine::json::FromText<Avatar::Status>(command);
 }
 
 }  // namespace avs

@@ -78,7 +78,6 @@ engine::Routine Run(engine::Scene& scene, uint64_t ticket, std::shared_ptr<uint6
   result.avatar = request.avatar;
   result.path = request.path;
   result.key = request.key;
-  std::string error;
   const auto finish = [&](const std::string& failure) {
     if (!failure.empty()) {
       engine::Debug::LogError("CaptureScreenshot: " + failure);
@@ -94,11 +93,12 @@ engine::Routine Run(engine::Scene& scene, uint64_t ticket, std::shared_ptr<uint6
     finish("no active camera in the scene");
     co_return;
   }
-  restore.target = engine::RenderTexture::GetTemporary(request.width, request.height, true, &error);
-  if (!restore.target) {
-    finish(error);
+  auto target = engine::RenderTexture::GetTemporary(request.width, request.height, true);
+  if (!target) {
+    finish(target.error());
     co_return;
   }
+  restore.target = std::move(*target);
   restore.camera = camera;
   restore.previous = camera->targetTexture;
   Verbose::Log("ScreenCaptureController", "Capture", "waitForFrame " + std::string(waitForFrame ? "True" : "False"));
@@ -142,21 +142,14 @@ engine::Routine Run(engine::Scene& scene, uint64_t ticket, std::shared_ptr<uint6
 
 }  // namespace
 
-std::optional<ScreenCaptureController::Command> ScreenCaptureController::Command::Parse(std::string_view text,
-                                                                                        std::string* error) {
+engine::Result<ScreenCaptureController::Command> ScreenCaptureController::Command::Parse(std::string_view text) {
   const std::vector<std::string> fields = engine::text::Split(text, ',');
-  if (fields.size() < 4) {
-    if (error) *error = "needs avatar,width,height,path[,key]";
-    return std::nullopt;
-  }
+  if (fields.size() < 4) return engine::Fail("needs avatar,width,height,path[,key]");
   const auto avatar = engine::text::ParseInt(fields[0]);
   const auto width = engine::text::ParseInt(fields[1]);
   const auto height = engine::text::ParseInt(fields[2]);
-  if (!avatar || !width || !height) {
-    if (error) *error = "avatar, width and height must be integers";
-    return std::nullopt;
-  }
-  if (!engine::RenderTexture::ValidSize(*width, *height, error)) return std::nullopt;
+  if (!avatar || !width || !height) return engine::Fail("avatar, width and height must be integers");
+  if (auto valid = engine::RenderTexture::ValidSize(*width, *height); !valid) return engine::Fail(valid.error());
   Command c;
   c.avatar = *avatar;
   c.width = *width;

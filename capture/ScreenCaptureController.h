@@ -1,12 +1,12 @@
 #pragma once
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Result.h"
 #include "engine/core/Transform.h"
 
 namespace avs {
@@ -29,8 +29,8 @@ class ScreenCaptureController {
     std::string key;  // empty when absent
 
     // Fewer than four fields, a non-integer index, width or height, or a width or height outside
-    // 1..Settings::captureMaxSize are refused with `error` filled.
-    static std::optional<Command> Parse(std::string_view text, std::string* error);
+    // 1..Settings::captureMaxSize are refused.
+    static engine::Result<Command> Parse(std::string_view text);
   };
 
   // What the host receives.

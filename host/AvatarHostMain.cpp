@@ -93,40 +93,33 @@ int main(int argc, char** argv) {
   runner.beforeFrame = [&posted, &player] { posted.Drain(player.scene()); };
   runner.afterFrame = [&vmc] { vmc.AfterFrame(); };
   runner.realtime = realtime;
-  runner.render = [&player](const std::string& path, int w, int h) -> engine::Result<void> {
-    std::string error;
-    if (!engine::RenderToPng(player.scene(), path, w, h, &error)) return engine::Fail(error);
-    return {};
+  runner.render = [&player](const std::string& path, int w, int h) {
+    return engine::RenderToPng(player.scene(), path, w, h);
   };
-  runner.record = [&player, &runner](const std::string& path, int w, int h, int frames,
-                                     const std::string& sheet) -> engine::Result<void> {
-    std::string error;
-    if (!engine::RecordToWebp(
-            player.scene(), [&runner] { runner.StepFrame(); }, runner.frameTime, path, w, h, frames, sheet, &error))
-      return engine::Fail(error);
-    return {};
+  runner.record = [&player, &runner](const std::string& path, int w, int h, int frames, const std::string& sheet) {
+    return engine::RecordToWebp(
+        player.scene(), [&runner] { runner.StepFrame(); }, runner.frameTime, path, w, h, frames, sheet);
   };
   // One film at a time; a new #film ends the last without writing it.
   std::unique_ptr<engine::WebpFilm> film;
   std::string filmPath;
   runner.filmStart = [&](const std::string& path, int w, int h, int every) -> engine::Result<void> {
-    std::string error;
-    film = engine::WebpFilm::Start(w, h, every, runner.frameTime, &error);
+    auto started = engine::WebpFilm::Start(w, h, every, runner.frameTime);
+    film = started ? std::move(*started) : nullptr;
     filmPath = path;
-    if (!film) return engine::Fail(error);
+    if (!started) return engine::Fail(started.error());
     return {};
   };
   runner.filmFrame = [&] {
-    std::string error;
-    if (film && !film->Capture(player.scene(), &error)) engine::Debug::LogError("avatar-host: #film: " + error);
+    if (!film) return;
+    if (auto captured = film->Capture(player.scene()); !captured)
+      engine::Debug::LogError("avatar-host: #film: " + captured.error());
   };
   runner.filmEnd = [&]() -> engine::Result<void> {
     if (!film) return engine::Fail("no film running");
-    std::string error;
-    const bool ok = film->Finish(filmPath, &error);
+    auto finished = film->Finish(filmPath);
     film.reset();
-    if (!ok) return engine::Fail(error);
-    return {};
+    return finished;
   };
   runner.downloadsInFlight = [] { return engine::WebClient::Main().busy(); };
   runner.waitForActivity = [](double seconds) { engine::WebClient::Main().WaitForActivity(seconds); };

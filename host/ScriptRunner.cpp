@@ -188,9 +188,10 @@ bool ScriptRunner::Directive(std::string_view line) {
       Debug::LogError("avatar-host: #film end failed: " + ended.error());
       return false;
     }
-    std::string error;
-    if (words.size() == 2 || engine::WriteWebpContactSheet(filmPath_, words[2], &error)) return true;
-    Debug::LogError("avatar-host: #film end: the contact sheet failed: " + error);
+    if (words.size() == 2) return true;
+    auto sheet = engine::WriteWebpContactSheet(filmPath_, words[2]);
+    if (sheet) return true;
+    Debug::LogError("avatar-host: #film end: the contact sheet failed: " + sheet.error());
     return false;
   }
   if (name == "#film" && (words.size() == 4 || words.size() == 5)) {

@@ -25,20 +25,18 @@ CircleOut* AvatarSceneManager::circleOut() const {
 void AvatarSceneManager::SetBackground(std::string_view command) {
   engine::Camera* camera = mainCamera();
   CircleOut* circle = circleOut();
-  std::string error;
   if (!camera || !circle) {
     engine::Debug::LogError("SetBackground: the scene has no main camera with a cut-out");
     return;
   }
-  if (!circle->Parse(command, *camera, &error))
-    engine::Debug::LogError("SetBackground: " + error + ": " + engine::LogText::Quoted(command));
+  if (auto parsed = circle->Parse(command, *camera); !parsed)
+    engine::Debug::LogError("SetBackground: " + parsed.error() + ": " + engine::LogText::Quoted(command));
 }
 
 void AvatarSceneManager::CaptureScreenshot(std::string_view command) {
-  std::string error;
-  auto request = ScreenCaptureController::Command::Parse(command, &error);
+  auto request = ScreenCaptureController::Command::Parse(command);
   if (!request) {
-    engine::Debug::LogError("CaptureScreenshot: " + error + ": " + engine::LogText::Quoted(command));
+    engine::Debug::LogError("CaptureScreenshot: " + request.error() + ": " + engine::LogText::Quoted(command));
     return;
   }
   engine::Ref<AvatarSceneManager> self(this);

@@ -17,21 +17,15 @@ const engine::TypeInfo& CircleOut::StaticType() {
 
 CircleOut::CircleOut() : mat_(engine::ShaderRegistry::Get("Hidden/CircleOut")) {}
 
-bool CircleOut::Parse(std::string_view command, engine::Camera& camera, std::string* error) {
+engine::Result<void> CircleOut::Parse(std::string_view command, engine::Camera& camera) {
   const std::vector<std::string> fields = engine::text::Split(command, ',');
-  if (fields.size() < 4) {
-    if (error) *error = "needs background colour,mode,radius,mask colour";
-    return false;
-  }
+  if (fields.size() < 4) return engine::Fail("needs background colour,mode,radius,mask colour");
   const auto radius = engine::text::ParseFloat(fields[2]);
-  if (!radius) {
-    if (error) *error = "the radius is not a number";
-    return false;
-  }
+  if (!radius) return engine::Fail("the radius is not a number");
   // Every field is checked before anything changes.
   camera.backgroundColor = Utility::MustParseHtmlString(fields[0]);
   SetCircle(fields[1] == "cutout", Utility::MustParseHtmlString(fields[3]), *radius);
-  return true;
+  return {};
 }
 
 void CircleOut::Awake() { setEnabled(active_); }

@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/Result.h"
 #include "engine/core/TypeInfo.h"
 #include "engine/math/Color.h"
 #include "engine/render/ImageEffect.h"
@@ -25,8 +26,8 @@ class CircleOut : public engine::ImageEffect {
   // "background colour,mode,radius,mask colour": e.g. "#FFFFFF00,cutout,0.8,#00000000". The
   // cut-out is shown exactly when the mode is "cutout"; colour codes are HTML colours with or
   // without "#" (an unreadable one is white). Fewer than four fields or a radius that is not a
-  // number change nothing and return false with `error` filled.
-  bool Parse(std::string_view command, engine::Camera& camera, std::string* error);
+  // number change nothing and fail.
+  engine::Result<void> Parse(std::string_view command, engine::Camera& camera);
   // Shows or hides the cut-out; colour and radius are set in both cases.
   void SetCircle(bool active, const engine::Color& color, float radius);
 

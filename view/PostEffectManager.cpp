@@ -38,10 +38,9 @@ void PostEffectManager::OnRenderImage(engine::RenderTexture& source, engine::Ren
 
 void PostEffectManager::Bloom(engine::RenderTexture& source, engine::RenderTexture& destination) {
   const int w = source.width(), h = source.height();
-  std::string error;
-  auto a = engine::RenderTexture::GetTemporary(w / 2, h / 2, false, &error);
-  auto b = engine::RenderTexture::GetTemporary(w / 2, h / 2, false, &error);
-  auto c = engine::RenderTexture::GetTemporary(w / 4, h / 4, false, &error);
+  auto a = engine::RenderTexture::GetTemporary(w / 2, h / 2, false).value_or(nullptr);
+  auto b = engine::RenderTexture::GetTemporary(w / 2, h / 2, false).value_or(nullptr);
+  auto c = engine::RenderTexture::GetTemporary(w / 4, h / 4, false).value_or(nullptr);
   if (a && b && c) {
     // The combine pass reads the full-size picture as "_SourceTex"; the material holds it only for
     // this chain (the picture is a temporary of the camera).

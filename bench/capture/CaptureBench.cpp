@@ -135,9 +135,9 @@ void BM_RenderAndReadBack(benchmark::State& state) {
   Stage& s = TheStage();
   const int size = static_cast<int>(state.range(0));
   engine::Image image;
-  std::string error;
   for (auto _ : state)
-    if (!engine::RenderPicture(s.player.scene(), size, size, image, &error)) state.SkipWithError(error.c_str());
+    if (auto drawn = engine::RenderPicture(s.player.scene(), size, size, image); !drawn)
+      state.SkipWithError(drawn.error().c_str());
 }
 BENCHMARK(BM_RenderAndReadBack)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
 
@@ -145,19 +145,18 @@ BENCHMARK(BM_RenderAndReadBack)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark:
 // size, combine), against a plain copy.
 void Bloom(benchmark::State& state, bool bloom) {
   Stage& s = TheStage();
-  std::string error;
-  auto source = engine::RenderTexture::Create(1080, 1920, &error, false);
-  auto destination = engine::RenderTexture::Create(1080, 1920, &error, false);
+  auto source = engine::RenderTexture::Create(1080, 1920, false);
+  auto destination = engine::RenderTexture::Create(1080, 1920, false);
   if (!source || !destination) {
-    state.SkipWithError(error.c_str());
+    state.SkipWithError((source ? destination : source).error().c_str());
     return;
   }
   PostEffectManager* post = s.manager.postEffect();
   post->SetMaterial(bloom ? std::make_shared<engine::Material>(engine::ShaderRegistry::Get("Hidden/Bloom")) : nullptr);
   engine::Image sync;
   for (auto _ : state) {
-    post->OnRenderImage(*source, *destination);
-    destination->ReadPixels(sync, &error);  // waits for the GPU; the same read-back in both
+    post->OnRenderImage(**source, **destination);
+    (void)(*destination)->ReadPixels(sync);  // waits for the GPU; the same read-back in both
   }
   post->SetMaterial(nullptr);
 }

@@ -100,9 +100,11 @@ struct Avatar {
     camera = &cam.AddComponent<Camera>();
     camera->fieldOfView = 40;
     scene.CreateGameObject("Light").AddComponent<Light>();
-    std::string error;
-    target = RenderTexture::Create(1024, 1024, &error);
-    if (!target) std::fprintf(stderr, "%s\n", error.c_str());
+    auto made = RenderTexture::Create(1024, 1024);
+    if (made)
+      target = *made;
+    else
+      std::fprintf(stderr, "%s\n", made.error().c_str());
   }
 
   // A new pose and new weights each frame, so nothing is skipped as unchanged.
@@ -179,19 +181,18 @@ void RenderLoop(benchmark::State& state, bool skinned) {
   }
   a.skin->setEnabled(skinned);
   a.still->setEnabled(!skinned);
-  std::string error;
   Image image;
   int frame = 0;
-  a.camera->Render(*a.target, &error);
-  a.target->ReadPixels(image, &error);  // waits for the GPU
+  (void)a.camera->Render(*a.target);
+  (void)a.target->ReadPixels(image);  // waits for the GPU
   const uint64_t before = bench::AllocationCount();
   for (auto _ : state) {
     a.Animate(frame++);
-    if (!a.camera->Render(*a.target, &error)) state.SkipWithError(error.c_str());
-    a.target->ReadPixels(image, &error);
+    if (auto drawn = a.camera->Render(*a.target); !drawn) state.SkipWithError(drawn.error().c_str());
+    (void)a.target->ReadPixels(image);
   }
   CountAllocations(state, before);
-  state.SetLabel(GlContext::Acquire(nullptr)->renderer());
+  state.SetLabel((*GlContext::Acquire())->renderer());
   a.skin->setEnabled(true);
   a.still->setEnabled(true);
 }
@@ -208,10 +209,9 @@ void BM_ReadBack1024(benchmark::State& state) {
     state.SkipWithError("no GL context");
     return;
   }
-  std::string error;
   Image image;
-  a.target->ReadPixels(image, &error);
-  for (auto _ : state) a.target->ReadPixels(image, &error);
+  (void)a.target->ReadPixels(image);
+  for (auto _ : state) (void)a.target->ReadPixels(image);
 }
 BENCHMARK(BM_ReadBack1024)->Unit(benchmark::kMillisecond);
 
@@ -221,10 +221,9 @@ void BM_EncodePng1024(benchmark::State& state) {
     state.SkipWithError("no GL context");
     return;
   }
-  std::string error;
   Image image;
-  a.camera->Render(*a.target, &error);
-  a.target->ReadPixels(image, &error);
+  (void)a.camera->Render(*a.target);
+  (void)a.target->ReadPixels(image);
   std::vector<uint8_t> bytes;
   for (auto _ : state) benchmark::DoNotOptimize(EncodePng(image, bytes).ok());
   state.counters["bytes"] = static_cast<double>(bytes.size());
@@ -238,10 +237,9 @@ void BM_PngEncoderWarm1024(benchmark::State& state) {
     state.SkipWithError("no GL context");
     return;
   }
-  std::string error;
   Image image;
-  a.camera->Render(*a.target, &error);
-  a.target->ReadPixels(image, &error);
+  (void)a.camera->Render(*a.target);
+  (void)a.target->ReadPixels(image);
   PngEncoder encoder;
   std::vector<uint8_t> bytes;
   benchmark::DoNotOptimize(encoder.Encode(image, bytes).ok());
@@ -258,10 +256,11 @@ void BM_Picture1024(benchmark::State& state) {
     state.SkipWithError("no GL context");
     return;
   }
-  const std::string path = std::filesystem::temp_directory_path() / ("avs_bench_picture_" + std::to_string(::getpid()) + ".png");
-  std::string error;
+  const std::string path =
+      std::filesystem::temp_directory_path() / ("avs_bench_picture_" + std::to_string(::getpid()) + ".png");
   for (auto _ : state)
-    if (!RenderToPng(a.player.scene(), path, 1024, 1024, &error)) state.SkipWithError(error.c_str());
+    if (auto written = RenderToPng(a.player.scene(), path, 1024, 1024); !written)
+      state.SkipWithError(written.error().c_str());
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
   std::filesystem::remove(path);
 }
@@ -276,16 +275,16 @@ void BM_PictureFrameThread1024(benchmark::State& state) {
     state.SkipWithError("no GL context");
     return;
   }
-  const std::string path = std::filesystem::temp_directory_path() / ("avs_bench_picture_" + std::to_string(::getpid()) + ".png");
-  std::string error;
+  const std::string path =
+      std::filesystem::temp_directory_path() / ("avs_bench_picture_" + std::to_string(::getpid()) + ".png");
   PictureWriter& writer = PictureWriter::Shared();
   double draw = 0;
   double read = 0;
   using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
     const auto start = Clock::now();
-    auto job = RenderToPngAsync(a.player.scene(), path, 1024, 1024, &error);
-    if (!job) state.SkipWithError(error.c_str());
+    auto job = RenderToPngAsync(a.player.scene(), path, 1024, 1024);
+    if (!job) state.SkipWithError(job.error().c_str());
     const auto drawn = Clock::now();
     state.PauseTiming();
     if (auto fence = GpuFence::Insert()) fence->Wait();  // the frames in between
@@ -294,7 +293,7 @@ void BM_PictureFrameThread1024(benchmark::State& state) {
     writer.Pump();
     const auto readTo = Clock::now();
     state.PauseTiming();
-    if (job) job->Wait();
+    if (job) (*job)->Wait();
     state.ResumeTiming();
     draw += std::chrono::duration<double, std::milli>(drawn - start).count();
     read += std::chrono::duration<double, std::milli>(readTo - readFrom).count();
@@ -308,12 +307,11 @@ BENCHMARK(BM_PictureFrameThread1024)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string error;
-  if (GlContext* gl = GlContext::Acquire(&error))
-    std::printf("GL renderer: %s (%s, %s platform)\n", gl->renderer().c_str(), gl->version().c_str(),
-                gl->platform().c_str());
+  if (auto gl = GlContext::Acquire())
+    std::printf("GL renderer: %s (%s, %s platform)\n", (*gl)->renderer().c_str(), (*gl)->version().c_str(),
+                (*gl)->platform().c_str());
   else
-    std::printf("GL unavailable: %s\n", error.c_str());
+    std::printf("GL unavailable: %s\n", gl.error().c_str());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

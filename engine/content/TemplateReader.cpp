@@ -80,7 +80,7 @@ TemplateSource::MeshRead ReadMesh(const GltfDocument& doc, int meshIndex, int sk
     if (!binds) return Fail(binds.error());
     mesh->bindPoses = std::move(*binds);
   }
-  if (std::string why; !mesh->Validate(&why)) return Fail("mesh " + Quoted(mesh->name) + ": " + why);
+  if (auto valid = mesh->Validate(); !valid) return Fail("mesh " + Quoted(mesh->name) + ": " + valid.error());
   return mesh;
 }
 

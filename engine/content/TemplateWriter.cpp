@@ -213,9 +213,8 @@ class Writer : public json::RefWriter {
     for (const auto& m : materials) key.push_back(m.get());
     auto mapKey = std::make_pair(&mesh, key);
     if (auto it = meshes_.find(mapKey); it != meshes_.end()) return it->second;
-    std::string why;
-    if (!mesh.Validate(&why)) {
-      Error(context_ + ": mesh \"" + mesh.name + "\": " + why);
+    if (auto valid = mesh.Validate(); !valid) {
+      Error(context_ + ": mesh \"" + mesh.name + "\": " + valid.error());
       return -1;
     }
     GltfMeshData data;

@@ -35,12 +35,11 @@ void Camera::Awake() {
   // Cameras with a target draw at the render step of every frame.
   Own(scene().onRender().Subscribe([this](const Unit&) {
     if (!targetTexture || !isActiveAndEnabled()) return;
-    std::string error;
-    if (Render(*targetTexture, &error)) {
+    if (auto drawn = Render(*targetTexture)) {
       reportedFailure_ = false;
     } else if (!reportedFailure_) {
       reportedFailure_ = true;
-      Debug::LogError("Camera \"" + gameObject().name() + "\": " + error);
+      Debug::LogError("Camera \"" + gameObject().name() + "\": " + drawn.error());
     }
   }));
 }
@@ -103,16 +102,11 @@ glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
   return {v.x * static_cast<float>(pixelWidth()), v.y * static_cast<float>(pixelHeight()), v.z};
 }
 
-bool Camera::Render(std::string* error) {
-  if (!targetTexture) {
-    if (error) *error = "Camera \"" + gameObject().name() + "\" has no target texture";
-    return false;
-  }
-  return Render(*targetTexture, error);
+Result<void> Camera::Render() {
+  if (!targetTexture) return Fail("Camera \"" + gameObject().name() + "\" has no target texture");
+  return Render(*targetTexture);
 }
 
-bool Camera::Render(RenderTexture& target, std::string* error) {
-  return SceneRenderer::Instance().Render(*this, target, error);
-}
+Result<void> Camera::Render(RenderTexture& target) { return SceneRenderer::Instance().Render(*this, target); }
 
 }  // namespace engine

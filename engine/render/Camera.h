@@ -7,6 +7,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/Result.h"
 #include "engine/core/TypeInfo.h"
 #include "engine/math/Color.h"
 #include "engine/render/Image.h"
@@ -43,10 +44,10 @@ class Camera : public Behaviour {
   // The first active, enabled camera of `scene` with isMain, else the first active, enabled one.
   static Camera* Main(const Scene& scene);
 
-  // Draws into `target`; false with `error` filled when there is no GL context or the pass fails.
-  bool Render(RenderTexture& target, std::string* error);
-  // Draws into targetTexture (false when there is none).
-  bool Render(std::string* error);
+  // Draws into `target`; a failure when there is no GL context or the pass fails.
+  Result<void> Render(RenderTexture& target);
+  // Draws into targetTexture (a failure when there is none).
+  Result<void> Render();
 
   // Size of the picture the camera draws: its target's, else the screen's (Settings).
   int pixelWidth() const;

@@ -71,11 +71,8 @@ const Bounds& Mesh::bounds() const {
   return bounds_;
 }
 
-bool Mesh::Validate(std::string* error) const {
-  auto fail = [&](const std::string& why) {
-    if (error) *error = "Mesh \"" + name + "\": " + why;
-    return false;
-  };
+Result<void> Mesh::Validate() const {
+  auto fail = [&](const std::string& why) { return Fail("Mesh \"" + name + "\": " + why); };
   const size_t n = positions.size();
   if (!normals.empty() && normals.size() != n) return fail("normal count differs from vertex count");
   if (!uvs.empty() && uvs.size() != n) return fail("UV count differs from vertex count");
@@ -101,7 +98,7 @@ bool Mesh::Validate(std::string* error) const {
         return fail("blend shape \"" + shape.name + "\" has a wrong normal count");
       if (!std::isfinite(frame.weight)) return fail("blend shape \"" + shape.name + "\" has a non-finite frame weight");
     }
-  return true;
+  return {};
 }
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/Asset.h"
+#include "engine/core/Result.h"
 #include "engine/render/Bounds.h"
 
 namespace engine {
@@ -72,8 +73,8 @@ class Mesh : public Asset {
   const Bounds& bounds() const;
 
   // Checks the arrays agree (UVs, weights and shape frames per vertex, indexes in range, triangle
-  // lists of whole triangles, finite values). A mesh that fails is not drawn; the error says why.
-  bool Validate(std::string* error) const;
+  // lists of whole triangles, finite values). A mesh that fails is not drawn; the failure says why.
+  Result<void> Validate() const;
 
   void MarkChanged() { ++version_; }
   uint64_t version() const { return version_; }

@@ -16,9 +16,9 @@ PendingReadBack::~PendingReadBack() = default;
 
 bool PendingReadBack::Ready() const { return !fence_ || fence_->Passed(); }
 
-bool PendingReadBack::Read(Image& out, std::string* error) {
+Result<void> PendingReadBack::Read(Image& out) {
   if (fence_) fence_->Wait();
-  return target_->ReadPixelsBottomUp(out, error);
+  return target_->ReadPixelsBottomUp(out);
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Result.h"
 #include "engine/render/Image.h"
 
 namespace engine {
@@ -24,7 +25,7 @@ class PendingReadBack {
   bool Ready() const;
   // The pixels into `out` (capacity reused), rows bottom first as RenderTexture::ReadPixelsBottomUp:
   // the picture is turned where it is encoded, off the frame thread.
-  bool Read(Image& out, std::string* error);
+  Result<void> Read(Image& out);
 
  private:
   PendingReadBack() = default;

@@ -66,10 +66,9 @@ void PictureWriter::ReadBack(Reading& reading) {
   PictureJob& job = *reading.job;
   job.readBy_ = nullptr;
   job.image_ = TakeImage();
-  std::string error;
-  if (!reading.pixels->Read(job.image_, &error)) {
+  if (auto read = reading.pixels->Read(job.image_); !read) {
     job.image_ = {};
-    Finish(job, false, std::move(error), 0);
+    Finish(job, false, read.error(), 0);
     return;
   }
   job.bottomUp_ = true;

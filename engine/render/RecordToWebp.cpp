@@ -25,15 +25,12 @@ void Blit(const engine::Image& frame, engine::Image& sheet, int cell) {
 
 }  // namespace
 
-bool RecordToWebp(engine::Scene& scene, const std::function<void()>& stepFrame, float frameTime, const std::string& path,
-                  int width, int height, int frames, const std::string& sheetPath, std::string* error) {
-  if (!engine::RenderTexture::ValidSize(width, height, error)) return false;
-  if (frames < 1 || frames > 36000) {
-    if (error) *error = "frame count must be 1..36000";
-    return false;
-  }
-  auto target = engine::RenderTexture::Create(width, height, error);
-  if (!target) return false;
+Result<void> RecordToWebp(engine::Scene& scene, const std::function<void()>& stepFrame, float frameTime,
+                          const std::string& path, int width, int height, int frames, const std::string& sheetPath) {
+  if (auto valid = engine::RenderTexture::ValidSize(width, height); !valid) return valid;
+  if (frames < 1 || frames > 36000) return Fail("frame count must be 1..36000");
+  auto target = engine::RenderTexture::Create(width, height);
+  if (!target) return Fail(target.error());
   engine::WebpAnimation animation(width, height);
   engine::Image image, sheet;
   const bool withSheet = !sheetPath.empty();
@@ -43,32 +40,34 @@ bool RecordToWebp(engine::Scene& scene, const std::function<void()>& stepFrame, 
   }
   const int cells = kSheetColumns * kSheetRows;
   int nextCell = 0;
-  bool ok = true;
+  Result<void> recorded;  // the first failure; the frames still run after it
   for (int i = 0; i < frames; ++i) {
     stepFrame();
-    if (!ok) continue;
+    if (!recorded) continue;
     engine::Camera* camera = engine::Camera::Main(scene);
     if (!camera) {
-      if (error) *error = "no active camera in the scene";
-      ok = false;
+      recorded = Fail("no active camera in the scene");
       continue;
     }
     auto previous = camera->targetTexture;
-    camera->targetTexture = target;
-    ok = camera->Render(*target, error) && target->ReadPixels(image, error);
+    camera->targetTexture = *target;
+    recorded = camera->Render(**target);
+    if (recorded) recorded = (*target)->ReadPixels(image);
     camera->targetTexture = previous;
     const int ms = static_cast<int>(std::lround(i * frameTime * 1000.0));
-    ok = ok && animation.AddFrame(image, ms, error);
+    if (recorded) recorded = animation.AddFrame(image, ms);
     // Cell c shows frame round(c * (frames - 1) / (cells - 1)).
-    if (ok && withSheet && nextCell < cells &&
+    if (recorded && withSheet && nextCell < cells &&
         i == static_cast<int>(std::lround(static_cast<double>(nextCell) * (frames - 1) / (cells - 1)))) {
       Blit(image, sheet, nextCell);
       ++nextCell;
     }
   }
-  if (!ok) return false;
-  if (!animation.Write(path, static_cast<int>(std::lround(frames * frameTime * 1000.0)), error)) return false;
-  return !withSheet || engine::Report(engine::WritePng(sheetPath, sheet), error);
+  if (!recorded) return recorded;
+  if (auto written = animation.Write(path, static_cast<int>(std::lround(frames * frameTime * 1000.0))); !written)
+    return written;
+  if (withSheet) return engine::WritePng(sheetPath, sheet);
+  return {};
 }
 
 }  // namespace engine

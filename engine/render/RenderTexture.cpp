@@ -23,32 +23,28 @@ std::vector<PoolEntry>& Pool() {
 
 }  // namespace
 
-bool RenderTexture::ValidSize(int width, int height, std::string* error) {
+Result<void> RenderTexture::ValidSize(int width, int height) {
   const int limit = Settings::Current().captureMaxSize;
-  if (width < 1 || height < 1 || width > limit || height > limit) {
-    if (error)
-      *error = "RenderTexture: size " + std::to_string(width) + "x" + std::to_string(height) +
-               " refused (width and height must be 1.." + std::to_string(limit) + ")";
-    return false;
-  }
-  return true;
+  if (width < 1 || height < 1 || width > limit || height > limit)
+    return Fail("RenderTexture: size " + std::to_string(width) + "x" + std::to_string(height) +
+                " refused (width and height must be 1.." + std::to_string(limit) + ")");
+  return {};
 }
 
-std::shared_ptr<RenderTexture> RenderTexture::Create(int width, int height, std::string* error, bool depth) {
-  if (!ValidSize(width, height, error)) return nullptr;
-  GlContext* gl = GlContext::Acquire(error);
-  if (!gl) return nullptr;
-  if (width > gl->maxTextureSize() || height > gl->maxTextureSize()) {
-    if (error)
-      *error = "RenderTexture: size " + std::to_string(width) + "x" + std::to_string(height) +
-               " exceeds the GPU's texture limit " + std::to_string(gl->maxTextureSize());
-    return nullptr;
-  }
+Result<std::shared_ptr<RenderTexture>> RenderTexture::Create(int width, int height, bool depth) {
+  if (auto valid = ValidSize(width, height); !valid) return Fail(valid.error());
+  auto gl = GlContext::Acquire();
+  if (!gl) return Fail(gl.error());
+  const int limit = (*gl)->maxTextureSize();
+  if (width > limit || height > limit)
+    return Fail("RenderTexture: size " + std::to_string(width) + "x" + std::to_string(height) +
+                " exceeds the GPU's texture limit " + std::to_string(limit));
+  auto gpu = GpuTarget::Create(width, height, depth);
+  if (!gpu) return Fail(gpu.error());
   std::shared_ptr<RenderTexture> t(new RenderTexture());
   t->width_ = width;
   t->height_ = height;
-  t->gpu_ = GpuTarget::Create(width, height, depth, error);
-  if (!t->gpu_) return nullptr;
+  t->gpu_ = std::move(*gpu);
   return t;
 }
 
@@ -56,20 +52,18 @@ RenderTexture::~RenderTexture() = default;
 
 bool RenderTexture::hasDepth() const { return gpu_->depth != 0; }
 
-bool RenderTexture::ReadPixels(Image& out, std::string* error) const { return gpu_->ReadPixels(out, error); }
+Result<void> RenderTexture::ReadPixels(Image& out) const { return gpu_->ReadPixels(out); }
 
-bool RenderTexture::ReadPixelsBottomUp(Image& out, std::string* error) const {
-  return gpu_->ReadPixelsBottomUp(out, error);
-}
+Result<void> RenderTexture::ReadPixelsBottomUp(Image& out) const { return gpu_->ReadPixelsBottomUp(out); }
 
-std::shared_ptr<RenderTexture> RenderTexture::GetTemporary(int width, int height, bool depth, std::string* error) {
+Result<std::shared_ptr<RenderTexture>> RenderTexture::GetTemporary(int width, int height, bool depth) {
   for (PoolEntry& e : Pool())
     if (!e.inUse && e.target->width_ == width && e.target->height_ == height && e.target->hasDepth() == depth) {
       e.inUse = true;
       return e.target;
     }
-  auto t = Create(width, height, error, depth);
-  if (t) Pool().push_back({t, true});
+  auto t = Create(width, height, depth);
+  if (t) Pool().push_back({*t, true});
   return t;
 }
 

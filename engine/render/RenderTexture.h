@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Result.h"
 #include "engine/render/Image.h"
 #include "engine/render/Texture.h"
 
@@ -17,14 +18,14 @@ class RenderTexture : public Texture {
   const char* kind() const override { return "RenderTexture"; }
 
   // Width and height must each be 1..Settings::Current().captureMaxSize (and within the GPU's
-  // texture limit); anything else is refused with an error, as is a missing GL context.
-  static std::shared_ptr<RenderTexture> Create(int width, int height, std::string* error, bool depth = true);
+  // texture limit); anything else is refused with a failure, as is a missing GL context.
+  static Result<std::shared_ptr<RenderTexture>> Create(int width, int height, bool depth = true);
   // Checks a requested size without making anything.
-  static bool ValidSize(int width, int height, std::string* error);
+  static Result<void> ValidSize(int width, int height);
 
   // Temporaries for image effects: reuse a released target of the same size and kind when one is
   // free. Release hands it back to the pool (it must not be used afterwards).
-  static std::shared_ptr<RenderTexture> GetTemporary(int width, int height, bool depth, std::string* error);
+  static Result<std::shared_ptr<RenderTexture>> GetTemporary(int width, int height, bool depth);
   static void ReleaseTemporary(std::shared_ptr<RenderTexture> target);
   // Drops every pooled temporary (tests, memory pressure).
   static void ClearTemporaryPool();
@@ -38,9 +39,9 @@ class RenderTexture : public Texture {
   bool hasDepth() const;
 
   // Copies the pixels into `out` (resized as needed, capacity reused), rows top first.
-  bool ReadPixels(Image& out, std::string* error) const;
+  Result<void> ReadPixels(Image& out) const;
   // The same, rows bottom first (as GL keeps them; whoever uses the picture turns it).
-  bool ReadPixelsBottomUp(Image& out, std::string* error) const;
+  Result<void> ReadPixelsBottomUp(Image& out) const;
 
   // Backend: the GPU objects (always present once made).
   GpuTarget& gpu() const { return *gpu_; }

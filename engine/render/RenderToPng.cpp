@@ -11,54 +11,54 @@ namespace engine {
 namespace {
 
 // The target of the last picture, reused while pictures keep its size.
-std::shared_ptr<RenderTexture> TargetFor(int width, int height, std::string* error) {
+Result<std::shared_ptr<RenderTexture>> TargetFor(int width, int height) {
   static std::shared_ptr<RenderTexture> target;
   if (!target || target->width() != width || target->height() != height) {
     target.reset();  // free the old one first: GPU memory for two large targets may not be there
-    target = RenderTexture::Create(width, height, error);
+    auto made = RenderTexture::Create(width, height);
+    if (!made) return made;
+    target = std::move(*made);
   }
   return target;
 }
 
-// Draws the picture into the shared target; null with `error` filled when it cannot be drawn.
-std::shared_ptr<RenderTexture> DrawPicture(Scene& scene, int width, int height, std::string* error) {
-  if (!RenderTexture::ValidSize(width, height, error)) return nullptr;
+// Draws the picture into the shared target.
+Result<std::shared_ptr<RenderTexture>> DrawPicture(Scene& scene, int width, int height) {
+  if (auto valid = RenderTexture::ValidSize(width, height); !valid) return Fail(valid.error());
   Camera* camera = Camera::Main(scene);
-  if (!camera) {
-    if (error) *error = "no active camera in the scene";
-    return nullptr;
-  }
+  if (!camera) return Fail("no active camera in the scene");
   // The target is drawn again: the pictures queued from it are read back first.
   PictureWriter::Shared().ReadAll();
-  auto target = TargetFor(width, height, error);
-  if (!target) return nullptr;
+  auto target = TargetFor(width, height);
+  if (!target) return target;
   auto previous = camera->targetTexture;
-  camera->targetTexture = target;
-  const bool drawn = camera->Render(*target, error);
+  camera->targetTexture = *target;
+  auto drawn = camera->Render(**target);
   camera->targetTexture = previous;
-  return drawn ? target : nullptr;
+  if (!drawn) return Fail(drawn.error());
+  return target;
 }
 
 }  // namespace
 
-bool RenderPicture(Scene& scene, int width, int height, Image& out, std::string* error) {
-  auto target = DrawPicture(scene, width, height, error);
-  return target && target->ReadPixels(out, error);
+Result<void> RenderPicture(Scene& scene, int width, int height, Image& out) {
+  auto target = DrawPicture(scene, width, height);
+  if (!target) return Fail(target.error());
+  return (*target)->ReadPixels(out);
 }
 
-std::shared_ptr<PictureJob> RenderToPngAsync(Scene& scene, const std::string& path, int width, int height,
-                                             std::string* error) {
-  auto target = DrawPicture(scene, width, height, error);
-  if (!target) return nullptr;
-  return PictureWriter::Shared().Write(PendingReadBack::Start(std::move(target)), path);
+Result<std::shared_ptr<PictureJob>> RenderToPngAsync(Scene& scene, const std::string& path, int width, int height) {
+  auto target = DrawPicture(scene, width, height);
+  if (!target) return Fail(target.error());
+  return PictureWriter::Shared().Write(PendingReadBack::Start(std::move(*target)), path);
 }
 
-bool RenderToPng(Scene& scene, const std::string& path, int width, int height, std::string* error) {
-  auto job = RenderToPngAsync(scene, path, width, height, error);
-  if (!job) return false;
-  job->Wait();
-  if (!job->ok() && error) *error = job->error();
-  return job->ok();
+Result<void> RenderToPng(Scene& scene, const std::string& path, int width, int height) {
+  auto job = RenderToPngAsync(scene, path, width, height);
+  if (!job) return Fail(job.error());
+  (*job)->Wait();
+  if (!(*job)->ok()) return Fail((*job)->error());
+  return {};
 }
 
 }  // namespace engine

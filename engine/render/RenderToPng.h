@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Result.h"
 #include "engine/render/Image.h"
 #include "engine/render/PictureJob.h"
 
@@ -15,20 +16,19 @@ class Scene;
 // drawn with its own target swapped for the picture's, so screen-size queries made during the draw
 // (and image effects) see the picture's size; it gets its target back in every case.
 
-// Draws one WIDTH x HEIGHT picture into `out` (rows top first). False with `error` filled when the
+// Draws one WIDTH x HEIGHT picture into `out` (rows top first, capacity reused). A failure when the
 // size is refused, there is no camera or rendering is unavailable (no EGL).
-bool RenderPicture(Scene& scene, int width, int height, Image& out, std::string* error);
+Result<void> RenderPicture(Scene& scene, int width, int height, Image& out);
 
 // Draws on the calling (frame) thread and queues the picture with the PictureWriter while the draw
 // may still be in progress: it is read back once drawn (PictureWriter::Pump from a later frame, or
-// when the job is waited for), then encoded and written atomically on the writer's thread. Null
-// with `error` filled when the picture could not be drawn; otherwise the job reports whether the
-// file was written.
-std::shared_ptr<PictureJob> RenderToPngAsync(Scene& scene, const std::string& path, int width, int height,
-                                             std::string* error);
+// when the job is waited for), then encoded and written atomically on the writer's thread. A
+// failure when the picture could not be drawn; otherwise the job reports whether the file was
+// written.
+Result<std::shared_ptr<PictureJob>> RenderToPngAsync(Scene& scene, const std::string& path, int width, int height);
 
-// The same, waiting for the file: false with `error` filled when anything above failed or the
-// file cannot be written (no file is left behind then).
-bool RenderToPng(Scene& scene, const std::string& path, int width, int height, std::string* error);
+// The same, waiting for the file: a failure when anything above failed or the file cannot be
+// written (no file is left behind then).
+Result<void> RenderToPng(Scene& scene, const std::string& path, int width, int height);
 
 }  // namespace engine

@@ -32,31 +32,33 @@ SceneRenderer& SceneRenderer::Instance() {
   return renderer;
 }
 
-bool SceneRenderer::Render(const Camera& camera, RenderTexture& target, std::string* error) {
-  if (!GlContext::Acquire(error)) return false;
+Result<void> SceneRenderer::Render(const Camera& camera, RenderTexture& target) {
+  if (auto gl = GlContext::Acquire(); !gl) return Fail(gl.error());
   if (effects_.size() <= depth_) effects_.resize(depth_ + 1);
   std::vector<ImageEffect*>& effects = effects_[depth_];
   effects.clear();
   camera.gameObject().GetComponents(effects);
   effects.erase(std::remove_if(effects.begin(), effects.end(), [](ImageEffect* e) { return !e->isActiveAndEnabled(); }),
                 effects.end());
-  if (effects.empty()) return DrawScene(camera, target, error);
+  if (effects.empty()) return DrawScene(camera, target);
 
   // With image effects: draw into a temporary, then each effect writes the next picture; the last
   // one writes the target.
-  auto source = RenderTexture::GetTemporary(target.width(), target.height(), true, error);
-  if (!source) return false;
-  bool ok = DrawScene(camera, *source, error);
+  auto first = RenderTexture::GetTemporary(target.width(), target.height(), true);
+  if (!first) return Fail(first.error());
+  std::shared_ptr<RenderTexture> source = *first;
+  Result<void> drawn = DrawScene(camera, *source);
   ++depth_;
-  for (size_t i = 0; ok && i < effects.size(); ++i) {
+  for (size_t i = 0; drawn && i < effects.size(); ++i) {
     const bool last = i + 1 == effects.size();
     std::shared_ptr<RenderTexture> next;
     if (!last) {
-      next = RenderTexture::GetTemporary(target.width(), target.height(), false, error);
-      if (!next) {
-        ok = false;
+      auto temporary = RenderTexture::GetTemporary(target.width(), target.height(), false);
+      if (!temporary) {
+        drawn = Fail(temporary.error());
         break;
       }
+      next = *temporary;
     }
     effects[i]->OnRenderImage(*source, last ? target : *next);
     RenderTexture::ReleaseTemporary(source);
@@ -64,7 +66,7 @@ bool SceneRenderer::Render(const Camera& camera, RenderTexture& target, std::str
   }
   --depth_;
   if (source) RenderTexture::ReleaseTemporary(source);
-  return ok;
+  return drawn;
 }
 
 const GpuDraw* SceneRenderer::Prepare(Renderer& renderer, glm::mat4& model) {
@@ -83,7 +85,7 @@ const GpuDraw* SceneRenderer::Prepare(Renderer& renderer, glm::mat4& model) {
   return &gpu->draw;
 }
 
-bool SceneRenderer::DrawScene(const Camera& camera, RenderTexture& target, std::string* error) {
+Result<void> SceneRenderer::DrawScene(const Camera& camera, RenderTexture& target) {
   FrameConstants f;
   const float aspectRatio = static_cast<float>(target.width()) / static_cast<float>(target.height());
   f.view = camera.worldToCameraMatrix();
@@ -144,7 +146,7 @@ bool SceneRenderer::DrawScene(const Camera& camera, RenderTexture& target, std::
   clear.color = camera.clearFlags == CameraClearFlags::SolidColor;
   clear.depth = camera.clearFlags != CameraClearFlags::Nothing;
   clear.background = camera.backgroundColor;
-  return DrawPass(items_, f, clear, target.gpu(), error);
+  return DrawPass(items_, f, clear, target.gpu());
 }
 
 }  // namespace engine

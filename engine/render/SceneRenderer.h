@@ -5,6 +5,7 @@
 
 #include <glm/mat4x4.hpp>
 
+#include "engine/core/Result.h"
 #include "engine/render/DrawItem.h"
 
 namespace engine {
@@ -32,13 +33,13 @@ class SceneRenderer {
  public:
   static SceneRenderer& Instance();
 
-  // Draws `camera` into `target`; false with `error` filled when there is no GL context or the
-  // pass fails. An image effect may itself render another camera (the chain is re-entrant).
-  bool Render(const Camera& camera, RenderTexture& target, std::string* error);
+  // Draws `camera` into `target`; a failure when there is no GL context or the pass fails. An
+  // image effect may itself render another camera (the chain is re-entrant).
+  Result<void> Render(const Camera& camera, RenderTexture& target);
 
  private:
   SceneRenderer() = default;
-  bool DrawScene(const Camera& camera, RenderTexture& target, std::string* error);
+  Result<void> DrawScene(const Camera& camera, RenderTexture& target);
   // Brings a renderer's geometry up to date on the GPU; null when there is nothing to draw.
   static const GpuDraw* Prepare(Renderer& renderer, glm::mat4& model);
 

@@ -62,7 +62,7 @@ bool SkinnedMeshRenderer::UpdateSkin() {
   if (mesh && (s.checkedMesh != mesh || s.checkedVersion != mesh->version())) {
     s.checkedMesh = mesh;
     s.checkedVersion = mesh->version();
-    s.checkedValid = mesh->Validate(nullptr);
+    s.checkedValid = mesh->Validate().ok();
   }
   if (!mesh || !s.checkedValid) {
     s.mesh = nullptr;

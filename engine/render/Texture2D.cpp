@@ -8,9 +8,9 @@
 
 namespace engine {
 
-std::shared_ptr<Texture2D> Texture2D::FromPng(const uint8_t* data, size_t size, std::string* error) {
+Result<std::shared_ptr<Texture2D>> Texture2D::FromPng(const uint8_t* data, size_t size) {
   auto decoded = DecodePng(data, size);
-  if (!Report(decoded, error)) return nullptr;
+  if (!decoded) return Fail(decoded.error());
   auto t = std::make_shared<Texture2D>();
   t->image = std::move(*decoded);
   return t;

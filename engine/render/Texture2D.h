@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Result.h"
 #include "engine/render/Image.h"
 #include "engine/render/Texture.h"
 
@@ -23,7 +24,7 @@ class Texture2D : public Texture {
   ~Texture2D() override;
 
   // Decodes PNG bytes (outside data: a bad file is an error, never a crash).
-  static std::shared_ptr<Texture2D> FromPng(const uint8_t* data, size_t size, std::string* error);
+  static Result<std::shared_ptr<Texture2D>> FromPng(const uint8_t* data, size_t size);
   // A texture of one colour (8-bit RGBA components).
   static std::shared_ptr<Texture2D> Solid(int width, int height, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 

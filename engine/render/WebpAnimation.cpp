@@ -37,34 +37,29 @@ WebpAnimation::~WebpAnimation() {
   if (state_->encoder) WebPAnimEncoderDelete(state_->encoder);
 }
 
-bool WebpAnimation::AddFrame(const Image& frame, int timestampMs, std::string* error) {
-  auto fail = [error](const char* what) {
-    if (error) *error = what;
-    return false;
-  };
-  if (!state_->encoder) return fail("the WebP animation encoder did not start");
-  if (frame.width != state_->width || frame.height != state_->height) return fail("frame size differs from the animation's");
+Result<void> WebpAnimation::AddFrame(const Image& frame, int timestampMs) {
+  if (!state_->encoder) return Fail("the WebP animation encoder did not start");
+  if (frame.width != state_->width || frame.height != state_->height)
+    return Fail("frame size differs from the animation's");
   // Import reuses the picture's buffer from the second frame on.
-  if (!WebPPictureImportRGBA(&state_->picture, frame.pixels.data(), frame.width * 4)) return fail("WebP picture import failed");
+  if (!WebPPictureImportRGBA(&state_->picture, frame.pixels.data(), frame.width * 4))
+    return Fail("WebP picture import failed");
   state_->pictureReady = true;
   if (!WebPAnimEncoderAdd(state_->encoder, &state_->picture, timestampMs, &state_->config))
-    return fail(WebPAnimEncoderGetError(state_->encoder));
-  return true;
+    return Fail(WebPAnimEncoderGetError(state_->encoder));
+  return {};
 }
 
-bool WebpAnimation::Write(const std::string& path, int endMs, std::string* error) {
-  auto fail = [error](const std::string& what) {
-    if (error) *error = what;
-    return false;
-  };
-  if (!state_->encoder) return fail("the WebP animation encoder did not start");
-  if (!WebPAnimEncoderAdd(state_->encoder, nullptr, endMs, nullptr)) return fail(WebPAnimEncoderGetError(state_->encoder));
+Result<void> WebpAnimation::Write(const std::string& path, int endMs) {
+  if (!state_->encoder) return Fail("the WebP animation encoder did not start");
+  if (!WebPAnimEncoderAdd(state_->encoder, nullptr, endMs, nullptr))
+    return Fail(WebPAnimEncoderGetError(state_->encoder));
   WebPData data;
   WebPDataInit(&data);
-  if (!WebPAnimEncoderAssemble(state_->encoder, &data)) return fail(WebPAnimEncoderGetError(state_->encoder));
+  if (!WebPAnimEncoderAssemble(state_->encoder, &data)) return Fail(WebPAnimEncoderGetError(state_->encoder));
   auto written = AtomicFile::Write(path, std::span<const uint8_t>(data.bytes, data.size));
   WebPDataClear(&data);
-  return Report(written, error);
+  return written;
 }
 
 }  // namespace engine

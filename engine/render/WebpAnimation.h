@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Result.h"
 #include "engine/render/Image.h"
 
 namespace engine {
@@ -16,10 +17,10 @@ class WebpAnimation {
   WebpAnimation(const WebpAnimation&) = delete;
   WebpAnimation& operator=(const WebpAnimation&) = delete;
 
-  // False (with `error`) when the encoder could not start or the frame does not fit.
-  bool AddFrame(const Image& frame, int timestampMs, std::string* error);
+  // A failure when the encoder could not start or the frame does not fit.
+  Result<void> AddFrame(const Image& frame, int timestampMs);
   // Ends the animation at `endMs` and writes the file (replacing any there).
-  bool Write(const std::string& path, int endMs, std::string* error);
+  Result<void> Write(const std::string& path, int endMs);
 
  private:
   struct State;

@@ -20,20 +20,21 @@ constexpr int kColumns = 4, kRows = 2, kCells = kColumns * kRows;
 
 }  // namespace
 
-bool WriteWebpContactSheet(const std::string& webpPath, const std::string& sheetPath, std::string* error) {
+Result<void> WriteWebpContactSheet(const std::string& webpPath, const std::string& sheetPath) {
   std::ifstream in(webpPath, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.eof() && !in) return Fail(error, "cannot read " + webpPath);
+  if (!in.eof() && !in) return Fail("cannot read " + webpPath);
   WebPData data{bytes.data(), bytes.size()};
   WebPAnimDecoderOptions options;
-  if (!WebPAnimDecoderOptionsInit(&options)) return Fail(error, "WebP decoder version mismatch");
+  if (!WebPAnimDecoderOptionsInit(&options)) return Fail("WebP decoder version mismatch");
   options.color_mode = MODE_RGBA;
   WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
-  if (!decoder) return Fail(error, webpPath + " is not a WebP picture");
+  if (!decoder) return Fail(webpPath + " is not a WebP picture");
   WebPAnimInfo info;
   bool ok = WebPAnimDecoderGetInfo(decoder, &info) && info.frame_count > 0 && info.canvas_width > 0 &&
             info.canvas_height > 0 && info.canvas_width <= 8192 && info.canvas_height <= 8192;
   Image sheet;
+  Result<void> drawn;
   if (ok) {
     const int w = static_cast<int>(info.canvas_width), h = static_cast<int>(info.canvas_height);
     const int frames = static_cast<int>(info.frame_count);
@@ -53,12 +54,13 @@ bool WriteWebpContactSheet(const std::string& webpPath, const std::string& sheet
         ++cell;
       }
     }
-    if (!ok && error) *error = webpPath + ": a frame does not decode";
-  } else if (error) {
-    *error = webpPath + ": no frames or an unusable size";
+    if (!ok) drawn = Fail(webpPath + ": a frame does not decode");
+  } else {
+    drawn = Fail(webpPath + ": no frames or an unusable size");
   }
   WebPAnimDecoderDelete(decoder);
-  return ok && Report(WritePng(sheetPath, sheet), error);
+  if (!drawn) return drawn;
+  return WritePng(sheetPath, sheet);
 }
 
 }  // namespace engine

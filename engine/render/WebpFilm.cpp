@@ -8,40 +8,36 @@
 
 namespace engine {
 
-std::unique_ptr<WebpFilm> WebpFilm::Start(int width, int height, int every, float frameTime, std::string* error) {
-  if (!RenderTexture::ValidSize(width, height, error)) return nullptr;
-  auto target = RenderTexture::Create(width, height, error);
-  if (!target) return nullptr;
+Result<std::unique_ptr<WebpFilm>> WebpFilm::Start(int width, int height, int every, float frameTime) {
+  if (auto valid = RenderTexture::ValidSize(width, height); !valid) return Fail(valid.error());
+  auto target = RenderTexture::Create(width, height);
+  if (!target) return Fail(target.error());
   std::unique_ptr<WebpFilm> film(new WebpFilm(width, height));
-  film->target_ = std::move(target);
+  film->target_ = std::move(*target);
   film->every_ = std::clamp(every, 1, 600);
   film->frameTime_ = frameTime;
   return film;
 }
 
-bool WebpFilm::Capture(Scene& scene, std::string* error) {
-  if (calls_++ % every_ != 0) return true;
+Result<void> WebpFilm::Capture(Scene& scene) {
+  if (calls_++ % every_ != 0) return {};
   Camera* camera = Camera::Main(scene);
-  if (!camera) {
-    if (error) *error = "no active camera in the scene";
-    return false;
-  }
+  if (!camera) return Fail("no active camera in the scene");
   auto previous = camera->targetTexture;
   camera->targetTexture = target_;
-  bool ok = camera->Render(*target_, error) && target_->ReadPixels(image_, error);
+  Result<void> drawn = camera->Render(*target_);
+  if (drawn) drawn = target_->ReadPixels(image_);
   camera->targetTexture = previous;
+  if (!drawn) return drawn;
   const int ms = static_cast<int>(std::lround(kept_ * every_ * frameTime_ * 1000.0));
-  ok = ok && animation_.AddFrame(image_, ms, error);
-  if (ok) ++kept_;
-  return ok;
+  if (auto added = animation_.AddFrame(image_, ms); !added) return added;
+  ++kept_;
+  return {};
 }
 
-bool WebpFilm::Finish(const std::string& path, std::string* error) {
-  if (kept_ == 0) {
-    if (error) *error = "no frames were filmed";
-    return false;
-  }
-  return animation_.Write(path, static_cast<int>(std::lround(kept_ * every_ * frameTime_ * 1000.0)), error);
+Result<void> WebpFilm::Finish(const std::string& path) {
+  if (kept_ == 0) return Fail("no frames were filmed");
+  return animation_.Write(path, static_cast<int>(std::lround(kept_ * every_ * frameTime_ * 1000.0)));
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Result.h"
 #include "engine/render/Image.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/WebpAnimation.h"
@@ -15,11 +16,11 @@ class Scene;
 // writes the file. Unlike #record's fixed run of frames, commands can run between captures.
 class WebpFilm {
  public:
-  // Null (with `error`) for a refused size or a render target that cannot be made.
-  static std::unique_ptr<WebpFilm> Start(int width, int height, int every, float frameTime, std::string* error);
-  // False (with `error`) when the picture could not be drawn or added; later captures still try.
-  bool Capture(Scene& scene, std::string* error);
-  bool Finish(const std::string& path, std::string* error);
+  // A failure for a refused size or a render target that cannot be made.
+  static Result<std::unique_ptr<WebpFilm>> Start(int width, int height, int every, float frameTime);
+  // A failure when the picture could not be drawn or added; later captures still try.
+  Result<void> Capture(Scene& scene);
+  Result<void> Finish(const std::string& path);
   int frames() const { return kept_; }
 
  private:

@@ -57,8 +57,8 @@ class AvatarFaceTest : public avs::testing::SampleAvatarFixture {
   }
   engine::Image Render(const std::string& name) {
     const std::string path = (root / name).string();
-    std::string error;
-    EXPECT_TRUE(engine::RenderToPng(player.scene(), path, 256, 256, &error)) << error;
+    auto drawn = engine::RenderToPng(player.scene(), path, 256, 256);
+    EXPECT_TRUE(drawn) << drawn.error();
     auto read = engine::ReadPng(path);
     EXPECT_TRUE(read) << read.error();
     engine::Image image = read ? std::move(*read) : engine::Image{};

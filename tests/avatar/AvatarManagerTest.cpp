@@ -107,8 +107,8 @@ TEST(AvatarUtility, ParseStatusKeepsDefaultsForMissingKeys) {
   EXPECT_FLOAT_EQ(status->face.headScale, 0.1f);
   EXPECT_TRUE(status->vrm.canWink);
   EXPECT_TRUE(status->vrm.useHipParentAsRoot);
-  std::string error;
-  EXPECT_FALSE(AvatarUtility::ParseStatus("not json", &error));
-  EXPECT_FALSE(AvatarUtility::ParseStatus(R"({"play":{"gender":"male"}})", &error));
-  EXPECT_NE(error.find("play.gender"), std::string::npos);
+  EXPECT_FALSE(AvatarUtility::ParseStatus("not json"));
+  auto wrongType = AvatarUtility::ParseStatus(R"({"play":{"gender":"male"}})");
+  EXPECT_FALSE(wrongType);
+  EXPECT_NE(wrongType.error().find("play.gender"), std::string::npos);
 }

@@ -20,8 +20,8 @@ class AvatarRenderTest : public avs::testing::SampleAvatarFixture {
  protected:
   engine::Image Render(const std::string& name) {
     const std::string path = (root / name).string();
-    std::string error;
-    EXPECT_TRUE(RenderToPng(player.scene(), path, 512, 512, &error)) << error;
+    auto drawn = RenderToPng(player.scene(), path, 512, 512);
+    EXPECT_TRUE(drawn) << drawn.error();
     auto read = engine::ReadPng(path);
     EXPECT_TRUE(read) << read.error();
     engine::Image image = read ? std::move(*read) : engine::Image{};

@@ -100,8 +100,8 @@ TEST_F(PhotoBoothTest, AThreePlaceBoothShowsThreeAvatarsFramedTogether) {
   EXPECT_EQ(Avatars(), 3);
 
   engine::Image image;
-  std::string error;
-  ASSERT_TRUE(engine::RenderPicture(player.scene(), 384, 256, image, &error)) << error;
+  auto drawn = engine::RenderPicture(player.scene(), 384, 256, image);
+  ASSERT_TRUE(drawn) << drawn.error();
   // Across the bodies, below the faces, three separate figures.
   int most = 0;
   for (int y = 100; y < 200; y += 10) most = std::max(most, Figures(image, y));

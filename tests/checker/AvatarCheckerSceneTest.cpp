@@ -73,8 +73,8 @@ class CheckerSceneTest : public avs::testing::SampleAvatarFixture {
   }
   engine::Image Picture() {
     engine::Image image;
-    std::string error;
-    EXPECT_TRUE(engine::RenderPicture(player.scene(), 64, 64, image, &error)) << error;
+    auto drawn = engine::RenderPicture(player.scene(), 64, 64, image);
+    EXPECT_TRUE(drawn) << drawn.error();
     return image;
   }
   Avatar& avatar() { return *manager.avatar()->current(); }
@@ -158,12 +158,11 @@ TEST_F(CheckerSceneTest, ScreenshotAllAutoSavesOnePicturePerUnit) {
     std::snprintf(name, sizeof name, "Hair_%03zu.png", i);
     auto bytes = engine::ReadFile(out.path() / "screenshots" / name);
     ASSERT_TRUE(bytes) << bytes.error();
-    std::string error;
-    auto texture = engine::Texture2D::FromPng(bytes->data(), bytes->size(), &error);
-    ASSERT_TRUE(texture) << name << ": " << error;
-    EXPECT_EQ(texture->width(), 96);
-    EXPECT_EQ(texture->height(), 96);
-    pictures.push_back(texture->image.pixels);
+    auto texture = engine::Texture2D::FromPng(bytes->data(), bytes->size());
+    ASSERT_TRUE(texture) << name << ": " << texture.error();
+    EXPECT_EQ((*texture)->width(), 96);
+    EXPECT_EQ((*texture)->height(), 96);
+    pictures.push_back((*texture)->image.pixels);
   }
   EXPECT_NE(pictures[0], pictures[1]) << "each picture shows its own hair";
   EXPECT_TRUE(Logged("ScreenshotAllAuto: Hair: " + std::to_string(hair.size()) + " pictures in"));

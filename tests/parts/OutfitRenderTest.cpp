@@ -28,8 +28,8 @@ class OutfitRenderTest : public SampleAvatarFixture {
 
   engine::Image Render(const std::string& name) {
     const std::string path = (root / (name + ".png")).string();
-    std::string error;
-    EXPECT_TRUE(RenderToPng(player.scene(), path, kSize, kSize, &error)) << error;
+    auto drawn = RenderToPng(player.scene(), path, kSize, kSize);
+    EXPECT_TRUE(drawn) << drawn.error();
     auto read = engine::ReadPng(path);
     EXPECT_TRUE(read) << read.error();
     engine::Image image = read ? std::move(*read) : engine::Image{};

@@ -23,8 +23,8 @@ class BackgroundTest : public testing::SceneFixture {
  protected:
   engine::Image Picture() {
     engine::Image image;
-    std::string error;
-    EXPECT_TRUE(engine::RenderPicture(player.scene(), kSize, kSize, image, &error)) << error;
+    auto drawn = engine::RenderPicture(player.scene(), kSize, kSize, image);
+    EXPECT_TRUE(drawn) << drawn.error();
     return image;
   }
   static std::vector<int> Rgba(const engine::Image& image, int x, int y) {
@@ -104,8 +104,8 @@ TEST_F(BackgroundTest, BloomBrightensAroundBrightPixelsAndLeavesDarkPicturesDark
 
   // Pictures too small for the chain pass through unchanged.
   engine::Image tiny;
-  std::string error;
-  ASSERT_TRUE(engine::RenderPicture(player.scene(), 3, 3, tiny, &error)) << error;
+  auto drawn = engine::RenderPicture(player.scene(), 3, 3, tiny);
+  ASSERT_TRUE(drawn) << drawn.error();
 }
 
 }  // namespace

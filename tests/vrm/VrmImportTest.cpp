@@ -95,8 +95,8 @@ TEST_F(VrmImportTest, AFileFromAnotherWriterLoadsAndRenders) {
   camera->transform().setRotation(avatar->transform().rotation() *
                                   glm::angleAxis(glm::pi<float>(), glm::vec3(0, 1, 0)));
   engine::Image picture;
-  std::string error;
-  ASSERT_TRUE(engine::RenderPicture(player.scene(), 96, 96, picture, &error)) << error;
+  auto drawn = engine::RenderPicture(player.scene(), 96, 96, picture);
+  ASSERT_TRUE(drawn) << drawn.error();
   if (const char* dump = std::getenv("AVS_DUMP_PICTURE")) (void)engine::WritePng(dump, picture);
   size_t covered = 0;
   for (int y = 0; y < picture.height; ++y)

@@ -80,8 +80,8 @@ TEST_F(VrmLoadTest, AnExportedFileLoadsBackAsAVrmAvatar) {
 // The figure's pixels in a picture of the main camera on a green background.
 std::vector<bool> Silhouette(engine::Scene& scene, std::vector<uint8_t>* pixels = nullptr) {
   engine::Image picture;
-  std::string error;
-  EXPECT_TRUE(engine::RenderPicture(scene, 128, 128, picture, &error)) << error;
+  auto drawn = engine::RenderPicture(scene, 128, 128, picture);
+  EXPECT_TRUE(drawn) << drawn.error();
   std::vector<bool> mask(size_t(picture.width) * size_t(picture.height));
   for (int y = 0; y < picture.height; ++y)
     for (int x = 0; x < picture.width; ++x) {

@@ -125,12 +125,12 @@ void CheckerApp::Frame() {
   player_.Step(1.0f / 60.0f);
   if (!presses.empty() || frames_ % kFramesPerCatalogue == 0) PublishCatalogue();
   if (frames_ % kFramesPerPicture == 0) {
-    std::string error;
-    if (engine::RenderPicture(player_.scene(), kPictureWidth, kPictureHeight, image_, &error) &&
-        engine::Report(engine::EncodePng(image_, png_), &error))
+    auto drawn = engine::RenderPicture(player_.scene(), kPictureWidth, kPictureHeight, image_);
+    if (drawn) drawn = engine::EncodePng(image_, png_);
+    if (drawn)
       server_.SetPicture(png_);
     else if (frames_ == 0)
-      engine::Debug::LogError("avatar-checker: no picture: " + error);
+      engine::Debug::LogError("avatar-checker: no picture: " + drawn.error());
   }
   ++frames_;
 }

@@ -44,7 +44,7 @@ ProgramKey KeyFor(const ResolvedMaterial& m, int outline) {
 
 void DrawItemPass(const DrawItem& item, const FrameConstants& f, int outline) {
   const ResolvedMaterial& m = *item.material;
-  const GlProgram* p = GlProgram::Get(KeyFor(m, outline), nullptr);
+  const GlProgram* p = GlProgram::Get(KeyFor(m, outline));
   if (!p) return;
   const GpuDraw::Range& range = item.geometry->subMeshes[item.subMesh];
   if (range.count == 0) return;
@@ -102,8 +102,8 @@ void DrawItemPass(const DrawItem& item, const FrameConstants& f, int outline) {
 
 }  // namespace
 
-bool DrawPass(const std::vector<DrawItem>& items, const FrameConstants& frame, const ClearMode& clear,
-              GpuTarget& target, std::string* error) {
+Result<void> DrawPass(const std::vector<DrawItem>& items, const FrameConstants& frame, const ClearMode& clear,
+                      GpuTarget& target) {
   glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
   glViewport(0, 0, target.width, target.height);
   glDepthMask(GL_TRUE);
@@ -128,11 +128,8 @@ bool DrawPass(const std::vector<DrawItem>& items, const FrameConstants& frame, c
   glDisable(GL_BLEND);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   const GLenum glError = glGetError();
-  if (glError != GL_NO_ERROR) {
-    if (error) *error = "Render: OpenGL error " + std::to_string(glError) + " while drawing";
-    return false;
-  }
-  return true;
+  if (glError != GL_NO_ERROR) return Fail("Render: OpenGL error " + std::to_string(glError) + " while drawing");
+  return {};
 }
 
 }  // namespace engine

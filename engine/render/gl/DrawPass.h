@@ -6,6 +6,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "engine/core/Result.h"
 #include "engine/math/Color.h"
 #include "engine/render/DrawItem.h"
 
@@ -31,8 +32,8 @@ struct ClearMode {
 };
 
 // Draws sorted items into `target` in list order (MToon outlines right after their item).
-// False with `error` filled when GL reported an error.
-bool DrawPass(const std::vector<DrawItem>& items, const FrameConstants& frame, const ClearMode& clear,
-              GpuTarget& target, std::string* error);
+// A failure when GL reported an error.
+Result<void> DrawPass(const std::vector<DrawItem>& items, const FrameConstants& frame, const ClearMode& clear,
+                      GpuTarget& target);
 
 }  // namespace engine

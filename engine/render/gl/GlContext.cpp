@@ -78,49 +78,33 @@ std::vector<Candidate> CandidateDisplays() {
 
 // Tries one display: initialise, pick an ES 3 config (or none where configless contexts are
 // allowed), make an ES 3.0 context current without a surface.
-bool TryDisplay(EGLDisplay display, EGLContext* context, std::string* why) {
+Result<EGLContext> TryDisplay(EGLDisplay display) {
   EGLint major = 0, minor = 0;
-  if (!eglInitialize(display, &major, &minor)) {
-    *why = "eglInitialize: " + EglErrorText(eglGetError());
-    return false;
-  }
+  if (!eglInitialize(display, &major, &minor)) return Fail("eglInitialize: " + EglErrorText(eglGetError()));
+  // Each failure reads EGL's error before eglTerminate resets it.
+  auto giveUp = [display](std::string why) {
+    eglTerminate(display);
+    return Fail(std::move(why));
+  };
   const char* ext = eglQueryString(display, EGL_EXTENSIONS);
-  if (!HasExtension(ext, "EGL_KHR_surfaceless_context")) {
-    *why = "no EGL_KHR_surfaceless_context";
-    eglTerminate(display);
-    return false;
-  }
-  if (!eglBindAPI(EGL_OPENGL_ES_API)) {
-    *why = "eglBindAPI: " + EglErrorText(eglGetError());
-    eglTerminate(display);
-    return false;
-  }
+  if (!HasExtension(ext, "EGL_KHR_surfaceless_context")) return giveUp("no EGL_KHR_surfaceless_context");
+  if (!eglBindAPI(EGL_OPENGL_ES_API)) return giveUp("eglBindAPI: " + EglErrorText(eglGetError()));
   const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE, 0, EGL_NONE};
   EGLConfig config = nullptr;
   EGLint configs = 0;
   if (!eglChooseConfig(display, configAttribs, &config, 1, &configs) || configs < 1) {
-    if (!HasExtension(ext, "EGL_KHR_no_config_context")) {
-      *why = "no OpenGL ES 3 config";
-      eglTerminate(display);
-      return false;
-    }
+    if (!HasExtension(ext, "EGL_KHR_no_config_context")) return giveUp("no OpenGL ES 3 config");
     config = nullptr;  // EGL_NO_CONFIG_KHR
   }
   const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
   EGLContext c = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
-  if (c == EGL_NO_CONTEXT) {
-    *why = "eglCreateContext (OpenGL ES 3.0): " + EglErrorText(eglGetError());
-    eglTerminate(display);
-    return false;
-  }
+  if (c == EGL_NO_CONTEXT) return giveUp("eglCreateContext (OpenGL ES 3.0): " + EglErrorText(eglGetError()));
   if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, c)) {
-    *why = "eglMakeCurrent: " + EglErrorText(eglGetError());
+    std::string why = "eglMakeCurrent: " + EglErrorText(eglGetError());
     eglDestroyContext(display, c);
-    eglTerminate(display);
-    return false;
+    return giveUp(std::move(why));
   }
-  *context = c;
-  return true;
+  return c;
 }
 
 // The software rasteriser takes its binning memory in small blocks during every draw and frees
@@ -152,14 +136,13 @@ State& TheState() {
 
 }  // namespace
 
-bool GlContext::Create(std::string* error) {
+Result<void> GlContext::Create() {
   std::string reasons;
   for (const Candidate& c : CandidateDisplays()) {
-    std::string why;
-    EGLContext context = EGL_NO_CONTEXT;
-    if (TryDisplay(c.display, &context, &why)) {
+    auto context = TryDisplay(c.display);
+    if (context) {
       display_ = c.display;
-      context_ = context;
+      context_ = *context;
       platform_ = c.platform;
       auto text = [](GLenum name) {
         const GLubyte* s = glGetString(name);
@@ -169,38 +152,33 @@ bool GlContext::Create(std::string* error) {
       version_ = text(GL_VERSION);
       glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
       KeepHeapForSoftwareRasteriser(renderer_);
-      return true;
+      return {};
     }
-    reasons += std::string(reasons.empty() ? "" : "; ") + c.platform + ": " + why;
+    reasons += std::string(reasons.empty() ? "" : "; ") + c.platform + ": " + context.error();
   }
-  *error = "Render: no OpenGL ES 3 context available (" + (reasons.empty() ? std::string("no EGL display") : reasons) +
-           "); rendering is disabled";
-  return false;
+  return Fail("Render: no OpenGL ES 3 context available (" +
+              (reasons.empty() ? std::string("no EGL display") : reasons) + "); rendering is disabled");
 }
 
-GlContext* GlContext::Acquire(std::string* error) {
+Result<GlContext*> GlContext::Acquire() {
   State& s = TheState();
   const char* env = std::getenv("AVS_RENDER_NO_EGL");
-  if (simulatedUnavailable || (env && std::strcmp(env, "1") == 0)) {
-    if (error) *error = "Render: no OpenGL ES 3 context available (EGL disabled for this run); rendering is disabled";
-    return nullptr;
-  }
+  if (simulatedUnavailable || (env && std::strcmp(env, "1") == 0))
+    return Fail("Render: no OpenGL ES 3 context available (EGL disabled for this run); rendering is disabled");
   if (!s.tried) {
     s.tried = true;
     auto* context = new GlContext();  // kept for the life of the process
-    if (context->Create(&s.error)) {
+    if (auto made = context->Create()) {
       s.context = context;
       Debug::Log("Render: OpenGL ES context on the " + context->platform_ + " platform: " + context->renderer_ +
                  ", " + context->version_);
     } else {
       delete context;
+      s.error = made.error();
       Debug::LogError(s.error);
     }
   }
-  if (!s.context) {
-    if (error) *error = s.error;
-    return nullptr;
-  }
+  if (!s.context) return Fail(s.error);
   // Keep the context current (another library may have changed it).
   if (eglGetCurrentContext() != s.context->context_)
     eglMakeCurrent(s.context->display_, EGL_NO_SURFACE, EGL_NO_SURFACE, s.context->context_);

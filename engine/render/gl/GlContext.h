@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "engine/core/Result.h"
+
 namespace engine {
 
 // The process's one OpenGL ES 3.0 context, made through EGL. Headless first: the surfaceless platform
@@ -13,8 +15,8 @@ namespace engine {
 // clear error text, logged once; the rest of the engine keeps running.
 class GlContext {
  public:
-  // The context, made current; null with `error` filled when rendering is unavailable.
-  static GlContext* Acquire(std::string* error);
+  // The context, made current; a failure when rendering is unavailable.
+  static Result<GlContext*> Acquire();
   // Whether a context exists already (never tries to make one).
   static bool Exists();
 
@@ -34,7 +36,7 @@ class GlContext {
 
  private:
   GlContext() = default;
-  bool Create(std::string* error);
+  Result<void> Create();
 
   void* display_ = nullptr;
   void* context_ = nullptr;

@@ -324,7 +324,7 @@ std::unique_ptr<GlProgram> Build(const ProgramKey& key, std::string* log) {
 
 }  // namespace
 
-const GlProgram* GlProgram::Get(const ProgramKey& key, std::string* error) {
+const GlProgram* GlProgram::Get(const ProgramKey& key) {
   // Failed keys stay in the map as null so a broken variant is reported once.
   static std::map<uint32_t, std::unique_ptr<GlProgram>> cache;
   const uint32_t packed = key.Pack();
@@ -335,7 +335,6 @@ const GlProgram* GlProgram::Get(const ProgramKey& key, std::string* error) {
     if (!program) Debug::LogError("Render: shader variant " + std::to_string(packed) + " does not compile: " + log);
     it = cache.emplace(packed, std::move(program)).first;
   }
-  if (!it->second && error) *error = "Render: shader variant " + std::to_string(packed) + " does not compile";
   return it->second.get();
 }
 

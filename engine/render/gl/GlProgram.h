@@ -38,8 +38,9 @@ struct GlProgram {
   // Texture units.
   enum Unit { MainTex = 0, ShadeTex, EmissionMap, SphereAdd, RimTex, OutlineWidthTex, SourceTex, UnitCount };
 
-  // The compiled variant; null with `error` filled when it does not compile (logged once per key).
-  static const GlProgram* Get(const ProgramKey& key, std::string* error);
+  // The compiled variant; null when it does not compile (logged once per key, with the compiler's
+  // log), so a draw loop can skip it without building a message per call.
+  static const GlProgram* Get(const ProgramKey& key);
 };
 
 }  // namespace engine

@@ -46,10 +46,10 @@ void BindVertexArray(unsigned vao, unsigned positionBuffer, unsigned normalBuffe
 bool GpuMesh::Update(const Mesh& mesh) {
   if (version == mesh.version()) return valid;
   version = mesh.version();
-  std::string error;
-  valid = mesh.Validate(&error);
+  auto checked = mesh.Validate();
+  valid = checked.ok();
   if (!valid) {
-    if (!warned) Debug::LogWarning("Render: " + error + "; not drawn");
+    if (!warned) Debug::LogWarning("Render: " + checked.error() + "; not drawn");
     warned = true;
     return false;
   }

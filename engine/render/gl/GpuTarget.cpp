@@ -8,7 +8,7 @@
 
 namespace engine {
 
-std::unique_ptr<GpuTarget> GpuTarget::Create(int width, int height, bool depth, std::string* error) {
+Result<std::unique_ptr<GpuTarget>> GpuTarget::Create(int width, int height, bool depth) {
   std::unique_ptr<GpuTarget> t(new GpuTarget());
   t->width = width;
   t->height = height;
@@ -33,12 +33,9 @@ std::unique_ptr<GpuTarget> GpuTarget::Create(int width, int height, bool depth, 
   const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   const GLenum glError = glGetError();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (status != GL_FRAMEBUFFER_COMPLETE || glError != GL_NO_ERROR) {
-    if (error)
-      *error = "RenderTexture: cannot make a " + std::to_string(width) + "x" + std::to_string(height) +
-               " framebuffer (out of GPU memory?)";
-    return nullptr;  // the destructor releases what was made
-  }
+  if (status != GL_FRAMEBUFFER_COMPLETE || glError != GL_NO_ERROR)  // the destructor releases what was made
+    return Fail("RenderTexture: cannot make a " + std::to_string(width) + "x" + std::to_string(height) +
+                " framebuffer (out of GPU memory?)");
   return t;
 }
 
@@ -49,28 +46,25 @@ GpuTarget::~GpuTarget() {
   if (depth) glDeleteRenderbuffers(1, &depth);
 }
 
-bool GpuTarget::ReadPixelsBottomUp(Image& out, std::string* error) const {
-  if (!GlContext::Acquire(error)) return false;
+Result<void> GpuTarget::ReadPixelsBottomUp(Image& out) const {
+  if (auto gl = GlContext::Acquire(); !gl) return Fail(gl.error());
   out.Resize(width, height);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out.pixels.data());
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (glGetError() != GL_NO_ERROR) {
-    if (error) *error = "RenderTexture: read-back failed";
-    return false;
-  }
-  return true;
+  if (glGetError() != GL_NO_ERROR) return Fail("RenderTexture: read-back failed");
+  return {};
 }
 
-bool GpuTarget::ReadPixels(Image& out, std::string* error) const {
-  if (!ReadPixelsBottomUp(out, error)) return false;
+Result<void> GpuTarget::ReadPixels(Image& out) const {
+  if (auto read = ReadPixelsBottomUp(out); !read) return read;
   // GL returns the bottom row first; pictures keep the top row first.
   const size_t stride = static_cast<size_t>(width) * 4;
   for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
     std::swap_ranges(out.pixels.begin() + top * stride, out.pixels.begin() + (top + 1) * stride,
                      out.pixels.begin() + bottom * stride);
-  return true;
+  return {};
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Result.h"
 #include "engine/render/Image.h"
 
 namespace engine {
@@ -10,16 +11,16 @@ namespace engine {
 // and the framebuffer over them. Owned by its RenderTexture.
 class GpuTarget {
  public:
-  // Null with `error` filled when the framebuffer cannot be made (the context must exist).
-  static std::unique_ptr<GpuTarget> Create(int width, int height, bool depth, std::string* error);
+  // A failure when the framebuffer cannot be made (the context must exist).
+  static Result<std::unique_ptr<GpuTarget>> Create(int width, int height, bool depth);
   ~GpuTarget();
   GpuTarget(const GpuTarget&) = delete;
   GpuTarget& operator=(const GpuTarget&) = delete;
 
   // The colour pixels, rows top first, into `out` (resized, capacity reused).
-  bool ReadPixels(Image& out, std::string* error) const;
+  Result<void> ReadPixels(Image& out) const;
   // The same with the rows as GL keeps them, bottom first: no flip on the calling thread.
-  bool ReadPixelsBottomUp(Image& out, std::string* error) const;
+  Result<void> ReadPixelsBottomUp(Image& out) const;
 
   int width = 0;
   int height = 0;

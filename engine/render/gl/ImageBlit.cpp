@@ -15,14 +15,14 @@
 namespace engine {
 
 bool ImageBlit(RenderTexture& source, RenderTexture& destination, const ResolvedMaterial* m, int pass) {
-  if (!GlContext::Acquire(nullptr)) return false;
+  if (!GlContext::Acquire()) return false;
   ProgramKey key;
   key.program = ShaderProgram::ImageCopy;
   if (m && (m->program == ShaderProgram::ImageBloom || m->program == ShaderProgram::ImageCircleOut)) {
     key.program = m->program;
     key.pass = m->program == ShaderProgram::ImageBloom ? std::clamp(pass, 0, 3) : 0;
   }
-  const GlProgram* p = GlProgram::Get(key, nullptr);
+  const GlProgram* p = GlProgram::Get(key);
   if (!p) return false;
   glBindFramebuffer(GL_FRAMEBUFFER, destination.gpu().framebuffer);
   glViewport(0, 0, destination.width(), destination.height());

@@ -29,11 +29,12 @@ TEST(MeshTest, ValidateNamesTheFault) {
   };
   for (const Case& c : cases) {
     auto mesh = primitives::Quad(1, 1);
-    std::string error;
-    EXPECT_TRUE(mesh->Validate(&error)) << error;
+    auto whole = mesh->Validate();
+    EXPECT_TRUE(whole) << whole.error();
     c.damage(*mesh);
-    EXPECT_FALSE(mesh->Validate(&error)) << c.fault;
-    EXPECT_NE(error.find(c.fault), std::string::npos) << error;
+    auto damaged = mesh->Validate();
+    EXPECT_FALSE(damaged) << c.fault;
+    EXPECT_NE(damaged.error().find(c.fault), std::string::npos) << damaged.error();
   }
 }
 

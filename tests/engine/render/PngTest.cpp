@@ -79,9 +79,10 @@ TEST(PngTest, DamagedInputIsAnErrorNotACrash) {
   const auto large = DecodePng(good.data(), good.size(), 8);  // larger than allowed
   EXPECT_FALSE(large);
   EXPECT_NE(large.error().find("outside"), std::string::npos) << large.error();
-  std::string error;
-  EXPECT_EQ(Texture2D::FromPng(good.data(), 20, &error), nullptr);
-  EXPECT_NE(Texture2D::FromPng(good.data(), good.size(), &error), nullptr) << error;
+  EXPECT_FALSE(Texture2D::FromPng(good.data(), 20));
+  auto texture = Texture2D::FromPng(good.data(), good.size());
+  ASSERT_TRUE(texture) << texture.error();
+  EXPECT_NE(*texture, nullptr);
 }
 
 TEST(PngTest, WriteReplacesTheFileAndReportsUnwritablePaths) {

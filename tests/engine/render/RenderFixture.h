@@ -27,9 +27,9 @@ class RenderFixture : public ::testing::Test {
   static constexpr int kSize = 64;
 
   void SetUp() override {
-    std::string error;
-    target = RenderTexture::Create(kSize, kSize, &error);
-    ASSERT_TRUE(target) << error;
+    auto made = RenderTexture::Create(kSize, kSize);
+    ASSERT_TRUE(made) << made.error();
+    target = *made;
     GameObject& camObject = scene().CreateGameObject("Camera");
     camObject.transform().setPosition({0, 0, -5});
     camera = &camObject.AddComponent<Camera>();
@@ -60,9 +60,10 @@ class RenderFixture : public ::testing::Test {
 
   Image Render() {
     Image image;
-    std::string error;
-    EXPECT_TRUE(camera->Render(*target, &error)) << error;
-    EXPECT_TRUE(target->ReadPixels(image, &error)) << error;
+    auto drawn = camera->Render(*target);
+    EXPECT_TRUE(drawn) << drawn.error();
+    auto read = target->ReadPixels(image);
+    EXPECT_TRUE(read) << read.error();
     return image;
   }
 

@@ -289,8 +289,8 @@ TEST_F(RenderTest, CameraWithTargetDrawsAtTheFrameRenderStep) {
   camera->targetTexture = target;
   player.Step(1.0f / 60);
   Image image;
-  std::string error;
-  ASSERT_TRUE(target->ReadPixels(image, &error)) << error;
+  auto read = target->ReadPixels(image);
+  ASSERT_TRUE(read) << read.error();
   EXPECT_FALSE(IsBackground(AtScreen(image, kSize / 2, kSize / 2)));
 }
 
@@ -325,16 +325,18 @@ TEST_F(RenderTest, BloomChainBrightensAroundBrightPixels) {
   // The bloom chain of the post effects: half and quarter size temporaries.
   AddMesh("Quad", primitives::Quad(0.5f, 0.5f), Colored("Unlit", {1, 1, 1, 1}));
   const Image plain = Render();
-  std::string error;
-  auto source = RenderTexture::Create(kSize, kSize, &error);
-  ASSERT_TRUE(camera->Render(*source, &error)) << error;
+  auto made = RenderTexture::Create(kSize, kSize);
+  ASSERT_TRUE(made) << made.error();
+  std::shared_ptr<RenderTexture> source = *made;
+  auto drawn = camera->Render(*source);
+  ASSERT_TRUE(drawn) << drawn.error();
   Material bloom(ShaderRegistry::Get("Hidden/Bloom"));
   ASSERT_TRUE(bloom.HasProperty("_Bloom"));
   bloom.SetTexture("_SourceTex", source);
-  auto a = RenderTexture::GetTemporary(kSize / 2, kSize / 2, false, &error);
-  auto b = RenderTexture::GetTemporary(kSize / 2, kSize / 2, false, &error);
-  auto c = RenderTexture::GetTemporary(kSize / 4, kSize / 4, false, &error);
-  ASSERT_TRUE(a && b && c) << error;
+  auto a = RenderTexture::GetTemporary(kSize / 2, kSize / 2, false).value_or(nullptr);
+  auto b = RenderTexture::GetTemporary(kSize / 2, kSize / 2, false).value_or(nullptr);
+  auto c = RenderTexture::GetTemporary(kSize / 4, kSize / 4, false).value_or(nullptr);
+  ASSERT_TRUE(a && b && c);
   EXPECT_TRUE(Graphics::Blit(*source, *a, bloom, 0));
   EXPECT_TRUE(Graphics::Blit(*a, *b, bloom, 1));
   EXPECT_TRUE(Graphics::Blit(*b, *c, bloom, 1));
@@ -342,13 +344,13 @@ TEST_F(RenderTest, BloomChainBrightensAroundBrightPixels) {
   EXPECT_TRUE(Graphics::Blit(*b, *a, bloom, 2));
   EXPECT_TRUE(Graphics::Blit(*a, *target, bloom, 3));
   Image bloomed;
-  ASSERT_TRUE(target->ReadPixels(bloomed, &error));
+  ASSERT_TRUE(target->ReadPixels(bloomed));
   EXPECT_GT(CountForeground(bloomed), CountForeground(plain));
   RenderTexture::ReleaseTemporary(a);
   RenderTexture::ReleaseTemporary(b);
   RenderTexture::ReleaseTemporary(c);
   // Released temporaries are handed out again.
-  EXPECT_EQ(RenderTexture::GetTemporary(kSize / 2, kSize / 2, false, &error), a);
+  EXPECT_EQ(RenderTexture::GetTemporary(kSize / 2, kSize / 2, false).value_or(nullptr), a);
 }
 
 TEST(RenderTargetTest, RefusesSizesOutsideTheLimit) {
@@ -357,31 +359,32 @@ TEST(RenderTargetTest, RefusesSizesOutsideTheLimit) {
     int w, h;
   } cases[] = {{0, 16}, {16, 0}, {-1, 16}, {limit + 1, 16}, {16, limit + 1}, {100000, 100000}};
   for (const Case& c : cases) {
-    std::string error;
-    EXPECT_EQ(RenderTexture::Create(c.w, c.h, &error), nullptr) << c.w << "x" << c.h;
-    EXPECT_NE(error.find("refused"), std::string::npos) << error;
+    auto made = RenderTexture::Create(c.w, c.h);
+    EXPECT_FALSE(made) << c.w << "x" << c.h;
+    EXPECT_NE(made.error().find("refused"), std::string::npos) << made.error();
   }
-  std::string error;
-  EXPECT_NE(RenderTexture::Create(1, 1, &error), nullptr) << error;
+  auto made = RenderTexture::Create(1, 1);
+  EXPECT_TRUE(made && *made) << made.error();
 }
 
 TEST(RenderContextTest, NoEglIsOneClearErrorAndTheSceneKeepsRunning) {
-  std::string error;
-  auto target = RenderTexture::Create(16, 16, &error);  // made while rendering works
-  ASSERT_TRUE(target) << error;
+  auto made = RenderTexture::Create(16, 16);  // made while rendering works
+  ASSERT_TRUE(made) << made.error();
+  std::shared_ptr<RenderTexture> target = *made;
   GlContext::SimulateUnavailable(true);
   Debug::Capture log;
-  EXPECT_EQ(RenderTexture::Create(16, 16, &error), nullptr);
-  EXPECT_NE(error.find("no OpenGL ES 3 context"), std::string::npos) << error;
+  auto refused = RenderTexture::Create(16, 16);
+  EXPECT_FALSE(refused);
+  EXPECT_NE(refused.error().find("no OpenGL ES 3 context"), std::string::npos) << refused.error();
 
   Player player;
   auto& camera = player.scene().CreateGameObject("Camera").AddComponent<Camera>();
   auto& r = player.scene().CreateGameObject("Quad").AddComponent<MeshRenderer>();
   r.gameObject().AddComponent<MeshFilter>().sharedMesh = primitives::Quad(1, 1);
   r.sharedMaterials = {std::make_shared<Material>()};
-  error.clear();
-  EXPECT_FALSE(camera.Render(*target, &error));
-  EXPECT_NE(error.find("no OpenGL ES 3 context"), std::string::npos) << error;
+  auto drawn = camera.Render(*target);
+  EXPECT_FALSE(drawn);
+  EXPECT_NE(drawn.error().find("no OpenGL ES 3 context"), std::string::npos) << drawn.error();
   // A camera that draws every frame reports the failure once, and the frames go on.
   camera.targetTexture = target;
   for (int i = 0; i < 3; ++i) player.Step(1.0f / 60);
@@ -392,9 +395,9 @@ TEST(RenderContextTest, NoEglIsOneClearErrorAndTheSceneKeepsRunning) {
 }
 
 TEST(RenderContextTest, ReportsTheRendererInUse) {
-  std::string error;
-  GlContext* gl = GlContext::Acquire(&error);
-  ASSERT_NE(gl, nullptr) << error;
+  auto acquired = GlContext::Acquire();
+  ASSERT_TRUE(acquired) << acquired.error();
+  GlContext* gl = *acquired;
   EXPECT_FALSE(gl->renderer().empty());
   EXPECT_NE(gl->version().find("OpenGL ES 3"), std::string::npos) << gl->version();
 }

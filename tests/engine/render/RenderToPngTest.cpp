@@ -17,8 +17,8 @@ TEST_F(RenderDirectiveTest, WritesTheMainCameraPictureAtTheRequestedSize) {
   const avs::testing::TempFolder temp("render");
   const std::filesystem::path& dir = temp.path();
   const std::string path = (dir / "shot.png").string();
-  std::string error;
-  ASSERT_TRUE(RenderToPng(scene(), path, 48, 32, &error)) << error;
+  auto written = RenderToPng(scene(), path, 48, 32);
+  ASSERT_TRUE(written) << written.error();
   auto read = ReadPng(path);
   ASSERT_TRUE(read) << read.error();
   Image image = std::move(*read);
@@ -37,13 +37,15 @@ TEST_F(RenderDirectiveTest, WritesTheMainCameraPictureAtTheRequestedSize) {
                {(dir / "huge.png").string(), 100000, 100000, "refused"},
                {(dir / "missing" / "x.png").string(), 16, 16, "cannot write"}};
   for (const Case& c : cases) {
-    EXPECT_FALSE(RenderToPng(scene(), c.path, c.w, c.h, &error)) << c.path;
-    EXPECT_NE(error.find(c.why), std::string::npos) << error;
+    auto refused = RenderToPng(scene(), c.path, c.w, c.h);
+    EXPECT_FALSE(refused) << c.path;
+    EXPECT_NE(refused.error().find(c.why), std::string::npos) << refused.error();
     EXPECT_FALSE(std::filesystem::exists(c.path));
   }
   camera->setEnabled(false);
-  EXPECT_FALSE(RenderToPng(scene(), path, 16, 16, &error));
-  EXPECT_NE(error.find("no active camera"), std::string::npos) << error;
+  auto noCamera = RenderToPng(scene(), path, 16, 16);
+  EXPECT_FALSE(noCamera);
+  EXPECT_NE(noCamera.error().find("no active camera"), std::string::npos) << noCamera.error();
 }
 
 // The file holds the picture as drawn, top row first: the same pixels as a picture read back in
@@ -52,10 +54,11 @@ TEST_F(RenderDirectiveTest, TheFileIsThePictureTopRowFirst) {
   AddMesh("Box", primitives::Box({1, 1, 1}), Colored("Standard", {1, 0.5f, 0.25f, 1}), {0.4f, 0.9f, 0});
   const avs::testing::TempFolder temp("render-rows");
   const std::string path = (temp.path() / "rows.png").string();
-  std::string error;
-  ASSERT_TRUE(RenderToPng(scene(), path, 48, 32, &error)) << error;
+  auto written = RenderToPng(scene(), path, 48, 32);
+  ASSERT_TRUE(written) << written.error();
   Image drawn;
-  ASSERT_TRUE(RenderPicture(scene(), 48, 32, drawn, &error)) << error;
+  auto pictured = RenderPicture(scene(), 48, 32, drawn);
+  ASSERT_TRUE(pictured) << pictured.error();
   auto read = ReadPng(path);
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(read->pixels, drawn.pixels);
@@ -84,10 +87,10 @@ TEST_F(RenderDirectiveTest, QueuedPicturesFinishInOrderWithTheirOutcome) {
                {(dir / "c.png").string(), 24, 56, true},
                {(dir / "d.png").string(), 24, 56, true}};
   std::vector<std::shared_ptr<PictureJob>> jobs;
-  std::string error;
   for (const Case& c : cases) {
-    jobs.push_back(RenderToPngAsync(scene(), c.path, c.w, c.h, &error));
-    ASSERT_TRUE(jobs.back()) << error;
+    auto job = RenderToPngAsync(scene(), c.path, c.w, c.h);
+    ASSERT_TRUE(job) << job.error();
+    jobs.push_back(*job);
   }
   jobs.back()->Wait();
   for (size_t i = 0; i < jobs.size(); ++i) {
@@ -116,12 +119,13 @@ TEST_F(RenderDirectiveTest, AQueuedPictureShowsTheSceneAsItWasDrawn) {
   const avs::testing::TempFolder temp("render-later");
   const std::string first = (temp.path() / "first.png").string();
   const std::string second = (temp.path() / "second.png").string();
-  std::string error;
-  auto drawn = RenderToPngAsync(scene(), first, 32, 32, &error);
-  ASSERT_TRUE(drawn) << error;
+  auto queued = RenderToPngAsync(scene(), first, 32, 32);
+  ASSERT_TRUE(queued) << queued.error();
+  std::shared_ptr<PictureJob> drawn = *queued;
   box.gameObject().SetActive(false);
-  auto empty = RenderToPngAsync(scene(), second, 32, 32, &error);
-  ASSERT_TRUE(empty) << error;
+  queued = RenderToPngAsync(scene(), second, 32, 32);
+  ASSERT_TRUE(queued) << queued.error();
+  std::shared_ptr<PictureJob> empty = *queued;
   empty->Wait();
   ASSERT_TRUE(drawn->ok() && empty->ok()) << drawn->error() << empty->error();
   auto read = ReadPng(first);
