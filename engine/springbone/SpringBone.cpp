@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/math/DenormalsAsZero.h"
+#include "engine/springbone/SpringBoneSet.h"
 
 namespace engine {
 
@@ -49,7 +50,25 @@ Float4 MaxAbs(const Vec3x4& v) {
   return Select(m < z, z, m);
 }
 
+// The lane operations of Vec3x4 and QuatX4 on one lane, where glm sums some terms in another order.
+float Dot4(const glm::quat& a, const glm::quat& b) { return (a.w * b.w + a.x * b.x) + (a.y * b.y + a.z * b.z); }
+
+glm::vec3 PointOf(const glm::vec3 (&m)[4], const glm::vec3& p) { return (m[0] * p.x + m[1] * p.y) + (m[2] * p.z + m[3]); }
+
 }  // namespace
+
+SpringBone::~SpringBone() { Reclaim(); }
+
+void SpringBone::Reclaim() {
+  if (heldBy_) heldBy_->Release();
+}
+
+void SpringBone::ResetJoints() {
+  Reclaim();
+  joints_.clear();
+  lanes_.clear();
+  prepared_ = false;
+}
 
 const TypeInfo& SpringBone::StaticType() {
   static const TypeInfo t = TypeBuilder<SpringBone>("SpringBone")
@@ -108,6 +127,7 @@ bool SpringBone::NeedsPrepare() const {
 
 void SpringBone::Prepare() {
   if (!NeedsPrepare()) return;
+  Reclaim();
   joints_.clear();
   preparedRoots_.clear();
   for (const auto& root : rootBones) {
@@ -151,7 +171,19 @@ void SpringBone::BuildLanes(const std::vector<Joint>& joints, std::vector<Lanes>
   }
   std::vector<int> order(size_t(count), 0);
   for (int i = 0; i < count; ++i) order[size_t(i)] = i;
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return level[size_t(a)] < level[size_t(b)]; });
+  // How many joints hang in the longest chain from each joint down, itself included. Within a level
+  // the taller ones take the first lanes, so that the chains which go on sit side by side and the
+  // groups below them stay full.
+  std::vector<int> height(size_t(count), 1);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return level[size_t(a)] > level[size_t(b)]; });
+  for (const int j : order)
+    if (const int up = joints[size_t(j)].parent; up >= 0)
+      height[size_t(up)] = std::max(height[size_t(up)], height[size_t(j)] + 1);
+  for (int i = 0; i < count; ++i) order[size_t(i)] = i;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return level[size_t(a)] != level[size_t(b)] ? level[size_t(a)] < level[size_t(b)]
+                                                : height[size_t(a)] > height[size_t(b)];
+  });
   std::vector<int> slot(size_t(count), -1);  // group * 4 + lane of every joint
   size_t above = 0, aboveEnd = 0;            // the groups one level up
   for (size_t begin = 0; begin < order.size();) {
@@ -198,6 +230,8 @@ void SpringBone::BuildLanes(const std::vector<Joint>& joints, std::vector<Lanes>
       if (group.joint[i] < 0) continue;
       const Joint& j = joints[size_t(group.joint[i])];
       group.used[i] = -1;
+      group.transform[i] = j.transform.get();
+      ++group.count;
       group.parentSlot[i] = j.parent >= 0 ? slot[size_t(j.parent)] : -1;
       if (j.parent >= 0) groups[size_t(slot[size_t(j.parent)] / 4)].parentOfSome = true;
       group.restAxis.setLane(i, j.restAxis);
@@ -319,6 +353,110 @@ void SpringBone::StepLanes(const std::vector<Lanes>& groups, Lanes& lanes, Trans
   world.column[3] = p[0] * localPosition.x + p[1] * localPosition.y + p[2] * localPosition.z + p[3];
 }
 
+void SpringBone::StepOne(const std::vector<Lanes>& groups, Lanes& lanes, int i, Transform& t,
+                         const Settings4& settings, std::span<const SphereX4> spheres) {
+  glm::vec3 column[4] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+  glm::quat parentRotation(1, 0, 0, 0);
+  glm::vec3 parentScale(1);
+  const int slot = lanes.alignedParent >= 0 ? lanes.alignedParent * 4 + i : lanes.parentSlot[i];
+  if (slot >= 0) {
+    const Pose4& from = groups[size_t(slot / 4)].world;
+    const int lane = slot % 4;
+    for (int c = 0; c < 4; ++c) column[c] = from.column[c].lane(lane);
+    parentRotation = from.rotation.lane(lane);
+    parentScale = from.scale.lane(lane);
+  } else if (const Transform* parent = t.parent()) {
+    const glm::mat4 m = parent->localToWorldMatrix();
+    for (int c = 0; c < 4; ++c) column[c] = glm::vec3(m[c]);
+    parentRotation = parent->rotation();
+    parentScale = parent->lossyScale();
+  }
+  const glm::vec3 localPosition = t.localPosition(), localScale = t.localScale();
+  const glm::vec3 position = PointOf(column, localPosition);
+  const glm::vec3 scale = parentScale * localScale;
+  const glm::vec3 restAxis = parentRotation * lanes.restAxis.lane(i);
+  const float length = lanes.length[i] * MaxAbs(scale);
+  const auto keepLength = [&](const glm::vec3& p) {
+    const glm::vec3 d = p - position;
+    const float l = std::sqrt(glm::dot(d, d));
+    return l > 1e-8f ? position + d * (length / l) : position + restAxis * length;
+  };
+  const glm::vec3 currentTail = lanes.currentTail.lane(i), prevTail = lanes.prevTail.lane(i);
+  glm::vec3 next = currentTail + (currentTail - prevTail) * settings.keep[i] + restAxis * settings.stiffness[i] +
+                   settings.gravity.lane(i);
+  next = keepLength(next);
+  for (const SphereX4& sphere : spheres) {
+    if (!sphere.among[i]) continue;
+    const glm::vec3 centre = sphere.centre.lane(i);
+    const float radius = sphere.radius[i];
+    const glm::vec3 d = next - centre;
+    const float l2 = glm::dot(d, d);
+    if (l2 > radius * radius) continue;
+    const float l = std::sqrt(l2);
+    next = keepLength(centre + (l > 1e-8f ? d * (radius / l) : glm::vec3(0, radius, 0)));
+  }
+  glm::quat local;
+  const bool applied = std::isfinite(next.x) && std::isfinite(next.y) && std::isfinite(next.z);
+  if (applied) {
+    lanes.prevTail.setLane(i, currentTail);
+    lanes.currentTail.setLane(i, next);
+    const glm::vec3 rest = lanes.restAxis.lane(i);
+    const float restLength2 = lanes.restAxisLength2[i];
+    const glm::vec3 toTail = glm::conjugate(parentRotation) * (next - position);
+    const float toLength2 = glm::dot(toTail, toTail);
+    const float inverseLengths = 1.0f / std::sqrt(restLength2 * toLength2);
+    const float cosine = glm::dot(rest, toTail) * inverseLengths;
+    glm::quat turn(1, 0, 0, 0);
+    if (restLength2 < 1e-16f || toLength2 < 1e-16f || cosine > 0.999999f) {
+    } else if (cosine < -0.999999f) {
+      turn = FromTo(rest, toTail);
+    } else {
+      const glm::vec3 axis = glm::cross(rest, toTail) * inverseLengths;
+      turn = glm::quat(1.0f + cosine, axis.x, axis.y, axis.z);
+      turn = turn * (1.0f / std::sqrt(Dot4(turn, turn)));
+    }
+    local = turn * lanes.initialLocalRotation.lane(i);
+  } else {
+    local = t.localRotation();  // a joint whose step came out of range keeps its rotation
+  }
+  lanes.localRotation.setLane(i, local);
+  lanes.applied[i] = applied ? -1 : 0;
+  if (!lanes.parentOfSome) return;
+
+  Pose4& world = lanes.world;
+  world.rotation.setLane(i, parentRotation * local);
+  world.scale.setLane(i, scale);
+  const float qxx = local.x * local.x, qyy = local.y * local.y, qzz = local.z * local.z;
+  const float qxz = local.x * local.z, qxy = local.x * local.y, qyz = local.y * local.z;
+  const float qwx = local.w * local.x, qwy = local.w * local.y, qwz = local.w * local.z;
+  const glm::vec3 basis[3] = {
+      glm::vec3(1.0f - 2.0f * (qyy + qzz), 2.0f * (qxy + qwz), 2.0f * (qxz - qwy)) * localScale.x,
+      glm::vec3(2.0f * (qxy - qwz), 1.0f - 2.0f * (qxx + qzz), 2.0f * (qyz + qwx)) * localScale.y,
+      glm::vec3(2.0f * (qxz + qwy), 2.0f * (qyz - qwx), 1.0f - 2.0f * (qxx + qyy)) * localScale.z,
+  };
+  for (int c = 0; c < 3; ++c)
+    world.column[c].setLane(i, column[0] * basis[c].x + column[1] * basis[c].y + column[2] * basis[c].z);
+  world.column[3].setLane(
+      i, column[0] * localPosition.x + column[1] * localPosition.y + column[2] * localPosition.z + column[3]);
+}
+
+void SpringBone::StepGroup(const std::vector<Lanes>& groups, Lanes& lanes, Transform* const (&t)[4],
+                           const Settings4& settings, std::span<const SphereX4> spheres) {
+  int live = -1, count = 0;
+  for (int i = 0; i < 4; ++i)
+    if (t[i]) {
+      live = i;
+      ++count;
+    }
+  if (count == 1) {
+    // The other lanes did not step.
+    lanes.applied = Mask4{};
+    StepOne(groups, lanes, live, *t[live], settings, spheres);
+  } else {
+    StepLanes(groups, lanes, t, settings, spheres);
+  }
+}
+
 SpringBone::PlacedCollider SpringBone::Place(const SpringBoneCollider& collider) {
   const Transform& t = collider.transform();
   return {&collider, collider.isActiveAndEnabled(), t.localToWorldMatrix(), MaxAbs(t.lossyScale())};
@@ -365,13 +503,14 @@ void SpringBone::ForceDynamics(GameObject& root, int iterations, float dt) {
 }
 
 void SpringBone::Advance(float dt) {
+  Reclaim();
   // A chain of small turns makes subnormal intermediate products, each one a slow path on x86.
   const DenormalsAsZero flush;
   if (!BeginStep(dt)) return;
   for (Lanes& lanes : lanes_) {
     Transform* t[4];
     for (int i = 0; i < 4; ++i) t[i] = lanes.joint[i] >= 0 ? joints_[size_t(lanes.joint[i])].transform.get() : nullptr;
-    StepLanes(lanes_, lanes, t, settings_, sphereLanes_);
+    StepGroup(lanes_, lanes, t, settings_, sphereLanes_);
   }
   WriteRotations(lanes_, joints_);
 }

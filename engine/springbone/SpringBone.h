@@ -17,6 +17,8 @@
 
 namespace engine {
 
+class SpringBoneSet;
+
 // Secondary motion of bone chains (VRM 0.x spring bones): every transform below each root bone is a
 // joint whose tail follows inertia, a pull back to its rest direction (stiffness), gravity and drag,
 // keeps its length, and is pushed out of the collider spheres.
@@ -38,6 +40,7 @@ class SpringBone : public Behaviour {
   // The collider groups the joints avoid; destroyed entries are skipped.
   std::vector<Ref<SpringBoneCollider>> colliders;
 
+  ~SpringBone() override;
   void Start() override;
   // Driven bones skip their own late-update step: the owner calls Step at its place in its frame.
   void SetDriven(bool driven) { driven_ = driven; }
@@ -57,11 +60,7 @@ class SpringBone : public Behaviour {
   // then every one advances by `dt`.
   static void ForceDynamics(GameObject& root, int iterations, float dt);
   // Forgets the joints' motion: the next Prepare starts again from the present pose.
-  void ResetJoints() {
-    joints_.clear();
-    lanes_.clear();
-    prepared_ = false;
-  }
+  void ResetJoints();
   size_t jointCount() const { return joints_.size(); }
 
  private:
@@ -86,6 +85,9 @@ class SpringBone : public Behaviour {
   // level, so every parent is done before its children.
   struct Lanes {
     int joint[4] = {-1, -1, -1, -1};  // index in the joint list; -1: an empty lane
+    // The joints' transforms when the layout was made; good while none of them was destroyed.
+    Transform* transform[4] = {};
+    int count = 0;  // used lanes
     // Where each lane's parent pose comes from: group * 4 + lane of an earlier group, or -1 for the
     // parent transform's own cached pose.
     int parentSlot[4] = {-1, -1, -1, -1};
@@ -125,6 +127,14 @@ class SpringBone : public Behaviour {
   // Steps `lanes`, one of `groups`, whose joints' transforms are `t`.
   static void StepLanes(const std::vector<Lanes>& groups, Lanes& lanes, Transform* const (&t)[4],
                         const Settings4& settings, std::span<const SphereX4> spheres);
+  // Steps lane `i` of `lanes` alone (whose joint's transform is `t`), with the same floats as
+  // StepLanes gives that lane: a chain on its own waits on each joint in turn, and one float at a
+  // time, branching where the lanes blend, is the shorter wait.
+  static void StepOne(const std::vector<Lanes>& groups, Lanes& lanes, int i, Transform& t, const Settings4& settings,
+                      std::span<const SphereX4> spheres);
+  // StepOne when one lane of `lanes` has a transform, else StepLanes.
+  static void StepGroup(const std::vector<Lanes>& groups, Lanes& lanes, Transform* const (&t)[4],
+                        const Settings4& settings, std::span<const SphereX4> spheres);
   static void GatherParentPoses(const std::vector<Lanes>& groups, const Lanes& lanes, Transform* const (&t)[4],
                                 Pose4& out);
   // A collider group's place this step, found once for the components that share it.
@@ -140,8 +150,13 @@ class SpringBone : public Behaviour {
   bool BeginStep(float dt, std::span<const PlacedCollider> placed = {});
   static void WriteRotations(const std::vector<Lanes>& groups, const std::vector<Joint>& joints);
 
+  // Takes the motion back from the set that holds it (see SpringBoneSet), if one does.
+  void Reclaim();
+
   bool driven_ = false;
   bool prepared_ = false;
+  // The set that keeps this component's motion in its own lanes between steps, or null.
+  SpringBoneSet* heldBy_ = nullptr;
   // Which finding of the joints the present ones are: a number no other finding of any component
   // had, so that a layout made from them cannot be taken for another component's.
   uint64_t preparation_ = 0;
