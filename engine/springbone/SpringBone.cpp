@@ -53,7 +53,9 @@ Float4 MaxAbs(const Vec3x4& v) {
 // The lane operations of Vec3x4 and QuatX4 on one lane, where glm sums some terms in another order.
 float Dot4(const glm::quat& a, const glm::quat& b) { return (a.w * b.w + a.x * b.x) + (a.y * b.y + a.z * b.z); }
 
-glm::vec3 PointOf(const glm::vec3 (&m)[4], const glm::vec3& p) { return (m[0] * p.x + m[1] * p.y) + (m[2] * p.z + m[3]); }
+glm::vec3 PointOf(const glm::vec3 (&m)[4], const glm::vec3& p) {
+  return (m[0] * p.x + m[1] * p.y) + (m[2] * p.z + m[3]);
+}
 
 }  // namespace
 
@@ -353,8 +355,8 @@ void SpringBone::StepLanes(const std::vector<Lanes>& groups, Lanes& lanes, Trans
   world.column[3] = p[0] * localPosition.x + p[1] * localPosition.y + p[2] * localPosition.z + p[3];
 }
 
-void SpringBone::StepOne(const std::vector<Lanes>& groups, Lanes& lanes, int i, Transform& t,
-                         const Settings4& settings, std::span<const SphereX4> spheres) {
+void SpringBone::StepOne(const std::vector<Lanes>& groups, Lanes& lanes, int i, Transform& t, const Settings4& settings,
+                         std::span<const SphereX4> spheres) {
   glm::vec3 column[4] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
   glm::quat parentRotation(1, 0, 0, 0);
   glm::vec3 parentScale(1);

@@ -102,8 +102,8 @@ bool SpringBoneSet::Rebuild(std::span<SpringBone* const> bones) {
     size_t at[4] = {}, sphere[4] = {};
     for (int i = 0; i < 4; ++i)
       if (const int b = laneBone_[g * 4 + size_t(i)]; b >= 0)
-        list[i] = std::span(boneColliders_).subspan(collidersBegin[size_t(b)],
-                                                      collidersBegin[size_t(b) + 1] - collidersBegin[size_t(b)]);
+        list[i] = std::span(boneColliders_)
+                      .subspan(collidersBegin[size_t(b)], collidersBegin[size_t(b) + 1] - collidersBegin[size_t(b)]);
     // Lane i's next sphere, or false when it has met them all.
     const auto next = [&](int i, size_t& out) {
       while (at[i] < list[i].size() && (list[i][at[i]] < 0 || sphere[i] >= colliders_[size_t(list[i][at[i]])].count)) {
@@ -157,7 +157,8 @@ bool SpringBoneSet::Matches(std::span<SpringBone* const> bones) const {
     for (const auto& ref : bones[b]->colliders) {
       const SpringBoneCollider* c = ref.get();
       const int index = boneColliders_[k++];
-      if (index < 0 ? c != nullptr : c != colliders_[size_t(index)].at || c->colliders.size() != colliders_[size_t(index)].count)
+      if (index < 0 ? c != nullptr
+                    : c != colliders_[size_t(index)].at || c->colliders.size() != colliders_[size_t(index)].count)
         return false;
     }
   }
@@ -222,7 +223,8 @@ void SpringBoneSet::Step(std::span<SpringBone* const> bones, float dt) {
     if (!at.active) continue;
     const auto& list = colliders_[c].at->colliders;
     for (size_t k = 0; k < list.size(); ++k)
-      spheres_[colliders_[c].first + k] = {glm::vec3(at.world * glm::vec4(list[k].offset, 1)), list[k].radius * at.scale};
+      spheres_[colliders_[c].first + k] = {glm::vec3(at.world * glm::vec4(list[k].offset, 1)),
+                                           list[k].radius * at.scale};
   }
   const Float4 dt4 = Splat(dt);
   for (size_t g = 0; g < lanes_.size(); ++g) {

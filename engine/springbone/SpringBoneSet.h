@@ -95,16 +95,16 @@ class SpringBoneSet {
   std::vector<SpringBone*> held_;          // the bones whose motion lanes_ holds
   std::vector<SpringBone::Joint> joints_;  // every bone's, one after the other
   std::vector<SpringBone::Lanes> lanes_;
-  std::vector<Source> sources_;        // per lane of lanes_: group * 4 + lane
-  std::vector<int> laneBone_;          // per lane: the index of its bone in key_, or -1
-  std::vector<Settings> settings_;     // per bone, as its lanes hold them
-  std::vector<LaneSettings> laneSettings_;  // per group
-  std::vector<Collider> colliders_;    // each collider group once
-  std::vector<int> boneColliders_;     // every bone's collider list in turn: index in colliders_, or -1
-  std::vector<SphereStep> steps_;      // every group's in turn
-  std::vector<size_t> stepsBegin_;     // per group, and one past the last
-  std::vector<PlacedSphere> spheres_;  // this step's, of every collider group
-  std::vector<uint8_t> active_;        // this step's, per collider group
+  std::vector<Source> sources_;                    // per lane of lanes_: group * 4 + lane
+  std::vector<int> laneBone_;                      // per lane: the index of its bone in key_, or -1
+  std::vector<Settings> settings_;                 // per bone, as its lanes hold them
+  std::vector<LaneSettings> laneSettings_;         // per group
+  std::vector<Collider> colliders_;                // each collider group once
+  std::vector<int> boneColliders_;                 // every bone's collider list in turn: index in colliders_, or -1
+  std::vector<SphereStep> steps_;                  // every group's in turn
+  std::vector<size_t> stepsBegin_;                 // per group, and one past the last
+  std::vector<PlacedSphere> spheres_;              // this step's, of every collider group
+  std::vector<uint8_t> active_;                    // this step's, per collider group
   std::vector<SpringBone::SphereX4> sphereLanes_;  // of the group being stepped
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <glm/geometric.hpp>
 
@@ -72,8 +73,7 @@ TEST(SpringBone, CollidersKeepTheJointsOutAndDestroyedOnesAreSkipped) {
   collider.colliders = {{{0, 0, 0}, 0.04f}};
   chain.bone.colliders = {&collider, nullptr};
   chain.Run(240);
-  for (const glm::vec3 p : {chain.Tail()})
-    EXPECT_GE(glm::length(p - obstacle.transform().position()), 0.05f - 1e-3f);
+  for (const glm::vec3 p : {chain.Tail()}) EXPECT_GE(glm::length(p - obstacle.transform().position()), 0.05f - 1e-3f);
   chain.scene.DestroyImmediate(obstacle);
   chain.Run(10);  // no crash, and the chain now falls freely
   EXPECT_LT(chain.Tail().y, -0.05f);
@@ -153,7 +153,8 @@ class OneJointAtATime {
 
 // Trees of every shape the grouping meets: five chains of uneven lengths from two depths, a joint
 // with three children, a root below another root's joint, a stretched parent and joint, colliders
-// the joints run into, all under a head that turns and moves every frame.
+// the joints run into, all under a head that turns and moves every frame; and a chain on its own,
+// whose every level has one joint (stepped one float at a time rather than in lanes).
 TEST(SpringBone, EveryShapeOfTreeStepsAsOneJointAtATimeWould) {
   struct Rig {
     Scene scene{false};
@@ -175,17 +176,22 @@ TEST(SpringBone, EveryShapeOfTreeStepsAsOneJointAtATimeWould) {
       for (int k = 1; k < joints; ++k) t = &Add(*t, {0, -0.03f, 0.005f * float(k)});
       return first;
     }
-    Rig() {
+    explicit Rig(bool lone) {
       Transform& h = head.transform();
-      for (int c = 0; c < 5; ++c)
+      for (int c = 0; c < (lone ? 0 : 5); ++c)
         roots.push_back(&Chain(h, {0.1f * std::cos(float(c)), 0.05f, 0.1f * std::sin(float(c))}, 2 + c));
-      Transform& deep = Add(Add(h, {0, 0.1f, 0}), {0, 0.02f, 0});  // a root two levels down
-      deep.parent()->setLocalScale({1.5f, 0.7f, 1});
-      roots.push_back(&deep);
-      Transform& fork = Add(deep, {0, -0.03f, 0});
-      for (int c = 0; c < 3; ++c) Chain(fork, {0.02f * float(c - 1), -0.03f, 0}, 3);
-      fork.setLocalScale({1, 2, 1});
-      roots.push_back(roots[4]->GetChild(0)->GetChild(0));  // already a joint of the fifth chain
+      if (lone) {
+        roots.push_back(&Chain(h, {0.1f, 0, 0.02f}, 6));
+        roots[0]->GetChild(0)->setLocalScale({1, 1.5f, 1});
+      } else {
+        Transform& deep = Add(Add(h, {0, 0.1f, 0}), {0, 0.02f, 0});  // a root two levels down
+        deep.parent()->setLocalScale({1.5f, 0.7f, 1});
+        roots.push_back(&deep);
+        Transform& fork = Add(deep, {0, -0.03f, 0});
+        for (int c = 0; c < 3; ++c) Chain(fork, {0.02f * float(c - 1), -0.03f, 0}, 3);
+        fork.setLocalScale({1, 2, 1});
+        roots.push_back(roots[4]->GetChild(0)->GetChild(0));  // already a joint of the fifth chain
+      }
       for (const auto& [offset, radius] : {std::pair{glm::vec3(0, 0, 0), 0.09f}, {glm::vec3(0.05f, -0.1f, 0), 0.06f}}) {
         auto& c = h.gameObject().AddComponent<SpringBoneCollider>();
         c.colliders = {{offset, radius}};
@@ -198,30 +204,35 @@ TEST(SpringBone, EveryShapeOfTreeStepsAsOneJointAtATimeWould) {
       head.transform().setLocalPosition({0.05f * std::sin(0.07f * float(frame)), 1.5f, 0});
     }
   };
-  Rig lanes, plain;
-  SpringBone& bone = lanes.head.AddComponent<SpringBone>();
-  bone.gravityPower = 0.5f;
-  bone.stiffnessForce = 0.8f;
-  bone.rootBones.assign(lanes.roots.begin(), lanes.roots.end());
-  for (SpringBoneCollider* c : lanes.colliders) bone.colliders.emplace_back(c);
-  OneJointAtATime reference(bone, plain.roots);
-  for (int frame = 0; frame < 120; ++frame) {
-    lanes.Move(frame);
-    plain.Move(frame);
-    bone.Step(1.0f / 60.0f);
-    reference.Advance(1.0f / 60.0f, plain.spheres);
-  }
-  EXPECT_EQ(bone.jointCount(), 35u);
-  for (size_t i = 0; i < lanes.all.size(); ++i) {
-    const glm::vec3 p = lanes.all[i]->position(), q = plain.all[i]->position();
-    EXPECT_NEAR(glm::length(p - q), 0.0f, 1e-5f) << "joint " << i;
-    EXPECT_NEAR(glm::dot(lanes.all[i]->rotation(), plain.all[i]->rotation()), 1.0f, 1e-5f) << "joint " << i;
+  for (const bool lone : {false, true}) {
+    Rig lanes(lone), plain(lone);
+    SpringBone& bone = lanes.head.AddComponent<SpringBone>();
+    bone.gravityPower = 0.5f;
+    bone.stiffnessForce = 0.8f;
+    bone.rootBones.assign(lanes.roots.begin(), lanes.roots.end());
+    for (SpringBoneCollider* c : lanes.colliders) bone.colliders.emplace_back(c);
+    OneJointAtATime reference(bone, plain.roots);
+    for (int frame = 0; frame < 120; ++frame) {
+      lanes.Move(frame);
+      plain.Move(frame);
+      bone.Step(1.0f / 60.0f);
+      reference.Advance(1.0f / 60.0f, plain.spheres);
+    }
+    EXPECT_EQ(bone.jointCount(), lone ? 6u : 35u);
+    for (size_t i = 0; i < lanes.all.size(); ++i) {
+      const glm::vec3 p = lanes.all[i]->position(), q = plain.all[i]->position();
+      EXPECT_NEAR(glm::length(p - q), 0.0f, 1e-5f) << "lone " << lone << ", joint " << i;
+      EXPECT_NEAR(glm::dot(lanes.all[i]->rotation(), plain.all[i]->rotation()), 1.0f, 1e-5f)
+          << "lone " << lone << ", joint " << i;
+    }
   }
 }
 
 // Components stepped together by a SpringBoneSet end where stepping them one after another leaves
 // them, also when their order matters: one whose collider sits on another's joint, one whose root
-// hangs below another's.
+// hangs below another's. On the way, what the set keeps between steps changes under it: a
+// component steps on its own, settings change, a collider is switched off and on, another collider
+// group takes its place in the lists, the set is replaced by a new one, a component is destroyed.
 TEST(SpringBone, ASetStepsItsComponentsAsOneAfterAnotherWould) {
   struct Rig {
     Scene scene{false};
@@ -267,13 +278,37 @@ TEST(SpringBone, ASetStepsItsComponentsAsOneAfterAnotherWould) {
   };
   for (int variant = 0; variant < 3; ++variant) {
     Rig together(variant), alone(variant);
-    SpringBoneSet set;
+    auto set = std::make_unique<SpringBoneSet>();
     for (int frame = 0; frame < 90; ++frame) {
-      for (Rig* rig : {&together, &alone})
+      for (Rig* rig : {&together, &alone}) {
         rig->body.transform().setLocalRotation(
             glm::angleAxis(0.5f * std::sin(0.1f * float(frame)), glm::vec3(0, 0, 1)));
-      set.Step(together.bones, 1.0f / 60.0f);
+        SpringBoneCollider& chest = *rig->body.GetComponent<SpringBoneCollider>();
+        if (frame == 20) rig->bones[2]->Step(1.0f / 60.0f);
+        if (frame == 30) {
+          rig->bones[1]->stiffnessForce = 0.1f;
+          rig->bones[3]->dragForce = 0.9f;
+          rig->bones[4]->hitRadius = 0.05f;
+        }
+        if (frame == 40 || frame == 50) chest.setEnabled(frame == 50);
+        if (frame == 55) {  // the chest's sphere moves to another collider group
+          const Ref<SpringBoneCollider> moved = &rig->Collider(rig->body.transform(), {0.03f, -0.06f, 0.02f}, 0.08f);
+          for (SpringBone* bone : rig->bones)
+            std::replace(bone->colliders.begin(), bone->colliders.end(), Ref<SpringBoneCollider>(&chest), moved);
+        }
+        if (frame == 70) {
+          rig->scene.DestroyImmediate(*rig->bones[5]);
+          rig->bones.erase(rig->bones.begin() + 5);
+        }
+      }
+      if (frame == 60) set = std::make_unique<SpringBoneSet>();
+      set->Step(together.bones, 1.0f / 60.0f);
       for (SpringBone* bone : alone.bones) bone->Step(1.0f / 60.0f);
+      // Every frame: a change the set missed shows at once and fades within a second.
+      float worst = 0;
+      for (size_t i = 0; i < alone.joints.size(); ++i)
+        worst = std::max(worst, glm::length(together.joints[i]->position() - alone.joints[i]->position()));
+      EXPECT_LE(worst, 1e-6f) << "variant " << variant << ", frame " << frame;
     }
     for (size_t i = 0; i < alone.joints.size(); ++i)
       EXPECT_NEAR(glm::length(together.joints[i]->position() - alone.joints[i]->position()), 0.0f, 1e-6f)
