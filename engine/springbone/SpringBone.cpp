@@ -40,7 +40,7 @@ glm::quat FromTo(const glm::vec3& from, const glm::vec3& to) {
 // sums them.
 Vec3x4 PointOf(const Vec3x4 (&m)[4], const Vec3x4& p) { return (m[0] * p.x + m[1] * p.y) + (m[2] * p.z + m[3]); }
 
-float MaxAbs(const glm::vec3& v) { return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}); }
+inline float MaxAbs(const glm::vec3& v) { return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}); }
 
 // std::max's choice among the absolute values, lane by lane.
 Float4 MaxAbs(const Vec3x4& v) {
@@ -356,7 +356,7 @@ void SpringBone::StepLanes(const std::vector<Lanes>& groups, Lanes& lanes, Trans
 }
 
 void SpringBone::StepOne(const std::vector<Lanes>& groups, Lanes& lanes, int i, Transform& t, const Settings4& settings,
-                         std::span<const SphereX4> spheres) {
+                         std::span<const Sphere> spheres) {
   glm::vec3 column[4] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
   glm::quat parentRotation(1, 0, 0, 0);
   glm::vec3 parentScale(1);
@@ -387,10 +387,7 @@ void SpringBone::StepOne(const std::vector<Lanes>& groups, Lanes& lanes, int i, 
   glm::vec3 next = currentTail + (currentTail - prevTail) * settings.keep[i] + restAxis * settings.stiffness[i] +
                    settings.gravity.lane(i);
   next = keepLength(next);
-  for (const SphereX4& sphere : spheres) {
-    if (!sphere.among[i]) continue;
-    const glm::vec3 centre = sphere.centre.lane(i);
-    const float radius = sphere.radius[i];
+  for (const auto& [centre, radius] : spheres) {
     const glm::vec3 d = next - centre;
     const float l2 = glm::dot(d, d);
     if (l2 > radius * radius) continue;
@@ -422,6 +419,7 @@ void SpringBone::StepOne(const std::vector<Lanes>& groups, Lanes& lanes, int i, 
     local = t.localRotation();  // a joint whose step came out of range keeps its rotation
   }
   lanes.localRotation.setLane(i, local);
+  lanes.applied = Mask4{};
   lanes.applied[i] = applied ? -1 : 0;
   if (!lanes.parentOfSome) return;
 
@@ -440,23 +438,6 @@ void SpringBone::StepOne(const std::vector<Lanes>& groups, Lanes& lanes, int i, 
     world.column[c].setLane(i, column[0] * basis[c].x + column[1] * basis[c].y + column[2] * basis[c].z);
   world.column[3].setLane(
       i, column[0] * localPosition.x + column[1] * localPosition.y + column[2] * localPosition.z + column[3]);
-}
-
-void SpringBone::StepGroup(const std::vector<Lanes>& groups, Lanes& lanes, Transform* const (&t)[4],
-                           const Settings4& settings, std::span<const SphereX4> spheres) {
-  int live = -1, count = 0;
-  for (int i = 0; i < 4; ++i)
-    if (t[i]) {
-      live = i;
-      ++count;
-    }
-  if (count == 1) {
-    // The other lanes did not step.
-    lanes.applied = Mask4{};
-    StepOne(groups, lanes, live, *t[live], settings, spheres);
-  } else {
-    StepLanes(groups, lanes, t, settings, spheres);
-  }
 }
 
 SpringBone::PlacedCollider SpringBone::Place(const SpringBoneCollider& collider) {
@@ -511,8 +492,18 @@ void SpringBone::Advance(float dt) {
   if (!BeginStep(dt)) return;
   for (Lanes& lanes : lanes_) {
     Transform* t[4];
-    for (int i = 0; i < 4; ++i) t[i] = lanes.joint[i] >= 0 ? joints_[size_t(lanes.joint[i])].transform.get() : nullptr;
-    StepGroup(lanes_, lanes, t, settings_, sphereLanes_);
+    int live = -1, count = 0;
+    for (int i = 0; i < 4; ++i) {
+      t[i] = lanes.joint[i] >= 0 ? joints_[size_t(lanes.joint[i])].transform.get() : nullptr;
+      if (t[i]) {
+        live = i;
+        ++count;
+      }
+    }
+    if (count == 1)
+      StepOne(lanes_, lanes, live, *t[live], settings_, spheres_);
+    else
+      StepLanes(lanes_, lanes, t, settings_, sphereLanes_);
   }
   WriteRotations(lanes_, joints_);
 }

@@ -127,14 +127,12 @@ class SpringBone : public Behaviour {
   // Steps `lanes`, one of `groups`, whose joints' transforms are `t`.
   static void StepLanes(const std::vector<Lanes>& groups, Lanes& lanes, Transform* const (&t)[4],
                         const Settings4& settings, std::span<const SphereX4> spheres);
-  // Steps lane `i` of `lanes` alone (whose joint's transform is `t`), with the same floats as
-  // StepLanes gives that lane: a chain on its own waits on each joint in turn, and one float at a
-  // time, branching where the lanes blend, is the shorter wait.
+  // Steps lane `i` of `lanes` alone (whose joint's transform is `t`; `spheres` are that lane's),
+  // with the same floats as StepLanes gives that lane: a chain on its own waits on each joint in
+  // turn, and one float at a time, branching where the lanes blend, is the shorter wait. The other
+  // lanes are left as they were, not applied.
   static void StepOne(const std::vector<Lanes>& groups, Lanes& lanes, int i, Transform& t, const Settings4& settings,
-                      std::span<const SphereX4> spheres);
-  // StepOne when one lane of `lanes` has a transform, else StepLanes.
-  static void StepGroup(const std::vector<Lanes>& groups, Lanes& lanes, Transform* const (&t)[4],
-                        const Settings4& settings, std::span<const SphereX4> spheres);
+                      std::span<const Sphere> spheres);
   static void GatherParentPoses(const std::vector<Lanes>& groups, const Lanes& lanes, Transform* const (&t)[4],
                                 Pose4& out);
   // A collider group's place this step, found once for the components that share it.

@@ -144,6 +144,8 @@ bool SpringBoneSet::Rebuild(std::span<SpringBone* const> bones) {
   active_.assign(colliders_.size(), 0);
   sphereLanes_.clear();
   sphereLanes_.reserve(steps_.size());
+  oneSpheres_.clear();
+  oneSpheres_.reserve(steps_.size());
   held_.assign(bones.begin(), bones.end());
   for (SpringBone* bone : held_) bone->heldBy_ = this;
   return true;
@@ -230,6 +232,20 @@ void SpringBoneSet::Step(std::span<SpringBone* const> bones, float dt) {
   for (size_t g = 0; g < lanes_.size(); ++g) {
     const LaneSettings& own = laneSettings_[g];
     const SpringBone::Settings4 settings{own.keep, own.stiffnessForce * dt4, own.gravity * dt4};
+    SpringBone::Lanes& lanes = lanes_[g];
+    if (lanes.count == 1) {
+      // One joint: its spheres in its order, stepped one float at a time.
+      int i = 0;
+      while (lanes.joint[i] < 0) ++i;
+      oneSpheres_.clear();
+      for (size_t k = stepsBegin_[g]; k < stepsBegin_[g + 1]; ++k)
+        if (const SphereStep& step = steps_[k]; active_[step.collider] && step.among[i]) {
+          const PlacedSphere& sphere = spheres_[step.sphere];
+          oneSpheres_.push_back({sphere.centre, sphere.radius + own.hitRadius[i]});
+        }
+      SpringBone::StepOne(lanes_, lanes, i, *lanes.transform[i], settings, oneSpheres_);
+      continue;
+    }
     sphereLanes_.clear();
     for (size_t k = stepsBegin_[g]; k < stepsBegin_[g + 1]; ++k) {
       const SphereStep& step = steps_[k];
@@ -237,7 +253,7 @@ void SpringBoneSet::Step(std::span<SpringBone* const> bones, float dt) {
       const PlacedSphere& sphere = spheres_[step.sphere];
       sphereLanes_.push_back({Vec3x4::Splat(sphere.centre), Splat(sphere.radius) + own.hitRadius, step.among});
     }
-    SpringBone::StepGroup(lanes_, lanes_[g], lanes_[g].transform, settings, sphereLanes_);
+    SpringBone::StepLanes(lanes_, lanes, lanes.transform, settings, sphereLanes_);
   }
   SpringBone::WriteRotations(lanes_, joints_);
 }

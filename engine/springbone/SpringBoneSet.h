@@ -106,6 +106,7 @@ class SpringBoneSet {
   std::vector<PlacedSphere> spheres_;              // this step's, of every collider group
   std::vector<uint8_t> active_;                    // this step's, per collider group
   std::vector<SpringBone::SphereX4> sphereLanes_;  // of the group being stepped
+  std::vector<SpringBone::Sphere> oneSpheres_;     // of the group being stepped, when it has one joint
 };
 
 }  // namespace engine

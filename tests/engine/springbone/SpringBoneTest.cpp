@@ -304,10 +304,14 @@ TEST(SpringBone, ASetStepsItsComponentsAsOneAfterAnotherWould) {
       if (frame == 60) set = std::make_unique<SpringBoneSet>();
       set->Step(together.bones, 1.0f / 60.0f);
       for (SpringBone* bone : alone.bones) bone->Step(1.0f / 60.0f);
-      // Every frame: a change the set missed shows at once and fades within a second.
+      // Every frame, positions and rotations (a chain's last joint moves no position): a change the
+      // set missed shows at once and fades within a second.
       float worst = 0;
-      for (size_t i = 0; i < alone.joints.size(); ++i)
-        worst = std::max(worst, glm::length(together.joints[i]->position() - alone.joints[i]->position()));
+      for (size_t i = 0; i < alone.joints.size(); ++i) {
+        const glm::quat a = together.joints[i]->rotation(), b = alone.joints[i]->rotation();
+        worst = std::max({worst, glm::length(together.joints[i]->position() - alone.joints[i]->position()),
+                          glm::length(glm::vec4(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w))});
+      }
       EXPECT_LE(worst, 1e-6f) << "variant " << variant << ", frame " << frame;
     }
     for (size_t i = 0; i < alone.joints.size(); ++i)
