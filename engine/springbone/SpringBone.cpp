@@ -147,6 +147,7 @@ void SpringBone::Prepare() {
       }
   }
   BuildLanes(joints_, lanes_);
+  oneAtATime_ = std::all_of(lanes_.begin(), lanes_.end(), [](const Lanes& group) { return group.count <= 1; });
   prepared_ = true;
   static std::atomic<uint64_t> preparations{0};
   preparation_ = ++preparations;
@@ -356,11 +357,11 @@ void SpringBone::StepLanes(const std::vector<Lanes>& groups, Lanes& lanes, Trans
 }
 
 void SpringBone::StepOne(const std::vector<Lanes>& groups, Lanes& lanes, int i, Transform& t, const Settings4& settings,
-                         std::span<const Sphere> spheres) {
+                         std::span<const Sphere> spheres, bool written) {
   glm::vec3 column[4] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
   glm::quat parentRotation(1, 0, 0, 0);
   glm::vec3 parentScale(1);
-  const int slot = lanes.alignedParent >= 0 ? lanes.alignedParent * 4 + i : lanes.parentSlot[i];
+  const int slot = written ? -1 : lanes.alignedParent >= 0 ? lanes.alignedParent * 4 + i : lanes.parentSlot[i];
   if (slot >= 0) {
     const Pose4& from = groups[size_t(slot / 4)].world;
     const int lane = slot % 4;
@@ -418,8 +419,12 @@ void SpringBone::StepOne(const std::vector<Lanes>& groups, Lanes& lanes, int i, 
   } else {
     local = t.localRotation();  // a joint whose step came out of range keeps its rotation
   }
-  lanes.localRotation.setLane(i, local);
   lanes.applied = Mask4{};
+  if (written) {
+    if (applied) t.setLocalRotation(local);
+    return;
+  }
+  lanes.localRotation.setLane(i, local);
   lanes.applied[i] = applied ? -1 : 0;
   if (!lanes.parentOfSome) return;
 
@@ -490,6 +495,16 @@ void SpringBone::Advance(float dt) {
   // A chain of small turns makes subnormal intermediate products, each one a slow path on x86.
   const DenormalsAsZero flush;
   if (!BeginStep(dt)) return;
+  if (oneAtATime_) {
+    // Each joint writes its rotation as it goes, for the next one to read from the transforms.
+    for (Lanes& lanes : lanes_) {
+      int i = 0;
+      while (i < 3 && lanes.joint[i] < 0) ++i;
+      if (Transform* t = lanes.joint[i] >= 0 ? joints_[size_t(lanes.joint[i])].transform.get() : nullptr)
+        StepOne(lanes_, lanes, i, *t, settings_, spheres_, true);
+    }
+    return;
+  }
   for (Lanes& lanes : lanes_) {
     Transform* t[4];
     int live = -1, count = 0;

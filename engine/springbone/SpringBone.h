@@ -130,9 +130,11 @@ class SpringBone : public Behaviour {
   // Steps lane `i` of `lanes` alone (whose joint's transform is `t`; `spheres` are that lane's),
   // with the same floats as StepLanes gives that lane: a chain on its own waits on each joint in
   // turn, and one float at a time, branching where the lanes blend, is the shorter wait. The other
-  // lanes are left as they were, not applied.
+  // lanes are left as they were, not applied. With `written` (every group has one joint at most),
+  // the parent's pose is read from the transforms and the rotation written at once, so that the
+  // next joint reads it there, as Transform caches it, and no group keeps a world pose.
   static void StepOne(const std::vector<Lanes>& groups, Lanes& lanes, int i, Transform& t, const Settings4& settings,
-                      std::span<const Sphere> spheres);
+                      std::span<const Sphere> spheres, bool written = false);
   static void GatherParentPoses(const std::vector<Lanes>& groups, const Lanes& lanes, Transform* const (&t)[4],
                                 Pose4& out);
   // A collider group's place this step, found once for the components that share it.
@@ -161,6 +163,7 @@ class SpringBone : public Behaviour {
   std::vector<Transform*> preparedRoots_;
   std::vector<Joint> joints_;
   std::vector<Lanes> lanes_;
+  bool oneAtATime_ = false;  // no group of lanes_ has more than one joint
   std::vector<Sphere> spheres_;
   std::vector<SphereX4> sphereLanes_;  // spheres_, each in every lane
   Settings4 settings_{};
