@@ -27,7 +27,7 @@ bool SpringBoneSet::Rebuild(std::span<SpringBone* const> bones) {
       if (c && index < 0) {
         index = int(colliders_.size());
         const size_t first = colliders_.empty() ? 0 : colliders_.back().first + colliders_.back().count;
-        colliders_.push_back({ref, c, c->colliders.size(), first});
+        colliders_.push_back({c, c->colliders.size(), first});
       }
       boneColliders_.push_back(index);
     }

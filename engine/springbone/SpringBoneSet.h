@@ -5,7 +5,6 @@
 
 #include <glm/vec3.hpp>
 
-#include "engine/core/Ref.h"
 #include "engine/springbone/SpringBone.h"
 
 namespace engine {
@@ -58,9 +57,9 @@ class SpringBoneSet {
     Float4 keep, stiffnessForce, hitRadius;
     Vec3x4 gravity;
   };
-  // A collider group as the layout found it, its spheres at `first` in spheres_.
+  // A collider group as the layout found it, its spheres at `first` in spheres_ (a step uses it
+  // only once the bones' lists were found to hold it still, so it is there).
   struct Collider {
-    Ref<SpringBoneCollider> ref;
     const SpringBoneCollider* at;
     size_t count;
     size_t first;
