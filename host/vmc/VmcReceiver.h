@@ -33,8 +33,8 @@ class VmcReceiver {
   VmcReceiver(const VmcReceiver&) = delete;
   VmcReceiver& operator=(const VmcReceiver&) = delete;
 
-  // Binds address:port (port 0 picks a free one) and starts the thread. False with `error` set when
-  // the address does not parse or the port cannot be bound.
+  // Binds address:port (port 0 picks a free one) and starts the thread. Fails when the address does
+  // not parse or the port cannot be bound.
   engine::Result<void> Start(const std::string& address, int port);
   void Stop();
   int port() const { return port_; }

@@ -30,7 +30,7 @@ class VmcSender {
   VmcSender(const VmcSender&) = delete;
   VmcSender& operator=(const VmcSender&) = delete;
 
-  // `target` is "host:port". False with `error` set when it does not parse.
+  // `target` is "host:port". Fails when it does not parse.
   engine::Result<void> Start(const std::string& target, double rate, AvatarSceneManager& manager);
   // After each frame: sends when the rate allows.
   void Frame();
