@@ -26,17 +26,15 @@ AssetBundleCryptoDownloadFromWebOperation::Decrypted AssetBundleCryptoDownloadFr
   return result;
 }
 
-bool AssetBundleCryptoDownloadFromWebOperation::DecryptDownloaded(std::string_view bundleName,
-                                                                  std::vector<uint8_t>& bytes, std::string& error) {
+engine::Result<void> AssetBundleCryptoDownloadFromWebOperation::DecryptDownloadedInPlace(std::string_view bundleName,
+                                                                                         std::vector<uint8_t>& bytes) {
   Decrypted plain = DecryptDownloaded(bundleName, std::move(bytes));
   if (!plain) {
     bytes.clear();
-    error = plain.error();
-    return false;
+    return engine::Fail(plain.error());
   }
   bytes = std::move(*plain);
-  error.clear();
-  return true;
+  return {};
 }
 
 AssetBundleCryptoDownloadFromWebOperation::Loaded AssetBundleCryptoDownloadFromWebOperation::LoadDownloaded(

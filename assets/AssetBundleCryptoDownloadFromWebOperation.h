@@ -28,9 +28,9 @@ class AssetBundleCryptoDownloadFromWebOperation {
   // container, it fails with "Invalid bundle: {name}, {decrypted length or reason}", which is also
   // logged.
   static Decrypted DecryptDownloaded(std::string_view bundleName, std::vector<uint8_t> downloaded);
-  // Same, replacing `bytes` by the plain container; false with `error` set (and `bytes` emptied)
-  // otherwise. Fits AssetBundleManager::ProtectedBundles::decrypt.
-  static bool DecryptDownloaded(std::string_view bundleName, std::vector<uint8_t>& bytes, std::string& error);
+  // Same, replacing `bytes` by the plain container (emptied on failure). Fits
+  // AssetBundleManager::ProtectedBundles::decrypt.
+  static engine::Result<void> DecryptDownloadedInPlace(std::string_view bundleName, std::vector<uint8_t>& bytes);
   // DecryptDownloaded with the key given and without the log line: safe on a worker thread (the
   // caller logs the error). Fits AssetBundleManager::ProtectedBundles::decryptor.
   static Decrypted DecryptWithKey(std::string_view bundleName, std::vector<uint8_t> downloaded, std::string_view key);

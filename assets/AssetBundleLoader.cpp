@@ -23,12 +23,7 @@ namespace {
 engine::AssetBundleManager::ProtectedBundles CryptoRoute() {
   engine::AssetBundleManager::ProtectedBundles route;
   route.isProtected = [](std::string_view name) { return AssetCryptoUtility::ShouldBeEncrypted(name); };
-  route.decrypt = [](std::string_view name, std::vector<uint8_t>& bytes) -> engine::Result<void> {
-    auto result = AssetBundleCryptoDownloadFromWebOperation::DecryptDownloaded(name, std::move(bytes));
-    if (!result) return engine::Fail(result.error());
-    bytes = std::move(*result);
-    return {};
-  };
+  route.decrypt = AssetBundleCryptoDownloadFromWebOperation::DecryptDownloadedInPlace;
   // The key is read here, on the engine thread; the decryption itself runs on a worker.
   route.decryptor = [](std::string_view name) -> engine::AssetBundleManager::ProtectedBundles::Decryptor {
     return [name = std::string(name),

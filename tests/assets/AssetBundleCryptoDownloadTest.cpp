@@ -42,14 +42,15 @@ TEST(CryptoDownload, APlainBundleIsTakenAsItIs) {
 
 TEST(CryptoDownload, InPlaceFormForTheBundleManager) {
   std::vector<uint8_t> bytes = Encrypted(Bundle(), "Rq4TnWb8sLkZ");
-  std::string error;
-  ASSERT_TRUE(Operation::DecryptDownloaded("vrm_a_0001", bytes, error)) << error;
+  auto decrypted = Operation::DecryptDownloadedInPlace("vrm_a_0001", bytes);
+  ASSERT_TRUE(decrypted) << decrypted.error();
   EXPECT_EQ(bytes, Bundle());
   engine::Debug::Capture log;
   bytes = {1, 2, 3};
-  EXPECT_FALSE(Operation::DecryptDownloaded("vrm_a_0001", bytes, error));
+  auto refused = Operation::DecryptDownloadedInPlace("vrm_a_0001", bytes);
+  EXPECT_FALSE(refused);
   EXPECT_TRUE(bytes.empty());
-  EXPECT_EQ(error.rfind("Invalid bundle: vrm_a_0001, ", 0), 0u) << error;
+  EXPECT_EQ(refused.error().rfind("Invalid bundle: vrm_a_0001, ", 0), 0u) << refused.error();
 }
 
 TEST(CryptoDownload, FollowsTheBundlePasswordSetting) {
