@@ -62,11 +62,13 @@ std::string AssetCryptoUtility::CipherPassword(std::string_view pwKey) {
 
 const std::string& AssetCryptoUtility::BundlePasswordKey() { return engine::Settings::Current().bundlePassword; }
 
-engine::Crypto::Result AssetCryptoUtility::Encrypt(std::span<const uint8_t> plain, std::string_view pwKey) {
+engine::Result<engine::Crypto::Output> AssetCryptoUtility::Encrypt(std::span<const uint8_t> plain,
+                                                                   std::string_view pwKey) {
   return engine::Crypto::Encrypt(plain, CipherPassword(pwKey));
 }
 
-engine::Crypto::Result AssetCryptoUtility::Decrypt(std::span<const uint8_t> encrypted, std::string_view pwKey) {
+engine::Result<engine::Crypto::Output> AssetCryptoUtility::Decrypt(std::span<const uint8_t> encrypted,
+                                                                   std::string_view pwKey) {
   return engine::Crypto::Decrypt(encrypted, CipherPassword(pwKey));
 }
 

@@ -29,8 +29,8 @@ class AssetCryptoUtility {
   static const std::string& BundlePasswordKey();
 
   // Buffers: the encrypted file of `plain`, and the payload of an encrypted file.
-  static engine::Crypto::Result Encrypt(std::span<const uint8_t> plain, std::string_view pwKey);
-  static engine::Crypto::Result Decrypt(std::span<const uint8_t> encrypted, std::string_view pwKey);
+  static engine::Result<engine::Crypto::Output> Encrypt(std::span<const uint8_t> plain, std::string_view pwKey);
+  static engine::Result<engine::Crypto::Output> Decrypt(std::span<const uint8_t> encrypted, std::string_view pwKey);
   // Replaces `buffer` by its payload; fails with the reason when it does not decrypt.
   static engine::Result<void> DecryptInPlace(std::vector<uint8_t>& buffer, std::string_view pwKey);
 

@@ -29,8 +29,8 @@ engine::Result<std::vector<uint8_t>> PvmContainer::Pack(std::span<const uint8_t>
   std::span<const uint8_t> payload = vrm;
   if (record.vrm.coder == VrmPlimoData::Coder::Encrypted) {
     auto result = AssetCryptoUtility::Encrypt(vrm, pwKey);
-    if (!result.ok()) return engine::Fail("pvm: " + result.error);
-    encrypted = std::move(result.bytes);
+    if (!result.ok()) return engine::Fail("pvm: " + result.error());
+    encrypted = std::move(result->bytes);
     payload = encrypted;
   }
   constexpr uint64_t limit = std::numeric_limits<int32_t>::max();
@@ -61,8 +61,8 @@ engine::Result<PvmContainer::Unpacked> PvmContainer::Unpack(std::span<const uint
   const auto payload = container.subspan(HeaderSize + static_cast<size_t>(j), static_cast<size_t>(p));
   if (out.record.vrm.coder == VrmPlimoData::Coder::Encrypted) {
     auto result = AssetCryptoUtility::Decrypt(payload, pwKey);
-    if (!result.ok()) return engine::Fail("pvm payload: " + result.error);
-    out.vrm = std::move(result.bytes);
+    if (!result.ok()) return engine::Fail("pvm payload: " + result.error());
+    out.vrm = std::move(result->bytes);
   } else {
     out.vrm.assign(payload.begin(), payload.end());
   }

@@ -252,8 +252,8 @@ void VrmPlimoRuntime::Load(const std::string& assetPath, const std::string& asse
             [finish, onError, record](Bytes vrm) {
               if (record.vrm.coder == VrmPlimoData::Coder::Encrypted) {
                 auto plain = AssetCryptoUtility::Decrypt(vrm, engine::Settings::Current().pvmPassword);
-                if (!plain.ok()) return onError("vrm payload: " + plain.error);
-                vrm = std::move(plain.bytes);
+                if (!plain.ok()) return onError("vrm payload: " + plain.error());
+                vrm = std::move(plain->bytes);
               }
               finish(vrm, &record);
             },

@@ -48,7 +48,7 @@ const std::vector<uint8_t>& Plain() {
 }
 
 const std::vector<uint8_t>& EncryptedFile() {
-  static const std::vector<uint8_t> file = engine::Crypto::Encrypt(Plain(), Password()).bytes;
+  static const std::vector<uint8_t> file = engine::Crypto::Encrypt(Plain(), Password())->bytes;
   return file;
 }
 
@@ -67,7 +67,7 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 void BM_DecryptVsEvp(benchmark::State& state) {
   const auto& file = EncryptedFile();
   auto result = engine::Crypto::Decrypt(file, Password());
-  const auto key = engine::Base64::Decode(result.key).value();
+  const auto key = engine::Base64::Decode(result->key).value();
   std::vector<uint8_t> ours(kPayload), streamed(kPayload), theirs(file.size() - 48);
   double oursTime = 0, streamTime = 0, theirsTime = 0;
   for (auto _ : state) {
@@ -104,7 +104,7 @@ void BM_DecryptToNewBuffer(benchmark::State& state) {
   const auto& file = EncryptedFile();
   for (auto _ : state) {
     auto result = engine::Crypto::Decrypt(file, Password());
-    benchmark::DoNotOptimize(result.bytes.data());
+    benchmark::DoNotOptimize(result->bytes.data());
   }
   state.SetBytesProcessed(int64_t(kPayload) * state.iterations());
 }
@@ -113,7 +113,7 @@ BENCHMARK(BM_DecryptToNewBuffer)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 void BM_EncryptVsEvp(benchmark::State& state) {
   const auto& plain = Plain();
   const auto& file = EncryptedFile();
-  const auto key = engine::Base64::Decode(engine::Crypto::Decrypt(file, Password()).key).value();
+  const auto key = engine::Base64::Decode(engine::Crypto::Decrypt(file, Password())->key).value();
   std::vector<uint8_t> ours(file.size()), theirs(kPayload);
   double oursTime = 0, theirsTime = 0, md5Time = 0;
   for (auto _ : state) {
@@ -212,7 +212,7 @@ void BM_PeakDecryptFileToMemory(benchmark::State& state) {
   MeasurePeak(state, [](const fs::path& dir) {
     auto file = ReadAll(dir / "file.enc");
     auto result = engine::Crypto::Decrypt(file, Password());
-    benchmark::DoNotOptimize(result.bytes.data());
+    benchmark::DoNotOptimize(result->bytes.data());
   });
 }
 BENCHMARK(BM_PeakDecryptFileToMemory)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -179,18 +179,15 @@ std::string Crypto::EncryptTo(std::span<const uint8_t> plain, std::string_view p
   return {};
 }
 
-Crypto::Result Crypto::Encrypt(std::span<const uint8_t> plain, std::string_view password) {
-  Result result;
+Result<Crypto::Output> Crypto::Encrypt(std::span<const uint8_t> plain, std::string_view password) {
+  Output result;
   if (plain.size() <= MaxPayloadSize)
     result.bytes.reserve(MinFileSize + (plain.size() + BlockSize - 1) / BlockSize * BlockSize);
-  result.error = EncryptTo(plain, password, [&](std::span<const uint8_t> piece) {
+  std::string error = EncryptTo(plain, password, [&](std::span<const uint8_t> piece) {
     result.bytes.insert(result.bytes.end(), piece.begin(), piece.end());
     return true;
   });
-  if (!result.ok()) {
-    result.bytes.clear();
-    return result;
-  }
+  if (!error.empty()) return Fail(std::move(error));
   auto file = std::span<const uint8_t>(result.bytes);
   result.iv = Base64::Encode(file.subspan(0, kIvSize));
   std::vector<uint8_t> key = DeriveKey(password, file.subspan(kIvSize, SaltSize));
@@ -252,14 +249,10 @@ std::string Crypto::DecryptInto(std::span<const uint8_t> cipher, std::string_vie
   return DecryptDirect(cipher, password, payload, nullptr);
 }
 
-Crypto::Result Crypto::Decrypt(std::span<const uint8_t> cipher, std::string_view password) {
-  Result result;
-  result.error = DecryptDirect(cipher, password, result.bytes, &result.key);
-  if (!result.ok()) {
-    result.bytes.clear();
-    result.key.clear();
-    return result;
-  }
+Result<Crypto::Output> Crypto::Decrypt(std::span<const uint8_t> cipher, std::string_view password) {
+  Output result;
+  if (std::string error = DecryptDirect(cipher, password, result.bytes, &result.key); !error.empty())
+    return Fail(std::move(error));
   result.iv = Base64::Encode(cipher.subspan(0, kIvSize));
   return result;
 }

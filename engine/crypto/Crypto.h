@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Result.h"
+
 namespace engine {
 
 // The cipher of our encrypted files: AES-256-CBC with zero padding, its key drawn from a password
@@ -23,7 +25,7 @@ namespace engine {
 // content under one password gives equal files. There is no authentication; callers check what they
 // decrypt (a bundle checks its signature).
 //
-// Key, password and Result.key are secrets: never log, store or send them.
+// Key, password and Output.key are secrets: never log, store or send them.
 class Crypto {
  public:
   static constexpr size_t BlockSize = 16;
@@ -43,12 +45,10 @@ class Crypto {
     std::vector<uint8_t> salt;
   };
 
-  struct Result {
+  struct Output {
     std::vector<uint8_t> bytes;  // the encrypted file, or the payload
     std::string iv;              // Base64
     std::string key;             // Base64
-    std::string error;           // empty on success
-    bool ok() const { return error.empty(); }
   };
 
   // Receives output in order, in pieces; returns false to stop (the operation then fails).
@@ -66,7 +66,7 @@ class Crypto {
   static std::vector<uint8_t> GenerateBytes(std::string_view seed, std::span<const uint8_t> salt, size_t size);
 
   // The encrypted file of `plain`. Fails only for payloads over MaxPayloadSize.
-  static Result Encrypt(std::span<const uint8_t> plain, std::string_view password);
+  static Result<Output> Encrypt(std::span<const uint8_t> plain, std::string_view password);
   // Same, delivering the file to `sink` (no output buffer is held).
   static std::string EncryptTo(std::span<const uint8_t> plain, std::string_view password, const Sink& sink);
 
@@ -74,7 +74,7 @@ class Crypto {
   // the data is shorter than 64 bytes, is not whole cipher blocks after the clear header, or its
   // length field is negative or larger than the data that follows. A wrong password is noticed only
   // when it makes the length field implausible; otherwise it yields meaningless bytes.
-  static Result Decrypt(std::span<const uint8_t> cipher, std::string_view password);
+  static Result<Output> Decrypt(std::span<const uint8_t> cipher, std::string_view password);
   // Same, into `payload` (which must not share storage with `cipher`), reusing its storage: the
   // cipher writes straight into it. Returns the error text, empty on success.
   static std::string DecryptInto(std::span<const uint8_t> cipher, std::string_view password,

@@ -20,7 +20,7 @@ std::vector<uint8_t> Bundle() {
 }
 
 std::vector<uint8_t> Encrypted(const std::vector<uint8_t>& plain, const std::string& key) {
-  return AssetCryptoUtility::Encrypt(plain, key).bytes;
+  return AssetCryptoUtility::Encrypt(plain, key)->bytes;
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST(AssetCryptoUtility, ProtectedBundlesAndSignature) {
   EXPECT_FALSE(AssetCryptoUtility::ValidateBundleFile({}));
   auto encrypted = AssetCryptoUtility::Encrypt(bundle, Key());
   ASSERT_TRUE(encrypted.ok());
-  EXPECT_FALSE(AssetCryptoUtility::ValidateBundleFile(encrypted.bytes));
+  EXPECT_FALSE(AssetCryptoUtility::ValidateBundleFile(encrypted->bytes));
 }
 
 TEST(AssetCryptoUtility, UsesTheBundlePasswordSetting) {
@@ -71,7 +71,7 @@ TEST_F(AssetCryptoFiles, EncryptAndDecryptFiles) {
   Write(Path("plain"), bundle);
   auto encrypted = AssetCryptoUtility::EncryptFile(Path("plain"), Path("enc"), Key());
   ASSERT_TRUE(encrypted) << encrypted.error();
-  EXPECT_EQ(Read(Path("enc")), AssetCryptoUtility::Encrypt(bundle, Key()).bytes);
+  EXPECT_EQ(Read(Path("enc")), AssetCryptoUtility::Encrypt(bundle, Key())->bytes);
   auto decrypted = AssetCryptoUtility::DecryptFile(Path("enc"), Path("back"), Key());
   ASSERT_TRUE(decrypted) << decrypted.error();
   EXPECT_EQ(Read(Path("back")), bundle);
@@ -97,13 +97,13 @@ TEST_F(AssetCryptoFiles, MoveReplacesThePlainFile) {
   auto moved = AssetCryptoUtility::Move(Path("vrm_a_0001"), Path("out"), Key());
   ASSERT_TRUE(moved) << moved.error();
   EXPECT_FALSE(fs::exists(Path("vrm_a_0001")));
-  EXPECT_EQ(AssetCryptoUtility::Decrypt(Read(Path("out")), Key()).bytes, bundle);
+  EXPECT_EQ(AssetCryptoUtility::Decrypt(Read(Path("out")), Key())->bytes, bundle);
 
   // In place: source and destination are the same path.
   Write(Path("same"), bundle);
   auto inPlace = AssetCryptoUtility::Move(Path("same"), Path("same"), Key());
   ASSERT_TRUE(inPlace) << inPlace.error();
-  EXPECT_EQ(AssetCryptoUtility::Decrypt(Read(Path("same")), Key()).bytes, bundle);
+  EXPECT_EQ(AssetCryptoUtility::Decrypt(Read(Path("same")), Key())->bytes, bundle);
   EXPECT_FALSE(fs::exists(Path("same.tmp")));
 }
 

@@ -42,8 +42,8 @@ engine::Result<void> CatalogueWriter::Add(const BundleSource& bundle) {
   const bool protect = AssetCryptoUtility::ShouldBeEncrypted(bundle.name);
   if (protect) {
     auto encrypted = AssetCryptoUtility::Encrypt(file, AssetCryptoUtility::BundlePasswordKey());
-    if (!encrypted.ok()) return Fail(bundle.name + ": " + encrypted.error);
-    file = std::move(encrypted.bytes);
+    if (!encrypted.ok()) return Fail(bundle.name + ": " + encrypted.error());
+    file = std::move(encrypted->bytes);
   }
   if (auto written = WriteAtomically(folder_ / bundle.name, file); !written) return written;
   manifest_.Set({bundle.name, engine::BundleManifest::HashOf(file), file.size(), bundle.dependencies});

@@ -49,19 +49,19 @@ TEST(CryptoFile, RoundTripsAndLaysOutTheInnerBlock) {
   for (size_t length : {0, 1, 15, 16, 17, 100003}) {
     SCOPED_TRACE(length);
     const auto plain = Payload(length);
-    Crypto::Result encrypted = Crypto::Encrypt(plain, kPassword);
-    ASSERT_TRUE(encrypted.ok()) << encrypted.error;
+    auto encrypted = Crypto::Encrypt(plain, kPassword);
+    ASSERT_TRUE(encrypted.ok()) << encrypted.error();
     const uint32_t padding = (16 - length % 16) % 16;
-    const auto& file = encrypted.bytes;
+    const auto& file = encrypted->bytes;
     ASSERT_EQ(file.size(), 48 + 16 + length + padding);
-    EXPECT_EQ(encrypted.iv, Base64::Encode(std::span(file).subspan(0, 16)));
-    EXPECT_EQ(encrypted.key, Crypto::GenerateKey(kPassword, std::span(file).subspan(16, 32)).key);
+    EXPECT_EQ(encrypted->iv, Base64::Encode(std::span(file).subspan(0, 16)));
+    EXPECT_EQ(encrypted->key, Crypto::GenerateKey(kPassword, std::span(file).subspan(16, 32)).key);
 
     // The inner block, decrypted with the reported key and IV alone.
     std::vector<uint8_t> inner(file.begin() + 48, file.end());
     AesCbc cipher;
-    ASSERT_TRUE(cipher.Start(AesCbc::Direction::Decrypt, Base64::Decode(encrypted.key).value(),
-                             Base64::Decode(encrypted.iv).value()));
+    ASSERT_TRUE(cipher.Start(AesCbc::Direction::Decrypt, Base64::Decode(encrypted->key).value(),
+                             Base64::Decode(encrypted->iv).value()));
     ASSERT_TRUE(cipher.Update(inner.data(), inner.size(), inner.data()));
     EXPECT_EQ(std::memcmp(inner.data(), "QLN\0", 4), 0);
     EXPECT_EQ(U32(&inner[4]), 1u);
@@ -70,11 +70,11 @@ TEST(CryptoFile, RoundTripsAndLaysOutTheInnerBlock) {
     EXPECT_TRUE(std::equal(plain.begin(), plain.end(), inner.begin() + 16));
     EXPECT_TRUE(std::all_of(inner.begin() + 16 + length, inner.end(), [](uint8_t b) { return b == 0; }));
 
-    Crypto::Result decrypted = Crypto::Decrypt(file, kPassword);
-    ASSERT_TRUE(decrypted.ok()) << decrypted.error;
-    EXPECT_EQ(decrypted.bytes, plain);
-    EXPECT_EQ(decrypted.iv, encrypted.iv);
-    EXPECT_EQ(decrypted.key, encrypted.key);
+    auto decrypted = Crypto::Decrypt(file, kPassword);
+    ASSERT_TRUE(decrypted.ok()) << decrypted.error();
+    EXPECT_EQ(decrypted->bytes, plain);
+    EXPECT_EQ(decrypted->iv, encrypted->iv);
+    EXPECT_EQ(decrypted->key, encrypted->key);
 
     std::vector<uint8_t> inPlace = file;
     ASSERT_EQ(Crypto::DecryptInPlace(inPlace, kPassword), "");
@@ -103,16 +103,16 @@ TEST(CryptoFile, IsDeterministicPerContent) {
   const auto plain = Payload(1000);
   auto first = Crypto::Encrypt(plain, kPassword);
   auto second = Crypto::Encrypt(plain, kPassword);
-  EXPECT_EQ(first.bytes, second.bytes);
+  EXPECT_EQ(first->bytes, second->bytes);
 
   // IV and salt follow the content; the password changes only the ciphertext.
   auto otherContent = Crypto::Encrypt(Payload(1000, 2), kPassword);
-  EXPECT_NE(std::vector(first.bytes.begin(), first.bytes.begin() + 48),
-            std::vector(otherContent.bytes.begin(), otherContent.bytes.begin() + 48));
+  EXPECT_NE(std::vector(first->bytes.begin(), first->bytes.begin() + 48),
+            std::vector(otherContent->bytes.begin(), otherContent->bytes.begin() + 48));
   auto otherPassword = Crypto::Encrypt(plain, Crypto::GeneratePassword("other-key"));
-  EXPECT_EQ(std::vector(first.bytes.begin(), first.bytes.begin() + 48),
-            std::vector(otherPassword.bytes.begin(), otherPassword.bytes.begin() + 48));
-  EXPECT_NE(first.bytes, otherPassword.bytes);
+  EXPECT_EQ(std::vector(first->bytes.begin(), first->bytes.begin() + 48),
+            std::vector(otherPassword->bytes.begin(), otherPassword->bytes.begin() + 48));
+  EXPECT_NE(first->bytes, otherPassword->bytes);
 }
 
 // The derivation constants are part of the file format: a change would make every file written so
@@ -133,7 +133,7 @@ TEST(CryptoFile, GenerateKeyDrawsASaltWhenNoneIsGiven) {
 }
 
 TEST(CryptoFile, DamagedInputIsAClearError) {
-  const auto good = Crypto::Encrypt(Payload(40), kPassword).bytes;  // 48 + 16 + 48
+  const auto good = Crypto::Encrypt(Payload(40), kPassword)->bytes;  // 48 + 16 + 48
   struct Case {
     const char* what;
     std::vector<uint8_t> file;
@@ -150,8 +150,7 @@ TEST(CryptoFile, DamagedInputIsAClearError) {
   for (const Case& c : cases) {
     auto result = Crypto::Decrypt(c.file, kPassword);
     EXPECT_FALSE(result.ok()) << c.what;
-    EXPECT_NE(result.error.find(c.error), std::string::npos) << c.what << ": " << result.error;
-    EXPECT_TRUE(result.bytes.empty()) << c.what;
+    EXPECT_NE(result.error().find(c.error), std::string::npos) << c.what << ": " << result.error();
     std::vector<uint8_t> inPlace = c.file;
     EXPECT_NE(Crypto::DecryptInPlace(inPlace, kPassword), "") << c.what;
     EXPECT_EQ(inPlace, c.file) << c.what;
@@ -162,15 +161,15 @@ TEST(CryptoFile, DamagedInputIsAClearError) {
 
 TEST(CryptoFile, WrongPasswordDoesNotGiveThePayload) {
   const auto plain = Payload(300);
-  const auto file = Crypto::Encrypt(plain, kPassword).bytes;
+  const auto file = Crypto::Encrypt(plain, kPassword)->bytes;
   auto result = Crypto::Decrypt(file, Crypto::GeneratePassword("wrong-key"));
   // Without authentication a wrong key shows as an implausible length (as here) or as other bytes.
-  EXPECT_FALSE(result.ok() && result.bytes == plain);
+  EXPECT_FALSE(result.ok() && result->bytes == plain);
   EXPECT_FALSE(result.ok());
 }
 
 TEST(CryptoFile, SinkFailureStopsTheOperation) {
-  const auto file = Crypto::Encrypt(Payload(100), kPassword).bytes;
+  const auto file = Crypto::Encrypt(Payload(100), kPassword)->bytes;
   auto refuse = [](std::span<const uint8_t>) { return false; };
   EXPECT_NE(Crypto::DecryptTo(file, kPassword, refuse), "");
   EXPECT_NE(Crypto::EncryptTo(Payload(100), kPassword, refuse), "");

@@ -66,12 +66,12 @@ TEST_F(OpensslCommandLine, DecryptsOurFiles) {
   for (size_t length : {0, 17, 4096}) {
     SCOPED_TRACE(length);
     const auto plain = Payload(length);
-    const auto file = Crypto::Encrypt(plain, password).bytes;
+    const auto file = Crypto::Encrypt(plain, password)->bytes;
     const std::span<const uint8_t> all(file);
 
     std::string key = KeyByOpenssl(password, all.subspan(16, 32));
     ASSERT_EQ(key.size(), 64u);
-    EXPECT_EQ(Hex(key), Base64::Decode(Crypto::Decrypt(file, password).key).value());
+    EXPECT_EQ(Hex(key), Base64::Decode(Crypto::Decrypt(file, password)->key).value());
 
     Write(Path("cipher.bin"), all.subspan(48));
     ASSERT_EQ(Run("openssl enc -d -aes-256-cbc -nopad -K " + key + " -iv " + Digest::ToHex(all.subspan(0, 16)) +
@@ -108,6 +108,6 @@ TEST_F(OpensslCommandLine, FilesItEncryptsDecryptHere) {
   file.insert(file.end(), cipher.begin(), cipher.end());
 
   auto result = Crypto::Decrypt(file, password);
-  ASSERT_TRUE(result.ok()) << result.error;
-  EXPECT_EQ(result.bytes, plain);
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(result->bytes, plain);
 }

@@ -95,7 +95,7 @@ TEST_F(BundleToolTest, PacksAServableCatalogue) {
   EXPECT_FALSE(AssetCryptoUtility::ValidateBundleFile(file));
   auto plain = AssetCryptoUtility::Decrypt(file, AssetCryptoUtility::BundlePasswordKey());
   ASSERT_TRUE(plain.ok());
-  auto bundle = engine::AssetBundle::Open("vrm_a_0001", plain.bytes);
+  auto bundle = engine::AssetBundle::Open("vrm_a_0001", plain->bytes);
   ASSERT_TRUE(bundle) << bundle.error();
   EXPECT_EQ((*bundle)->ReadText("vrm_a_0001.prefab"), std::string(1000, 'v'));
   EXPECT_TRUE(AssetCryptoUtility::ValidateBundleFile(Read("out/Android/hair_f_0001")));
@@ -169,9 +169,9 @@ TEST_F(BundleToolTest, CheckFindsBrokenCatalogues) {
   m = *read;
   auto vrm = *m.Find("vrm_a_0001");
   auto plainVrm = AssetCryptoUtility::Decrypt(Read("out/Android/vrm_a_0001"), AssetCryptoUtility::BundlePasswordKey());
-  WriteBytes("out/Android/vrm_a_0001", plainVrm.bytes);
-  vrm.hash = engine::BundleManifest::HashOf(plainVrm.bytes);
-  vrm.size = plainVrm.bytes.size();
+  WriteBytes("out/Android/vrm_a_0001", plainVrm->bytes);
+  vrm.hash = engine::BundleManifest::HashOf(plainVrm->bytes);
+  vrm.size = plainVrm->bytes.size();
   m.Set(vrm);
   WriteBytes("out/Android/Android", m.WriteBundle());
   EXPECT_NE(CheckErrors(1).find("protected but stored plain"), std::string::npos);
