@@ -26,14 +26,14 @@ uint32_t ReadU32(const uint8_t* p) {
 // Reads the JSON of a document into records, remembering the first error with its JSON path.
 class Parser {
  public:
-  explicit Parser(std::string* error) : error_(error) {}
-
   bool Fail(const std::string& message) {
-    if (ok_ && error_) *error_ = "GLB: " + message;
+    if (ok_) error_ = "GLB: " + message;
     ok_ = false;
     return false;
   }
   bool ok() const { return ok_; }
+  // The first error; empty while ok.
+  const std::string& error() const { return error_; }
 
   // Members -------------------------------------------------------------------------------------
   const Json* Member(const Json& o, const char* key) {
@@ -196,7 +196,7 @@ class Parser {
   }
 
  private:
-  std::string* error_;
+  std::string error_;
   bool ok_ = true;
 };
 
@@ -468,13 +468,14 @@ bool IsUnsupportedRequired(const std::string& name) {
 
 class Checker {
  public:
-  Checker(const GltfDocument& d, const GlbReader::Options& options, std::string* error)
-      : d_(d), options_(options), error_(error) {}
+  Checker(const GltfDocument& d, const GlbReader::Options& options) : d_(d), options_(options) {}
 
   bool Fail(const std::string& message) {
-    if (error_) *error_ = "GLB: " + message;
+    error_ = "GLB: " + message;
     return false;
   }
+  // Why Run failed.
+  const std::string& error() const { return error_; }
   bool Index(int index, size_t size, const std::string& path, const char* what, bool optional = true) {
     if (index == -1 && optional) return true;
     if (index >= 0 && size_t(index) < size) return true;
@@ -651,7 +652,7 @@ class Checker {
 
   const GltfDocument& d_;
   const GlbReader::Options& options_;
-  std::string* error_;
+  std::string error_;
 };
 
 }  // namespace
@@ -701,8 +702,7 @@ Result<GltfDocument> GlbReader::Read(std::span<const uint8_t> bytes, const Optio
   if (!root.is_object()) return fail("JSON chunk is not an object");
 
   GltfDocument document;
-  std::string message;
-  Parser parser(&message);
+  Parser parser;
   try {
     ParseDocument(parser, root, binChunk, hasBin, document);
   } catch (const std::exception& e) {
@@ -710,16 +710,14 @@ Result<GltfDocument> GlbReader::Read(std::span<const uint8_t> bytes, const Optio
     // safety net that keeps a reader bug from escaping as an exception.
     return fail(std::string("JSON: ") + e.what());
   }
-  if (!parser.ok()) return Fail(std::move(message));
-  std::string fault;
-  if (!Checker(document, options, &fault).Run()) return Fail(std::move(fault));
+  if (!parser.ok()) return Fail(parser.error());
+  if (Checker checker(document, options); !checker.Run()) return Fail(checker.error());
   return document;
 }
 
 Result<void> GlbReader::Validate(const GltfDocument& document) {
   Options options;
-  std::string fault;
-  if (!Checker(document, options, &fault).Run()) return Fail(std::move(fault));
+  if (Checker checker(document, options); !checker.Run()) return Fail(checker.error());
   return {};
 }
 
