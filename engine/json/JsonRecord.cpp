@@ -8,8 +8,25 @@
 namespace engine::json {
 namespace {
 
-Failure Fail(const std::string& path, const char* expected) {
-  return engine::Fail("field \"" + path + "\": expected " + expected);
+// Where a value sits in the record being read ("list[2].offset"), for error texts alone: a chain
+// of segments on the reader's stack, turned into text only when a read fails, so that a record of
+// thousands of values costs no text per value.
+struct Path {
+  const Path* parent = nullptr;
+  std::string_view field;  // a field's name
+  size_t index = 0;        // a list element's index
+  bool element = false;
+
+  std::string Text() const {
+    if (!parent) return std::string(field);
+    std::string text = parent->Text();
+    if (element) return text + "[" + std::to_string(index) + "]";
+    return text.empty() ? std::string(field) : text + "." + std::string(field);
+  }
+};
+
+Failure Fail(const Path& path, const char* expected) {
+  return engine::Fail("field \"" + path.Text() + "\": expected " + expected);
 }
 
 bool ReadFloat(const nlohmann::json& v, float& out) { return ToFloat(v, out); }
@@ -23,23 +40,22 @@ bool ReadFloats(const nlohmann::json& v, const char* const* keys, int n, float* 
   return true;
 }
 
-Result<void> ReadValue(const FieldType& type, void* field, const nlohmann::json& v, const std::string& path,
+Result<void> ReadValue(const FieldType& type, void* field, const nlohmann::json& v, const Path& path,
                        const RefResolver* resolver);
 
-Result<void> ReadFields(const TypeInfo& info, void* object, const nlohmann::json& v, const std::string& prefix,
+Result<void> ReadFields(const TypeInfo& info, void* object, const nlohmann::json& v, const Path* parent,
                         const RefResolver* resolver) {
   Result<void> read;
   info.ForEachField([&](const FieldInfo& field) {
     if (!read) return;
     auto it = v.find(field.name);
     if (it == v.end()) return;
-    read = ReadValue(*field.type, field.access(object), *it, prefix.empty() ? field.name : prefix + "." + field.name,
-                     resolver);
+    read = ReadValue(*field.type, field.access(object), *it, Path{parent, field.name}, resolver);
   });
   return read;
 }
 
-Result<void> ReadValue(const FieldType& type, void* field, const nlohmann::json& v, const std::string& path,
+Result<void> ReadValue(const FieldType& type, void* field, const nlohmann::json& v, const Path& path,
                        const RefResolver* resolver) {
   static const char* const xyzw[] = {"x", "y", "z", "w"};
   static const char* const rgba[] = {"r", "g", "b", "a"};
@@ -67,7 +83,7 @@ Result<void> ReadValue(const FieldType& type, void* field, const nlohmann::json&
       return {};
     case FieldKind::String:
       if (!v.is_string()) return Fail(path, "a text");
-      *static_cast<std::string*>(field) = v.get<std::string>();
+      *static_cast<std::string*>(field) = v.get_ref<const std::string&>();
       return {};
     case FieldKind::Vec2:
       if (!ReadFloats(v, xyzw, 2, &static_cast<glm::vec2*>(field)->x)) return Fail(path, "{x, y}");
@@ -95,7 +111,7 @@ Result<void> ReadValue(const FieldType& type, void* field, const nlohmann::json&
         return {};
       }
       auto target = resolver->ResolveObject(v);
-      if (!target) return engine::Fail("field \"" + path + "\": " + target.error());
+      if (!target) return engine::Fail("field \"" + path.Text() + "\": " + target.error());
       if (!type.setRef(field, *target)) return Fail(path, "a reference to an object of the field's type");
       return {};
     }
@@ -106,14 +122,14 @@ Result<void> ReadValue(const FieldType& type, void* field, const nlohmann::json&
         return {};
       }
       auto asset = resolver->ResolveAsset(v);
-      if (!asset) return engine::Fail("field \"" + path + "\": " + asset.error());
+      if (!asset) return engine::Fail("field \"" + path.Text() + "\": " + asset.error());
       if (!type.setAsset(field, *asset)) return Fail(path, "an asset of the field's kind");
       return {};
     }
     case FieldKind::Record:
       if (v.is_null()) return {};
       if (!v.is_object()) return Fail(path, "an object");
-      return ReadFields(*type.record, field, v, path, resolver);
+      return ReadFields(*type.record, field, v, &path, resolver);
     case FieldKind::List: {
       if (v.is_null()) {
         type.resize(field, 0);
@@ -122,15 +138,15 @@ Result<void> ReadValue(const FieldType& type, void* field, const nlohmann::json&
       if (!v.is_array()) return Fail(path, "an array");
       type.resize(field, 0);
       type.resize(field, v.size());
-      for (size_t i = 0; i < v.size(); ++i)
-        if (auto read =
-                ReadValue(*type.element, type.at(field, i), v[i], path + "[" + std::to_string(i) + "]", resolver);
+      const auto& items = v.get_ref<const nlohmann::json::array_t&>();
+      for (size_t i = 0; i < items.size(); ++i)
+        if (auto read = ReadValue(*type.element, type.at(field, i), items[i], Path{&path, {}, i, true}, resolver);
             !read)
           return read;
       return {};
     }
   }
-  return engine::Fail("field \"" + path + "\": of an unknown kind");
+  return engine::Fail("field \"" + path.Text() + "\": of an unknown kind");
 }
 
 nlohmann::json WriteValue(const FieldType& type, const void* field, const RefWriter* writer) {
@@ -177,7 +193,7 @@ nlohmann::json WriteValue(const FieldType& type, const void* field, const RefWri
 
 Result<void> Read(const TypeInfo& type, void* object, const nlohmann::json& value, const RefResolver* resolver) {
   if (!value.is_object()) return engine::Fail("JSON value is not an object");
-  return ReadFields(type, object, value, "", resolver);
+  return ReadFields(type, object, value, nullptr, resolver);
 }
 
 nlohmann::json Write(const TypeInfo& type, const void* object, const RefWriter* writer) {
