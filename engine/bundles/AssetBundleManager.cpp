@@ -33,11 +33,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kTag = "AssetBundleManager: ";
 
-// Bundles from this size up are read, checked, decrypted, opened and parsed on a worker thread.
-// Smaller ones stay on the engine thread: a task costs its load a frame for little work, and the
-// frames a load takes would depend more on how fast the workers are.
-constexpr uint64_t kWorkerBytes = 64 * 1024;
-
 std::string Quoted(std::string_view text) { return LogText::Quoted(text); }
 
 std::string Milliseconds(Clock::time_point since) {
@@ -85,8 +80,8 @@ ParsedEntries ParseEntries(const AssetBundle& bundle, const ParseLimits& limits)
 // How a load proceeds: LoadAsset makes a Load; once the manifest is known it names every bundle the
 // load needs (the dependencies in load order, then the bundle itself). Each bundle is fetched once,
 // however many loads need it: the first asker creates its Bundle record, later ones join its waiters.
-// A non-protected bundle is first looked up in the disk cache (a deferred step, so that the caller
-// is always answered from a later Poll), then downloaded, checked against the manifest's hash and
+// A non-protected bundle is first looked up in the disk cache (a worker's task, so the caller is
+// always answered from a later Poll), then downloaded, checked against the manifest's hash and
 // stored; a protected one is downloaded afresh and handed to the decryption hook. When the last
 // needed bundle is open the entry is decoded (templates and data assets, references resolved in the
 // bundle and its dependencies) and the operation completes. A bundle opened on a worker has its
@@ -321,14 +316,9 @@ struct AssetBundleManager::Impl {
     size_t size = 0;                            // bytes received
   };
 
-  // The cache read, its check and the opening of the container run on a worker; the outcome is
-  // handled here, on the engine thread, in the order the reads were started. A small bundle is read
-  // here, from the next Poll: a task would cost it a frame for a fraction of a millisecond's work.
+  // The cache read, its check, the opening of the container and the parsing of its entries run on
+  // a worker; the outcome is handled here, on the engine thread, in the order the reads were started.
   void FromCache(const BundlePtr& bundle) {
-    if (bundle->size < kWorkerBytes) {
-      Later([this, bundle] { FromCacheHere(bundle); });
-      return;
-    }
     auto prepared = std::make_shared<Prepared>();
     bundle->request = web.RunTask(
         [prepared, cache = Cache(), name = bundle->name, hash = bundle->hash, size = bundle->size,
@@ -361,24 +351,6 @@ struct AssetBundleManager::Impl {
           bundle->parsed = std::move(prepared->parsed);
           Opened(bundle, std::move(prepared->opened), "from cache");
         });
-  }
-
-  void FromCacheHere(const BundlePtr& bundle) {
-    bundle->cacheStepQueued = false;
-    if (!Current(bundle)) return;
-    std::string note;
-    auto bytes = Cache().Find(bundle->name, bundle->hash, bundle->size, &note);
-    if (!note.empty()) Debug::LogWarning(std::string(kTag) + "bundle " + Quoted(bundle->name) + ": " + note);
-    if (!bytes) {
-      Download(bundle);
-      return;
-    }
-    auto opened = AssetBundle::Open(bundle->name, std::move(*bytes));
-    if (!opened) {
-      FailBundle(bundle, opened.error());
-      return;
-    }
-    Opened(bundle, std::move(*opened), "from cache");
   }
 
   void Download(const BundlePtr& bundle) {
@@ -445,12 +417,10 @@ struct AssetBundleManager::Impl {
         decryptLogs = true;
       }
     }
-    // The engine-thread hook keeps the whole step here, and so does a small bundle (see FromCache).
-    if (decryptLogs || request.data().size() < kWorkerBytes) {
-      Prepared prepared;
-      std::optional<DownloadCache> cache;
-      if (!bundle->isProtected) cache = Cache();
-      Prepare(prepared, request.TakeData(), bundle->name, bundle->hash, bundle->size, bundle->isProtected, decrypt, cache);
+    // The engine-thread hook keeps the whole step here (its entries are then parsed as they are built).
+    if (decryptLogs) {
+      Prepared prepared;  // a protected bundle is never cached
+      Prepare(prepared, request.TakeData(), bundle->name, bundle->hash, bundle->size, true, decrypt, std::nullopt);
       OnPrepared(bundle, prepared, !decryptLogs);
       return;
     }

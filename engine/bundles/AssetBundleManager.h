@@ -21,8 +21,9 @@ class WebClient;
 //
 // Threading: the engine thread only. Operations complete from inside the web client's Poll (or
 // from Clear), never from inside the call that starts them. Cache reads and writes, the checks of
-// downloaded bytes, their decryption and the opening of bundle containers run as the web client's
-// tasks on worker threads; what they find is handled back on the engine thread.
+// downloaded bytes, their decryption, the opening of bundle containers and the parsing of their
+// entries run as the web client's tasks on worker threads; what they find is handled back on the
+// engine thread, where the assets are built.
 class AssetBundleManager {
  public:
   enum class LogMode { JustErrors, All };

@@ -458,8 +458,8 @@ TEST_F(AssetBundleManagerTest, BaseUrlsAndLogging) {
   for (const auto& line : log.lines()) EXPECT_EQ(line.text.find("hunter2"), std::string::npos) << line.text;
 }
 
-// Bundles of 64 KiB and more are read, checked, decrypted and opened on worker threads: the same
-// outcomes and texts as the small ones, handled on the engine thread.
+// Bundles are read, checked, decrypted and opened on worker threads: the same outcomes and texts
+// as those read on the engine thread (the engine-thread decryption hook), handled there.
 TEST_F(AssetBundleManagerTest, LargeBundlesTakeTheWorkersWithTheSameOutcomes) {
   std::string padding(96 * 1024, '\0');
   uint32_t seed = 7;
@@ -515,8 +515,9 @@ TEST_F(AssetBundleManagerTest, LargeBundlesTakeTheWorkersWithTheSameOutcomes) {
 }
 
 // A bundle opened on a worker has its entries parsed there, and built on the engine thread: every
-// entry gives what the same entry of a small bundle (read wholly on the engine thread) gives, with
-// the same error texts, references resolved the same way, and one asset per entry.
+// entry gives what the same entry of a bundle read wholly on the engine thread (one decrypted by the
+// engine-thread hook) gives, with the same error texts, references resolved the same way, and one
+// asset per entry.
 TEST_F(AssetBundleManagerTest, EntriesParsedOnTheWorkersBuildAsOnTheEngineThread) {
   std::string padding(96 * 1024, '\0');
   uint32_t seed = 11;
@@ -530,18 +531,18 @@ TEST_F(AssetBundleManagerTest, EntriesParsedOnTheWorkersBuildAsOnTheEngineThread
   std::vector<std::pair<std::string, std::string>> small(entries.begin(), entries.end());
   std::vector<std::pair<std::string, std::string>> large = small;
   large.emplace_back("padding.bin", padding);
-  catalogue_.Put("parts", small, {"base"});
+  catalogue_.Put("vrm_a_parts", small, {"base"}, true);
   catalogue_.Put("parts_large", large, {"base"});
   auto m = Ready();
   for (const auto& [entry, bytes] : entries) {
     const bool wantTemplate = entry.ends_with(".prefab");
-    auto here = Load(*m, "parts", entry, wantTemplate);
+    auto here = Load(*m, "vrm_a_parts", entry, wantTemplate);
     auto worker = Load(*m, "parts_large", entry, wantTemplate);
     const bool bad = entry == "broken.json" || entry == "notjson.json" || entry == "damaged.prefab";
     EXPECT_EQ(here->asset == nullptr, bad) << entry << ": " << here->error;
     EXPECT_EQ(bool(here->asset), bool(worker->asset)) << entry;
     std::string error = worker->error;
-    for (size_t at; (at = error.find("parts_large")) != std::string::npos;) error.replace(at, 11, "parts");
+    for (size_t at; (at = error.find("parts_large")) != std::string::npos;) error.replace(at, 11, "vrm_a_parts");
     EXPECT_EQ(error, here->error) << entry;
   }
   auto style = std::dynamic_pointer_cast<PaletteStyle>(Load(*m, "parts_large", "style.json", false)->asset);
