@@ -131,6 +131,10 @@ engine::Routine AssetBundleLoader::LoadRoutine(std::string assetPath, std::strin
   onError(failure);
 }
 
+void AssetBundleLoader::Prefetch(const std::string& assetPath) {
+  if (isInitialized && !unloaded_) manager_.Prefetch(engine::text::ToLower(assetPath));
+}
+
 void AssetBundleLoader::Unload(const std::string& assetPath) { manager_.Unload(engine::text::ToLower(assetPath)); }
 
 void AssetBundleLoader::UnloadAll() {

@@ -24,6 +24,8 @@ class AssetBundleLoader final : public IAssetLoader {
   void Initialize(AssetLoaderInitializer init) override;
   void Load(const std::string& assetPath, const std::string& name, AssetKind kind, OnAsset onComplete,
             OnError onError) override;
+  // Reads the bundle ahead once the loader is initialised (before that, loads wait anyway).
+  void Prefetch(const std::string& assetPath) override;
   void Unload(const std::string& assetPath) override;
   void UnloadAll() override;
   void ClearCache(int expiration) override;

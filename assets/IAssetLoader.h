@@ -30,6 +30,9 @@ class IAssetLoader {
   // reaches onError as "{bundle};{asset}".
   virtual void Load(const std::string& assetPath, const std::string& name, AssetKind kind, OnAsset onComplete,
                     OnError onError) = 0;
+  // Starts fetching what a Load from `assetPath` will need, so that it answers sooner; changes no
+  // answer. Does nothing unless the loader can fetch ahead.
+  virtual void Prefetch(const std::string& assetPath) { (void)assetPath; }
   virtual void Unload(const std::string& assetPath) = 0;
   virtual void UnloadAll() = 0;
   virtual void ClearCache(int expiration) = 0;

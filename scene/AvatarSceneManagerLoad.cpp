@@ -108,6 +108,9 @@ void AvatarSceneManager::LoadAvatar(const AvatarUpdateCommand& c, std::shared_pt
             });
       },
       fail);
+  // The parts load once the model is built; their bundles are read meanwhile, after the model's.
+  if (c.parts && assetLoader_)
+    for (const auto& part : *c.parts) assetLoader_->Prefetch(part.bundle);
 }
 
 void AvatarSceneManager::PreBuildForVrm(engine::GameObject& model, const std::string& assetPath,

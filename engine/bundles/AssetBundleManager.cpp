@@ -135,6 +135,7 @@ struct AssetBundleManager::Impl {
   OperationPtr manifestOp;
   Clock::time_point manifestStarted;
   std::vector<LoadPtr> awaitingManifest;
+  std::vector<std::string> prefetchAwaitingManifest;
 
   std::map<std::string, BundlePtr> bundles;
   std::vector<OperationPtr> pending;
@@ -253,6 +254,10 @@ struct AssetBundleManager::Impl {
       if (manifest) Begin(load);
       else Finish(load, nullptr, error.empty() ? std::string(kTag) + "no manifest" : error);
     }
+    std::vector<std::string> prefetches = std::move(prefetchAwaitingManifest);
+    prefetchAwaitingManifest.clear();
+    if (manifest)
+      for (const std::string& name : prefetches) Prefetch(name);
   }
 
   // --- loads ------------------------------------------------------------------------------------
@@ -276,6 +281,13 @@ struct AssetBundleManager::Impl {
       else bundle->waiters.push_back(load);
     }
     if (load->remaining == 0) Later([this, load] { Decode(load); });
+  }
+
+  void Prefetch(const std::string& name) {
+    std::vector<std::string> needs;
+    if (!manifest->Find(name) || !manifest->GetAllDependencies(name, needs, nullptr)) return;
+    needs.push_back(name);
+    for (const std::string& need : needs) Ensure(need);
   }
 
   // The record of `name`, created (and its fetch started) when it is not known yet.
@@ -576,6 +588,7 @@ struct AssetBundleManager::Impl {
     manifest.reset();
     bundles.clear();
     awaitingManifest.clear();
+    prefetchAwaitingManifest.clear();
     later.clear();
     std::vector<OperationPtr> ops = std::move(pending);
     pending.clear();
@@ -654,6 +667,13 @@ AssetBundleManager::OperationPtr AssetBundleManager::LoadAsset(const std::string
     m.FailLater(load, std::string(kTag) + "no manifest: Initialize has not succeeded");
   }
   return load->op;
+}
+
+void AssetBundleManager::Prefetch(const std::string& bundleName) {
+  Impl& m = *impl_;
+  if (m.closing || !IsSafeBundleName(bundleName)) return;
+  if (m.manifest) m.Prefetch(bundleName);
+  else if (m.manifestRequest) m.prefetchAwaitingManifest.push_back(bundleName);
 }
 
 void AssetBundleManager::Unload(const std::string& bundleName) {

@@ -74,6 +74,13 @@ class AssetBundleManager {
   // not one is an error too. The same entry loaded twice gives the same asset.
   OperationPtr LoadAsset(const std::string& bundleName, const std::string& assetName, bool wantTemplate);
 
+  // Starts reading `bundleName` and its dependencies (from the disk cache or the network, then
+  // opened and parsed on the workers) without loading an entry, so that a LoadAsset that follows
+  // finds them open or on their way; before the manifest is known, the name waits for it. It
+  // completes and reports nothing: a name that is not safe or not listed is left to the LoadAsset,
+  // and a bundle whose read fails is read again by the first load that needs it.
+  void Prefetch(const std::string& bundleName);
+
   // Drops one loaded bundle (and the assets decoded from it).
   void Unload(const std::string& bundleName);
   // Forgets the manifest and every loaded bundle, download and operation; every pending operation

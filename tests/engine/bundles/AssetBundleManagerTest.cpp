@@ -193,6 +193,33 @@ TEST_F(AssetBundleManagerTest, LoadsEntriesWithTheirDependencies) {
   EXPECT_EQ(catalogue_.Hits("hair"), 1);
 }
 
+// Prefetch reads a bundle and its dependencies ahead (asked before the manifest, it waits for it):
+// the load that follows makes no request of its own. Names that are unsafe or not listed fetch
+// nothing, and a bundle whose prefetch failed is read again by the load that needs it.
+TEST_F(AssetBundleManagerTest, PrefetchedBundlesServeTheLoadThatFollows) {
+  auto m = NewManager();
+  OperationPtr manifest = m->Initialize();
+  m->Prefetch("hair");
+  for (const char* ignored : {"../hair", "unlisted"}) m->Prefetch(ignored);
+  EXPECT_TRUE(Run([&] { return manifest->done && !m->busy(); }));
+  EXPECT_EQ(catalogue_.Hits("hair"), 1);
+  EXPECT_EQ(catalogue_.Hits("base"), 1);
+  EXPECT_EQ(catalogue_.TotalHits(), 3);  // and the manifest
+  OperationPtr hair = m->LoadAsset("hair", "hair.prefab", true);
+  EXPECT_FALSE(hair->done);  // still answered from a later Poll
+  web_.Poll();
+  ASSERT_TRUE(hair->done);
+  EXPECT_TRUE(hair->asset) << hair->error;
+  EXPECT_EQ(catalogue_.Hits("hair"), 1);
+
+  catalogue_.SetFault("solo", Fault::NotFound);
+  m->Prefetch("solo");
+  EXPECT_TRUE(Run([&] { return !m->busy(); }));
+  catalogue_.SetFault("solo", Fault::None);
+  EXPECT_TRUE(Load(*m, "solo", "solo.prefab")->asset);
+  EXPECT_EQ(catalogue_.Hits("solo"), 2);
+}
+
 TEST_F(AssetBundleManagerTest, CachedBundlesAreReusedCheckedAndPruned) {
   {
     auto m = Ready();
