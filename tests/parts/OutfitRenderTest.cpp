@@ -57,7 +57,7 @@ class OutfitRenderTest : public SampleAvatarFixture {
 
 TEST_F(OutfitRenderTest, EveryChangeOfTheOutfitShowsWhereItShould) {
   const Box whole{0, 0, kSize, kSize}, head{225, 130, 290, 205}, torso{205, 185, 310, 290}, legs{215, 250, 300, 420},
-      back{170, 160, 345, 230}, side{120, 340, 215, 440}, arms{140, 185, 220, 215};
+      back{170, 160, 345, 230}, side{120, 340, 215, 440}, arms{215, 185, 300, 275};
   struct Step {
     const char* name;
     std::string description;
@@ -77,7 +77,7 @@ TEST_F(OutfitRenderTest, EveryChangeOfTheOutfitShowsWhereItShould) {
       {"pet", "Accessory,accessory_pet_c_0001,accessory_pet_c_0001_01.prefab,pet", side, 150},
       {"no-glasses", "Accessory,accessory_none_c_0001,none_c_0001_01.prefab,eyefront", head, 20},
       {"hair-colour", "SetHairColor:1e1a1a", head, 80},
-      {"skin-colour", "SetSkinColor:805C45", arms, 100},
+      {"skin-colour", "SetSkinColor:805C45", arms, 1000},
       {"tiny", "SetBoneScale:f_Tiny", whole, 500},
       {"medium", "SetBoneScale:f_Medium", whole, 500},
       {"tall", "SetBoneScale:f_Tall", whole, 500},
