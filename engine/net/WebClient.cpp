@@ -116,6 +116,15 @@ std::shared_ptr<WebRequest> WebClient::RunTask(std::function<void()> work, WebRe
   return request;
 }
 
+std::shared_ptr<WebRequest> WebClient::NextPoll(std::function<void()> step) {
+  auto request = std::make_shared<WebRequest>(
+      "next:", [step = std::move(step)](WebRequest&) { step(); }, WebRequest::Options{});
+  ++pending_;
+  request->finished_ = true;
+  nextPoll_.push_back(request);
+  return request;
+}
+
 bool WebClient::TaskEnded() const {
   if (tasks_.empty()) return false;
   const WebRequest& front = *tasks_.front();
@@ -137,6 +146,9 @@ void WebClient::CollectTasks() {
 void WebClient::Poll() {
   if (polling_ || !multi_) return;  // a completion that polls again does nothing
   polling_ = true;
+  ++polls_;
+  for (RequestPtr& step : nextPoll_) ended_.push_back(std::move(step));
+  nextPoll_.clear();
   FillSlots();
   int running = 0;
   curl_multi_perform(Multi(multi_), &running);
@@ -155,7 +167,7 @@ void WebClient::Poll() {
 
 bool WebClient::WaitForActivity(double seconds) {
   if (!multi_) return false;
-  if (!ended_.empty() || TaskEnded()) return true;
+  if (!ended_.empty() || !nextPoll_.empty() || TaskEnded()) return true;
   if (running_.empty() && tasks_.empty()) return !queue_.empty();
   if (!std::isfinite(seconds) || seconds <= 0) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::min(seconds, 60.0));
@@ -202,11 +214,13 @@ void WebClient::AbortAll() {
   all.insert(all.end(), running_.begin(), running_.end());
   all.insert(all.end(), ended_.begin(), ended_.end());
   all.insert(all.end(), tasks_.begin(), tasks_.end());
+  all.insert(all.end(), nextPoll_.begin(), nextPoll_.end());
   for (const RequestPtr& r : all) Abort(*r);
   tasks_.clear();
   queue_.clear();
   running_.clear();
   ended_.clear();
+  nextPoll_.clear();
 }
 
 bool WebClient::Start(WebRequest& request) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -44,6 +45,13 @@ class WebClient {
   // before it. `work` shares nothing with the engine thread but what it captured; the completion
   // reads what the work left there. Abort drops the completion (work already running runs on).
   std::shared_ptr<WebRequest> RunTask(std::function<void()> work, WebRequest::Completion onComplete);
+
+  // Runs `step` from the next Poll, even when asked from inside a completion (which a request
+  // refused by Get would complete in the same Poll): for work spread over frames. It counts as
+  // pending and makes WaitForActivity return at once; Abort of the request it returns drops it.
+  std::shared_ptr<WebRequest> NextPoll(std::function<void()> step);
+  // Polls so far: a frame's share of work can be counted per Poll.
+  uint64_t pollCount() const { return polls_; }
 
   // Once per frame: starts queued requests while slots are free, advances every transfer without
   // waiting, and delivers the completions of the requests that ended.
@@ -91,6 +99,8 @@ class WebClient {
   std::deque<RequestPtr> tasks_;  // tasks whose completion is not delivered yet, oldest first
   std::unique_ptr<TaskPool> pool_;  // started with the first task
   std::deque<RequestPtr> ended_;  // transfer over, completion not yet delivered
+  std::deque<RequestPtr> nextPoll_;  // NextPoll steps, delivered from the next Poll
+  uint64_t polls_ = 0;
   size_t pending_ = 0;
   int64_t inFlight_ = 0;
   bool polling_ = false;

@@ -65,5 +65,26 @@ TEST(WebClientTask, AbortedTasksNeverCompleteAndDoNotHoldUpLaterOnes) {
   release.set_value();  // the aborted work still runs to its end; the client waits for it when it goes
 }
 
+// A NextPoll step runs from the next Poll, even when asked from inside a completion (where a refused
+// request would complete in the same Poll); it keeps the client busy until then, and an aborted one
+// never runs.
+TEST(WebClientTask, NextPollStepsRunFromTheFollowingPoll) {
+  WebClient client;
+  std::vector<int> ran;  // the Poll each step ran in
+  int poll = 0;
+  auto dropped = client.NextPoll([&] { ran.push_back(-1); });
+  client.Abort(*dropped);
+  client.NextPoll([&] {
+    ran.push_back(poll);
+    client.NextPoll([&] { ran.push_back(poll); });
+  });
+  EXPECT_TRUE(client.busy());
+  EXPECT_TRUE(client.WaitForActivity(10.0)) << "a step waiting is work for the next Poll";
+  for (poll = 1; poll <= 3; ++poll) client.Poll();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+  EXPECT_FALSE(client.busy());
+  EXPECT_EQ(client.pollCount(), 3u);
+}
+
 }  // namespace
 }  // namespace engine
