@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -32,6 +33,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kTag = "AssetBundleManager: ";
+
+// The default share of a Poll for building (see SetBuildShare): a Poll builds about this much plus
+// one entry, and the frame keeps room for the answers' own work.
+constexpr std::chrono::microseconds kBuildShare{500};
 
 std::string Quoted(std::string_view text) { return LogText::Quoted(text); }
 
@@ -138,6 +143,27 @@ struct AssetBundleManager::Impl {
   std::vector<std::string> prefetchAwaitingManifest;
 
   std::map<std::string, BundlePtr> bundles;
+  // Loads whose bundles are all open, in the order they became so: built within the Poll's share,
+  // answered in this order. An entry with `built` set waits only for its answer.
+  struct Ready {
+    LoadPtr load;
+    bool built = false;
+    std::shared_ptr<Asset> asset;
+    std::string error;
+    bool held = false;  // its build spent the share of Poll `heldIn`: its answer waits for the next Poll
+    uint64_t heldIn = 0;
+  };
+  std::deque<Ready> ready;
+  bool building = false;
+  std::shared_ptr<WebRequest> buildStep;  // the next Poll's turn of BuildReady
+  Clock::duration buildShare = kBuildShare;
+  // What the current Poll has spent of its share.
+  struct Share {
+    uint64_t poll = 0;
+    Clock::duration spent{};
+    bool built = false;     // at least one build: a Poll always makes progress
+    bool answered = false;  // a held answer: nothing more is built
+  } share;
   std::vector<OperationPtr> pending;
   std::vector<std::function<void()>> later;
   std::shared_ptr<WebRequest> tick;
@@ -280,7 +306,7 @@ struct AssetBundleManager::Impl {
       if (bundle->open()) --load->remaining;
       else bundle->waiters.push_back(load);
     }
-    if (load->remaining == 0) Later([this, load] { Decode(load); });
+    if (load->remaining == 0) Later([this, load] { MakeReady(load); });
   }
 
   void Prefetch(const std::string& name) {
@@ -473,7 +499,7 @@ struct AssetBundleManager::Impl {
     std::vector<LoadPtr> waiters = std::move(bundle->waiters);
     bundle->waiters.clear();
     for (const LoadPtr& load : waiters)
-      if (!load->finished && --load->remaining == 0) Decode(load);
+      if (!load->finished && --load->remaining == 0) MakeReady(load);
   }
 
   void FailBundle(const BundlePtr& bundle, const std::string& why) {
@@ -482,30 +508,100 @@ struct AssetBundleManager::Impl {
     bundles.erase(bundle->name);  // the next load tries again
     std::vector<LoadPtr> waiters = std::move(bundle->waiters);
     bundle->waiters.clear();
-    for (const LoadPtr& load : waiters) Finish(load, nullptr, error);
+    for (const LoadPtr& load : waiters) Answer(load, nullptr, error);
   }
 
   // --- decoding ---------------------------------------------------------------------------------
 
-  void Decode(const LoadPtr& load) {
-    if (load->finished) return;
+  void MakeReady(const LoadPtr& load) {
+    Ready entry;
+    entry.load = load;
+    ready.push_back(std::move(entry));
+    BuildReady();
+  }
+
+  // Answers `load` in its turn: after the ready loads before it.
+  void Answer(const LoadPtr& load, std::shared_ptr<Asset> asset, std::string error) {
+    if (ready.empty()) {
+      Finish(load, std::move(asset), std::move(error));
+      return;
+    }
+    Ready entry;
+    entry.load = load;
+    entry.built = true;
+    entry.asset = std::move(asset);
+    entry.error = std::move(error);
+    ready.push_back(std::move(entry));
+    BuildReady();
+  }
+
+  Share& PollShare() {
+    if (share.poll != web.pollCount()) share = Share{web.pollCount()};
+    return share;
+  }
+  bool MayBuild() {
+    const Share& s = PollShare();
+    return !s.answered && (!s.built || s.spent < buildShare);
+  }
+
+  // Builds and answers the ready loads in order while the Poll's share lasts; the rest wait for the
+  // next Poll.
+  void BuildReady() {
+    if (building) return;  // an answer that makes another load ready: the loop below takes it
+    building = true;
+    const uint64_t started = generation;
+    while (!ready.empty() && generation == started) {
+      Ready& next = ready.front();
+      if (next.held && next.heldIn == web.pollCount()) break;
+      if (next.held) {
+        // An answer held back by a spent share: the rest of this Poll is left to its own work.
+        PollShare().answered = true;
+      } else if (!next.built) {
+        if (!MayBuild()) break;
+        const auto start = Clock::now();
+        next.built = true;
+        next.asset = Decode(next.load, next.error);
+        Share& spent = PollShare();
+        spent.spent += Clock::now() - start;
+        spent.built = true;
+        if (next.asset && spent.spent >= buildShare) {
+          next.held = true;
+          next.heldIn = web.pollCount();
+          break;
+        }
+      }
+      Ready done = std::move(next);
+      ready.pop_front();
+      Finish(done.load, std::move(done.asset), std::move(done.error));
+    }
+    if (!ready.empty() && generation == started && !buildStep) {
+      buildStep = web.NextPoll([this] {
+        buildStep.reset();
+        BuildReady();
+      });
+    }
+    building = false;
+  }
+
+  // The asset `load` asks for, built from its open bundles, or null with `error` set.
+  std::shared_ptr<Asset> Decode(const LoadPtr& load, std::string& error) {
+    if (load->finished) return nullptr;
     auto it = bundles.find(load->bundle);
     if (it == bundles.end() || !it->second->open()) {
-      Finish(load, nullptr, std::string(kTag) + "bundle " + Quoted(load->bundle) + " was unloaded before the load finished");
-      return;
+      error = std::string(kTag) + "bundle " + Quoted(load->bundle) + " was unloaded before the load finished";
+      return nullptr;
     }
     auto asset = Entry(*it->second, load->asset);
     if (!asset) {
-      Finish(load, nullptr, std::string(kTag) + asset.error());
-      return;
+      error = std::string(kTag) + asset.error();
+      return nullptr;
     }
     if (load->wantTemplate && !std::dynamic_pointer_cast<Prefab>(*asset)) {
-      Finish(load, nullptr,
-             std::string(kTag) + "entry " + Quoted(load->asset) + " of bundle " + Quoted(load->bundle) +
-                 " is not a model template");
-      return;
+      error = std::string(kTag) + "entry " + Quoted(load->asset) + " of bundle " + Quoted(load->bundle) +
+              " is not a model template";
+      return nullptr;
     }
-    Finish(load, std::move(*asset), {});
+    return std::move(*asset);
   }
 
   // The asset of `entryName` in `bundle`, read once and then shared.
@@ -590,13 +686,16 @@ struct AssetBundleManager::Impl {
     awaitingManifest.clear();
     prefetchAwaitingManifest.clear();
     later.clear();
+    ready.clear();
+    if (buildStep) web.Abort(*buildStep);
+    buildStep.reset();
     std::vector<OperationPtr> ops = std::move(pending);
     pending.clear();
     return ops;
   }
 
   bool Busy() const {
-    if (!pending.empty() || manifestRequest || !later.empty()) return true;
+    if (!pending.empty() || manifestRequest || !later.empty() || !ready.empty()) return true;
     for (const auto& [name, bundle] : bundles)
       if (bundle->request || bundle->cacheStepQueued) return true;
     return false;
@@ -688,6 +787,10 @@ void AssetBundleManager::Clear() {
   Debug::Log("Destroy handler.");
   for (const OperationPtr& op : impl_->Forget())
     impl_->Complete(op, nullptr, std::string(kTag) + "cleared before the operation finished");
+}
+
+void AssetBundleManager::SetBuildShare(std::chrono::microseconds share) {
+  impl_->buildShare = std::max(share, std::chrono::microseconds(0));
 }
 
 void AssetBundleManager::PruneCache(int64_t expirationSeconds) {

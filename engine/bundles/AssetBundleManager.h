@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -93,6 +94,13 @@ class AssetBundleManager {
   // The download cache folder (Settings::Current().ResolvedCacheFolder() unless set).
   void SetCacheFolder(std::string folder);
   const std::string& cacheFolder() const;
+
+  // The engine thread's share of one Poll for building assets (0.5 ms unless set). A build starts
+  // while less than this has been spent in the Poll; a load whose build leaves it spent answers from
+  // the next Poll, which builds nothing more, so that the answer's own work (instantiating a model)
+  // has that frame. Answers keep the order in which the loads became ready. Entries already built
+  // cost next to nothing: a load whose bundles are all in memory answers from the next Poll.
+  void SetBuildShare(std::chrono::microseconds share);
 
   // Downloads or operations still running.
   bool busy() const;

@@ -220,6 +220,26 @@ TEST_F(AssetBundleManagerTest, PrefetchedBundlesServeTheLoadThatFollows) {
   EXPECT_EQ(catalogue_.Hits("solo"), 2);
 }
 
+// Building is spread over Polls: with no share at all, a Poll builds one entry, its load answers
+// from the next Poll, which builds nothing more, and the loads answer in the order they became ready.
+TEST_F(AssetBundleManagerTest, BuildsSpreadOverPollsAnswerInTurn) {
+  auto m = Ready();
+  m->Prefetch("hair");
+  m->Prefetch("solo");
+  EXPECT_TRUE(Run([&] { return !m->busy(); }));
+  m->SetBuildShare(std::chrono::microseconds(0));
+  std::vector<std::pair<std::string, int>> answers;  // entry, Poll
+  int poll = 0;
+  for (auto [bundle, entry] : {std::pair{"hair", "hair.prefab"}, {"solo", "solo.prefab"}, {"hair", "style.json"}})
+    m->LoadAsset(bundle, entry, false)->onDone = [&, entry = std::string(entry)](AssetBundleManager::Operation& op) {
+      EXPECT_TRUE(op.asset) << op.error;
+      answers.emplace_back(entry, poll);
+    };
+  for (poll = 1; poll <= 8 && m->busy(); ++poll) web_.Poll();
+  EXPECT_EQ(answers,
+            (std::vector<std::pair<std::string, int>>{{"hair.prefab", 2}, {"solo.prefab", 4}, {"style.json", 6}}));
+}
+
 TEST_F(AssetBundleManagerTest, CachedBundlesAreReusedCheckedAndPruned) {
   {
     auto m = Ready();
