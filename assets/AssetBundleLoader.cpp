@@ -1,6 +1,7 @@
 #include "assets/AssetBundleLoader.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "assets/AssetBundleCryptoDownloadFromWebOperation.h"
 #include "assets/AssetCryptoUtility.h"
@@ -58,6 +59,8 @@ void AssetBundleLoader::Initialize(AssetLoaderInitializer init) {
 engine::Routine AssetBundleLoader::InitializeRoutine(AssetLoaderInitializer init, uint64_t generation) {
   if (init.onStart) init.onStart();
   unloaded_ = false;
+  initializing_ = true;
+  prefetchAfterInit_.clear();
   manager_.PruneCache(kCachePruneSeconds);
   if (isInitialized) {
     manager_.Clear();
@@ -67,6 +70,8 @@ engine::Routine AssetBundleLoader::InitializeRoutine(AssetLoaderInitializer init
   auto fail = [this, &init](const std::string& error) {
     manager_.Clear();
     isInitialized = false;
+    initializing_ = false;
+    prefetchAfterInit_.clear();
     if (init.onError) init.onError(error);
   };
   if (auto set = manager_.SetBaseDownloadingURL(init.url); !set) {
@@ -101,6 +106,7 @@ engine::Routine AssetBundleLoader::InitializeRoutine(AssetLoaderInitializer init
   common_ = prefab;
   if (init.onComplete) init.onComplete(*common);
   isInitialized = true;
+  initializing_ = false;
 }
 
 void AssetBundleLoader::Load(const std::string& assetPath, const std::string& name, AssetKind kind, OnAsset onComplete,
@@ -122,6 +128,7 @@ engine::Routine AssetBundleLoader::LoadRoutine(std::string assetPath, std::strin
     co_return;
   }
   auto op = manager_.LoadAsset(engine::text::ToLower(assetPath), engine::text::ToLower(name), kind == AssetKind::Template);
+  PrefetchWaiting();  // what was asked for while the loader initialised, after the loads that waited
   co_await engine::WaitUntil(Finished(op));
   if (op->asset) {
     onComplete(op->asset);
@@ -132,7 +139,17 @@ engine::Routine AssetBundleLoader::LoadRoutine(std::string assetPath, std::strin
 }
 
 void AssetBundleLoader::Prefetch(const std::string& assetPath) {
-  if (isInitialized && !unloaded_) manager_.Prefetch(engine::text::ToLower(assetPath));
+  if (unloaded_) return;
+  if (isInitialized) {
+    PrefetchWaiting();
+    manager_.Prefetch(engine::text::ToLower(assetPath));
+  } else if (initializing_) {
+    prefetchAfterInit_.push_back(engine::text::ToLower(assetPath));
+  }
+}
+
+void AssetBundleLoader::PrefetchWaiting() {
+  for (const std::string& name : std::exchange(prefetchAfterInit_, {})) manager_.Prefetch(name);
 }
 
 void AssetBundleLoader::Unload(const std::string& assetPath) { manager_.Unload(engine::text::ToLower(assetPath)); }

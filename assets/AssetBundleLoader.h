@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "assets/IAssetLoader.h"
 #include "engine/core/Ref.h"
@@ -24,7 +25,8 @@ class AssetBundleLoader final : public IAssetLoader {
   void Initialize(AssetLoaderInitializer init) override;
   void Load(const std::string& assetPath, const std::string& name, AssetKind kind, OnAsset onComplete,
             OnError onError) override;
-  // Reads the bundle ahead once the loader is initialised (before that, loads wait anyway).
+  // Reads the bundle ahead; asked while an Initialize runs, once it has succeeded, after the loads
+  // that waited for it.
   void Prefetch(const std::string& assetPath) override;
   void Unload(const std::string& assetPath) override;
   void UnloadAll() override;
@@ -36,6 +38,7 @@ class AssetBundleLoader final : public IAssetLoader {
 
  private:
   engine::Routine InitializeRoutine(AssetLoaderInitializer init, uint64_t generation);
+  void PrefetchWaiting();
   engine::Routine LoadRoutine(std::string assetPath, std::string name, AssetKind kind, OnAsset onComplete,
                               OnError onError);
 
@@ -47,6 +50,8 @@ class AssetBundleLoader final : public IAssetLoader {
   // Each Initialize gets the next number; only the latest may finish.
   uint64_t generation_ = 0;
   std::shared_ptr<engine::Prefab> common_;
+  bool initializing_ = false;
+  std::vector<std::string> prefetchAfterInit_;
 };
 
 }  // namespace avs
