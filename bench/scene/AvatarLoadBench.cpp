@@ -1,11 +1,13 @@
 // Avatar descriptions: parsing the example (µs), and a whole LoadAvatarModel of it from the sample
 // catalogue on a loopback server (ms, frames, the longest frame, peak memory), beside a bare libcurl
-// fetch of the same bundles from the same server (the floor a cold load is measured against).
+// fetch of the same bundles from the same server (the floor a cold load is measured against). Each
+// timed load starts once the initialisation before it, with the lazy assets it starts, has settled.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -15,6 +17,7 @@
 
 #include <curl/curl.h>
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include "bench/support/AllocationCounter.h"
 #include "engine/core/Scene.h"
@@ -52,32 +55,45 @@ void BM_ParseExampleDescription(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseExampleDescription)->Unit(benchmark::kMicrosecond);
 
-// The longest frame (Player::Step alone, without the waits between frames) seen by FramesUntil.
+// The longest frame (Player::Step alone, without the waits between frames) seen by FramesUntil, by
+// the wall clock and by the frame thread's own CPU time (which a busy machine's preemption leaves out).
 double longestFrameSeconds = 0;
+double longestFrameCpuSeconds = 0;
 
-bool IsLoadAnswer(const std::string& line) {
-  return line.find(";AvatarSceneManager;LoadAvatarModel;") != std::string::npos;
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Runs frames until the bridge has `count` lines (or, with `loadAnswer`, until a line from `count`
-// on answers LoadAvatarModel); returns the frames it took.
-int FramesUntil(engine::Player& player, LastLine& bridge, size_t count, bool loadAnswer = false) {
-  auto done = [&] {
-    if (!loadAnswer) return bridge.lines.size() >= count;
-    for (size_t i = count; i < bridge.lines.size(); ++i)
-      if (IsLoadAnswer(bridge.lines[i])) return true;
-    return false;
-  };
+bool IsAnswerTo(const std::string& line, const char* method) {
+  return line.find(std::string(";AvatarSceneManager;") + method + ";") != std::string::npos;
+}
+
+// Runs frames until `done` (at most 6000); returns the frames it took.
+template <class Done>
+int FramesUntil(engine::Player& player, Done done) {
   int frames = 0;
   while (!done() && frames < 6000) {
     if (engine::WebClient::Main().busy()) engine::WebClient::Main().WaitForActivity(1.0 / 60);
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadCpuSeconds();
     player.Step(1.0f / 60.0f);
-    longestFrameSeconds =
-        std::max(longestFrameSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    longestFrameSeconds = std::max(longestFrameSeconds, took);
+    longestFrameCpuSeconds = std::max(longestFrameCpuSeconds, ThreadCpuSeconds() - cpuStart);
     ++frames;
   }
   return frames;
+}
+
+// Frames until a line from `from` on answers `method`.
+int FramesUntilAnswer(engine::Player& player, const LastLine& bridge, size_t from, const char* method) {
+  return FramesUntil(player, [&] {
+    for (size_t i = from; i < bridge.lines.size(); ++i)
+      if (IsAnswerTo(bridge.lines[i], method)) return true;
+    return false;
+  });
 }
 
 // The sample catalogue served on loopback, with the paths it was asked for.
@@ -96,7 +112,15 @@ struct CatalogueServer {
       std::lock_guard lock(mutex);
       served.push_back(request.path);
     });
+    socket_t listening = INVALID_SOCKET;
+    server.set_socket_options([&listening](socket_t sock) {
+      httplib::default_socket_options(sock);
+      listening = sock;
+    });
     port = server.bind_to_any_port("127.0.0.1");
+    // The library listens with a backlog of 5: a burst of parallel connects would lose SYNs and
+    // wait a second for their retry. Listening again only raises the backlog.
+    if (listening != INVALID_SOCKET) ::listen(listening, 128);
     serving = std::thread([this] { server.listen_after_bind(); });
     while (!server.is_running()) std::this_thread::yield();
   }
@@ -130,24 +154,30 @@ struct LoadScene {
     engine::Settings::Current().cacheFolder = cache.string();
     manager = &avs::SceneSetup::Build(player, bridge);
     url = server.Url("/Android");
-    Send("InitAssetBundle", url);
-    FramesUntil(player, *bridge, 1);
+    Initialise();
   }
   ~LoadScene() { std::filesystem::remove_all(cache); }
   void Send(const char* command, std::string_view argument) {
     engine::SendMessage(manager->gameObject(), command, argument);
   }
+  // Reads the manifest and the common asset, then lets the lazy assets that start arrive, so that a
+  // load measured next is the load alone.
+  void Initialise() {
+    const size_t from = bridge->lines.size();
+    Send("InitAssetBundle", url);
+    FramesUntilAnswer(player, *bridge, from, "InitAssetBundle");
+    FramesUntil(player, [] { return !engine::WebClient::Main().busy(); });
+  }
   // Re-reads the manifest (the loaded bundles are dropped); `cold` empties the download cache too.
   void Reinitialise(bool cold) {
     if (cold) Send("ClearAssetBundleCache", "-1");
-    Send("InitAssetBundle", url);
-    FramesUntil(player, *bridge, bridge->lines.size() + 1);
+    Initialise();
   }
   // One LoadAvatarModel of the example; returns its frames.
   int Load() {
     const size_t from = bridge->lines.size();
     Send("LoadAvatarModel", kExample);
-    return FramesUntil(player, *bridge, from, true);
+    return FramesUntilAnswer(player, *bridge, from, "LoadAvatarModel");
   }
 };
 
@@ -163,7 +193,7 @@ void BM_LoadAvatarModelFromLoopback(benchmark::State& state) {
   const int source = static_cast<int>(state.range(0));
   if (source == 0) scene.Load();
   int64_t frames = 0;
-  std::vector<double> longest;  // per timed load
+  std::vector<double> longest, longestCpu;  // per timed load
   for (auto _ : state) {
     if (source > 0) {
       state.PauseTiming();
@@ -171,8 +201,10 @@ void BM_LoadAvatarModelFromLoopback(benchmark::State& state) {
       state.ResumeTiming();
     }
     longestFrameSeconds = 0;
+    longestFrameCpuSeconds = 0;
     frames += scene.Load();
     longest.push_back(longestFrameSeconds);
+    longestCpu.push_back(longestFrameCpuSeconds);
   }
   const std::string& answer = scene.bridge->lines.back();
   // The median load's longest frame, and the worst seen (on a shared machine the worst is mostly
@@ -180,6 +212,9 @@ void BM_LoadAvatarModelFromLoopback(benchmark::State& state) {
   std::sort(longest.begin(), longest.end());
   state.counters["longest_frame_ms"] = longest[longest.size() / 2] * 1e3;
   state.counters["worst_frame_ms"] = longest.back() * 1e3;
+  std::sort(longestCpu.begin(), longestCpu.end());
+  state.counters["longest_frame_cpu_ms"] = longestCpu[longestCpu.size() / 2] * 1e3;
+  state.counters["worst_frame_cpu_ms"] = longestCpu.back() * 1e3;
   state.counters["frames/load"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
   state.counters["peakRSS_MiB"] = static_cast<double>(bench::PeakResidentBytes()) / (1024.0 * 1024.0);
   state.SetLabel(answer.substr(0, answer.find(';')));
