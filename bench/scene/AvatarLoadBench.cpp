@@ -106,6 +106,9 @@ struct CatalogueServer {
 
   explicit CatalogueServer(const std::filesystem::path& catalogue) {
     server.set_mount_point("/", catalogue.string());
+    // Idle keep-alive connections of the scene's web client hold a server thread each until they
+    // time out (5 s): enough threads that the bare fetch's connections never wait for one.
+    server.new_task_queue = [] { return new httplib::ThreadPool(32); };
     // Without it a small answer can wait for the client's delayed acknowledgement (about 40 ms).
     server.set_tcp_nodelay(true);
     server.set_logger([this](const httplib::Request& request, const httplib::Response&) {
@@ -156,7 +159,12 @@ struct LoadScene {
     url = server.Url("/Android");
     Initialise();
   }
-  ~LoadScene() { std::filesystem::remove_all(cache); }
+  ~LoadScene() {
+    // Workers may still be writing to the cache (their work runs on after the scene has gone).
+    engine::WebClient::Main().WaitForTasks(10);
+    std::error_code ignored;
+    std::filesystem::remove_all(cache, ignored);
+  }
   void Send(const char* command, std::string_view argument) {
     engine::SendMessage(manager->gameObject(), command, argument);
   }
