@@ -310,8 +310,10 @@ struct AssetBundleManager::Impl {
   }
 
   void Prefetch(const std::string& name) {
-    std::vector<std::string> needs;
-    if (!manifest->Find(name) || !manifest->GetAllDependencies(name, needs, nullptr)) return;
+    if (!manifest->Find(name)) return;
+    auto dependencies = manifest->GetAllDependencies(name);
+    if (!dependencies) return;
+    std::vector<std::string> needs = std::move(*dependencies);
     needs.push_back(name);
     for (const std::string& need : needs) Ensure(need);
   }
