@@ -773,8 +773,11 @@ AssetBundleManager::OperationPtr AssetBundleManager::LoadAsset(const std::string
 void AssetBundleManager::Prefetch(const std::string& bundleName) {
   Impl& m = *impl_;
   if (m.closing || !IsSafeBundleName(bundleName)) return;
-  if (m.manifest) m.Prefetch(bundleName);
-  else if (m.manifestRequest) m.prefetchAwaitingManifest.push_back(bundleName);
+  if (m.manifest) {
+    m.Prefetch(bundleName);
+  } else if (m.manifestRequest) {
+    m.prefetchAwaitingManifest.push_back(bundleName);
+  }
 }
 
 void AssetBundleManager::Unload(const std::string& bundleName) {

@@ -65,7 +65,8 @@ TEST_F(OutfitRenderTest, EveryChangeOfTheOutfitShowsWhereItShould) {
     int atLeast;
   } steps[] = {
       {"hair", "Hair,hair_f_0001,hair_f_0001.prefab", head, 80},
-      {"tops-and-bottoms", "Tops,tops_f_0003,tops_f_0003_01.prefab:Bottoms,bottoms_f_0004,bottoms_f_0004_02.prefab", legs, 300},
+      {"tops-and-bottoms", "Tops,tops_f_0003,tops_f_0003_01.prefab:Bottoms,bottoms_f_0004,bottoms_f_0004_02.prefab",
+       legs, 300},
       {"other-tops", "Tops,tops_f_0004,tops_f_0004_01.prefab", torso, 300},
       {"set-up", "Set,setup_f_0002,setup_f_0002_02.prefab", legs, 300},
       {"cap", "Accessory,accessory_cap_c_0001,accessory_cap_c_0001_01.prefab,headtop", head, 60},
