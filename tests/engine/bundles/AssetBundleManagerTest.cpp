@@ -205,6 +205,7 @@ TEST_F(AssetBundleManagerTest, PrefetchedBundlesServeTheLoadThatFollows) {
   EXPECT_EQ(catalogue_.Hits("hair"), 1);
   EXPECT_EQ(catalogue_.Hits("base"), 1);
   EXPECT_EQ(catalogue_.TotalHits(), 3);  // and the manifest
+  m->SetBuildShare(std::chrono::seconds(10));  // a slow build is not held back to the Poll after
   OperationPtr hair = m->LoadAsset("hair", "hair.prefab", true);
   EXPECT_FALSE(hair->done);  // still answered from a later Poll
   web_.Poll();
