@@ -136,8 +136,9 @@ engine::Routine Run(engine::Scene& scene, uint64_t ticket, std::shared_ptr<uint6
       writer->Pump();
       return writing->finished();
     });
-  Verbose::Log("ScreenCaptureController", "Capture", "path " + request.path + ", bytes " + std::to_string(job->bytes()));
-  finish(job->ok() ? std::string() : job->error());
+  Verbose::Log("ScreenCaptureController", "Capture",
+               "path " + request.path + ", bytes " + std::to_string(job->outcome().value_or(0)));
+  finish(job->outcome().error());
 }
 
 }  // namespace

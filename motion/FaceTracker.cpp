@@ -40,20 +40,20 @@ FaceTracker::Tracker MakeTracker(engine::Transform& parent, const char* name) {
 using engine::Fail;
 
 // Reads exactly `count` comma-separated finite numbers.
-bool Numbers(std::string_view values, float* out, size_t count, std::string_view key, std::string* error) {
+engine::Result<void> Numbers(std::string_view values, float* out, size_t count, std::string_view key) {
   size_t n = 0;
   while (true) {
     const size_t comma = values.find(',');
     const std::string_view field = values.substr(0, comma);
-    if (n == count) return Fail(error, std::string(key) + " takes " + std::to_string(count) + " numbers");
+    if (n == count) return Fail(std::string(key) + " takes " + std::to_string(count) + " numbers");
     auto v = engine::text::ParseFloat(field);
-    if (!v) return Fail(error, std::string(key) + ": \"" + std::string(field) + "\" is not a finite number");
+    if (!v) return Fail(std::string(key) + ": \"" + std::string(field) + "\" is not a finite number");
     out[n++] = *v;
     if (comma == std::string_view::npos) break;
     values.remove_prefix(comma + 1);
   }
-  if (n != count) return Fail(error, std::string(key) + " takes " + std::to_string(count) + " numbers");
-  return true;
+  if (n != count) return Fail(std::string(key) + " takes " + std::to_string(count) + " numbers");
+  return {};
 }
 
 }  // namespace
@@ -165,7 +165,6 @@ FaceTracker::Track FaceTracker::GetMimicTrack(float t) const { return {mimic_.po
 
 engine::Result<FaceTracker::Track> FaceTracker::ParseTrack(std::string_view text) {
   Track track;
-  std::string why;
   std::array<float, 16> n{};
   while (true) {
     const size_t semicolon = text.find(';');
@@ -178,13 +177,13 @@ engine::Result<FaceTracker::Track> FaceTracker::ParseTrack(std::string_view text
     const std::string_view values = segment.substr(colon + 1);
     using engine::text::EqualsIgnoreCase;
     if (EqualsIgnoreCase(key, "pos")) {
-      if (!Numbers(values, n.data(), 3, "pos", &why)) return engine::Fail(why);
+      if (auto read = Numbers(values, n.data(), 3, "pos"); !read) return Fail(read.error());
       track.pos = {n[0], n[1], n[2]};
     } else if (EqualsIgnoreCase(key, "ang")) {
-      if (!Numbers(values, n.data(), 3, "ang", &why)) return engine::Fail(why);
+      if (auto read = Numbers(values, n.data(), 3, "ang"); !read) return Fail(read.error());
       track.ang = {n[0], n[1], n[2]};
     } else if (EqualsIgnoreCase(key, "trans")) {
-      if (!Numbers(values, n.data(), 16, "trans", &why)) return engine::Fail(why);
+      if (auto read = Numbers(values, n.data(), 16, "trans"); !read) return Fail(read.error());
       glm::mat3 r(n[0], n[1], n[2], n[4], n[5], n[6], n[8], n[9], n[10]);
       const float sx = glm::length(r[0]), sy = glm::length(r[1]), sz = glm::length(r[2]);
       if (!(sx > 1e-6f && sy > 1e-6f && sz > 1e-6f) || !std::isfinite(sx * sy * sz)) {

@@ -21,15 +21,15 @@ bool InRange(FacialEventType t) { return int(t) >= 0 && int(t) <= 2; }
 bool InRange(FacialForceGaze g) { return int(g) >= 0 && int(g) <= 2; }
 
 template <class T>
-void RegisterOne(bool (*check)(const T&, std::string&) = nullptr) {
+void RegisterOne(engine::Result<void> (*check)(const T&) = nullptr) {
   engine::StateMachineBehaviourRegistry::Register(
       T::StaticType().name,
       [check](const nlohmann::json& fields) -> engine::Result<std::unique_ptr<engine::StateMachineBehaviour>> {
         auto made = std::make_unique<T>();
         if (auto read = engine::json::Read(T::StaticType(), made.get(), fields); !read)
           return engine::Fail(read.error());
-        std::string error;
-        if (check && !check(*made, error)) return engine::Fail(error);
+        const engine::Result<void> checked = check ? check(*made) : engine::Result<void>();
+        if (!checked) return engine::Fail(checked.error());
         return std::unique_ptr<engine::StateMachineBehaviour>(std::move(made));
       });
 }
@@ -134,15 +134,14 @@ void SpecialMotionController::OnStateExit(engine::Animator& animator, const engi
 }
 
 void MotionBehaviours::Register() {
-  RegisterOne<AutoFacialMotion>(+[](const AutoFacialMotion& b, std::string& error) {
-    if (InRange(b.typeOnEnter) && InRange(b.typeOnExit) && InRange(b.forceGazeOnEnter) && InRange(b.forceGazeOnExit)) return true;
-    error = "a facial event type or gaze outside 0-2";
-    return false;
+  RegisterOne<AutoFacialMotion>(+[](const AutoFacialMotion& b) -> engine::Result<void> {
+    if (InRange(b.typeOnEnter) && InRange(b.typeOnExit) && InRange(b.forceGazeOnEnter) && InRange(b.forceGazeOnExit))
+      return {};
+    return engine::Fail("a facial event type or gaze outside 0-2");
   });
-  RegisterOne<TimeElapsedMotion>(+[](const TimeElapsedMotion& b, std::string& error) {
-    if (b.minTime >= 0 && b.maxTime >= b.minTime) return true;
-    error = "minTime must be at least 0 and maxTime at least minTime";
-    return false;
+  RegisterOne<TimeElapsedMotion>(+[](const TimeElapsedMotion& b) -> engine::Result<void> {
+    if (b.minTime >= 0 && b.maxTime >= b.minTime) return {};
+    return engine::Fail("minTime must be at least 0 and maxTime at least minTime");
   });
   RegisterOne<LoggingMotion>();
   RegisterOne<RandomMotion>();

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "engine/core/Result.h"
 #include "engine/render/Image.h"
 
 namespace engine {
@@ -21,10 +22,9 @@ class PictureJob {
   // Blocks until finished (on the frame thread when the picture may not be read back yet).
   void Wait();
 
-  // The outcome; read only once finished() is true.
-  bool ok() const { return ok_; }
-  const std::string& error() const { return error_; }
-  size_t bytes() const { return bytes_; }
+  // The outcome, read only once finished() is true: the size of the file written, or why no file
+  // was written.
+  const Result<size_t>& outcome() const { return outcome_; }
 
  private:
   friend class PictureWriter;
@@ -33,9 +33,7 @@ class PictureJob {
   Image image_;
   bool bottomUp_ = false;  // image_ holds its rows bottom first, as read back from GL
   PictureWriter* readBy_ = nullptr;  // set while the picture waits for its read-back
-  bool ok_ = false;
-  std::string error_;
-  size_t bytes_ = 0;
+  Result<size_t> outcome_ = size_t{0};
   std::atomic<bool> finished_{false};
   std::mutex mutex_;
   std::condition_variable done_;

@@ -27,7 +27,7 @@ PictureWriter::~PictureWriter() {
   // At exit the GL context may be gone: pictures not read back are not written.
   for (Reading& r : reading_) {
     r.job->readBy_ = nullptr;
-    Finish(*r.job, false, "the picture was not read back before the writer stopped", 0);
+    Finish(*r.job, Fail("the picture was not read back before the writer stopped"));
   }
   reading_.clear();
   {
@@ -68,7 +68,7 @@ void PictureWriter::ReadBack(Reading& reading) {
   job.image_ = TakeImage();
   if (auto read = reading.pixels->Read(job.image_); !read) {
     job.image_ = {};
-    Finish(job, false, read.error(), 0);
+    Finish(job, Fail(read.error()));
     return;
   }
   job.bottomUp_ = true;
@@ -92,12 +92,10 @@ void PictureWriter::ReadAll() {
   }
 }
 
-void PictureWriter::Finish(PictureJob& job, bool ok, std::string error, size_t bytes) {
+void PictureWriter::Finish(PictureJob& job, Result<size_t> outcome) {
   {
     std::lock_guard lock(job.mutex_);
-    job.ok_ = ok;
-    job.error_ = std::move(error);
-    job.bytes_ = ok ? bytes : 0;
+    job.outcome_ = std::move(outcome);
     job.finished_.store(true, std::memory_order_release);
   }
   job.done_.notify_all();
@@ -131,21 +129,19 @@ void PictureWriter::Run() {
       job = std::move(queue_.front());
       queue_.pop_front();
     }
-    auto encoded = encoder.Encode(job->image_, bytes, job->bottomUp_);
-    std::string error = encoded.error();
-    bool ok = encoded.ok();
-    if (ok) {
-      if (auto written = AtomicFile::Write(job->path_, bytes); !written) {
-        error = "PNG: " + written.error();
-        ok = false;
-      }
-    }
+    Result<size_t> outcome = size_t{0};
+    if (auto encoded = encoder.Encode(job->image_, bytes, job->bottomUp_); !encoded)
+      outcome = Fail(encoded.error());
+    else if (auto written = AtomicFile::Write(job->path_, bytes); !written)
+      outcome = Fail("PNG: " + written.error());
+    else
+      outcome = bytes.size();
     {
       std::lock_guard lock(mutex_);
       if (spare_.size() < kSpareImages) spare_.push_back(std::move(job->image_));
     }
     job->image_ = {};
-    Finish(*job, ok, std::move(error), bytes.size());
+    Finish(*job, std::move(outcome));
     {
       std::lock_guard lock(mutex_);
       --busy_;

@@ -56,7 +56,7 @@ class PictureWriter {
   void Run();
   void Queue(const std::shared_ptr<PictureJob>& job);
   void ReadBack(Reading& reading);
-  static void Finish(PictureJob& job, bool ok, std::string error, size_t bytes);
+  static void Finish(PictureJob& job, Result<size_t> outcome);
 
   std::mutex mutex_;
   std::condition_variable wake_;

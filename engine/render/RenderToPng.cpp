@@ -57,7 +57,7 @@ Result<void> RenderToPng(Scene& scene, const std::string& path, int width, int h
   auto job = RenderToPngAsync(scene, path, width, height);
   if (!job) return Fail(job.error());
   (*job)->Wait();
-  if (!(*job)->ok()) return Fail((*job)->error());
+  if (const Result<size_t>& written = (*job)->outcome(); !written) return Fail(written.error());
   return {};
 }
 

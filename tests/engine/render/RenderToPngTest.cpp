@@ -96,13 +96,14 @@ TEST_F(RenderDirectiveTest, QueuedPicturesFinishInOrderWithTheirOutcome) {
   for (size_t i = 0; i < jobs.size(); ++i) {
     const Case& c = cases[i];
     EXPECT_TRUE(jobs[i]->finished()) << c.path;  // finished in queue order
-    EXPECT_EQ(jobs[i]->ok(), c.ok) << c.path << ": " << jobs[i]->error();
+    const Result<size_t>& outcome = jobs[i]->outcome();
+    EXPECT_EQ(outcome.ok(), c.ok) << c.path << ": " << outcome.error();
     EXPECT_EQ(std::filesystem::exists(c.path), c.ok) << c.path;
     if (!c.ok) {
-      EXPECT_NE(jobs[i]->error().find("cannot write"), std::string::npos) << jobs[i]->error();
+      EXPECT_NE(outcome.error().find("cannot write"), std::string::npos) << outcome.error();
       continue;
     }
-    EXPECT_EQ(jobs[i]->bytes(), std::filesystem::file_size(c.path));
+    EXPECT_EQ(outcome.value_or(0), std::filesystem::file_size(c.path));
     auto read = ReadPng(c.path);
     ASSERT_TRUE(read) << read.error();
     Image image = std::move(*read);
@@ -127,7 +128,7 @@ TEST_F(RenderDirectiveTest, AQueuedPictureShowsTheSceneAsItWasDrawn) {
   ASSERT_TRUE(queued) << queued.error();
   std::shared_ptr<PictureJob> empty = *queued;
   empty->Wait();
-  ASSERT_TRUE(drawn->ok() && empty->ok()) << drawn->error() << empty->error();
+  ASSERT_TRUE(drawn->outcome() && empty->outcome()) << drawn->outcome().error() << empty->outcome().error();
   auto read = ReadPng(first);
   ASSERT_TRUE(read) << read.error();
   Image image = std::move(*read);
