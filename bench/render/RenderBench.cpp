@@ -230,7 +230,8 @@ void BM_EncodePng1024(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodePng1024)->Unit(benchmark::kMillisecond);
 
-// The same with one encoder kept from picture to picture, as the picture writer keeps it.
+// The same with one encoder kept from picture to picture, as the picture writer keeps it, in up
+// to 1, 4 or 8 strips at once (the writer's default is 8).
 void BM_PngEncoderWarm1024(benchmark::State& state) {
   Avatar& a = TheAvatar();
   if (!a.target) {
@@ -240,13 +241,13 @@ void BM_PngEncoderWarm1024(benchmark::State& state) {
   Image image;
   (void)a.camera->Render(*a.target);
   (void)a.target->ReadPixels(image);
-  PngEncoder encoder;
+  PngEncoder encoder(PngEncoder::Options{static_cast<int>(state.range(0)), 64});
   std::vector<uint8_t> bytes;
   benchmark::DoNotOptimize(encoder.Encode(image, bytes).ok());
   for (auto _ : state) benchmark::DoNotOptimize(encoder.Encode(image, bytes).ok());
   state.counters["bytes"] = static_cast<double>(bytes.size());
 }
-BENCHMARK(BM_PngEncoderWarm1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngEncoderWarm1024)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
 // A whole picture as avatar-host's #render and captures take it: draw, read-back, PNG encoding and
 // the file write, at 1024 x 1024.
@@ -303,6 +304,47 @@ void BM_PictureFrameThread1024(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_PictureFrameThread1024)->Unit(benchmark::kMillisecond);
+
+// Where a whole picture's time goes, stage by stage: the draw calls, the wait for the rasteriser
+// after them, the read-back, and PNG encoding with the file write on the writer's threads.
+void BM_PictureStages1024(benchmark::State& state) {
+  Avatar& a = TheAvatar();
+  if (!a.target) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  const std::string path =
+      std::filesystem::temp_directory_path() / ("avs_bench_picture_" + std::to_string(::getpid()) + ".png");
+  PictureWriter& writer = PictureWriter::Shared();
+  double t[4] = {0, 0, 0, 0};  // draw, raster, read, png_file in milliseconds
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    const auto s0 = Clock::now();
+    auto job = RenderToPngAsync(a.player.scene(), path, 1024, 1024);
+    if (!job) {
+      state.SkipWithError(job.error().c_str());
+      break;
+    }
+    const auto s1 = Clock::now();
+    if (auto fence = GpuFence::Insert()) fence->Wait();
+    const auto s2 = Clock::now();
+    writer.Pump();
+    const auto s3 = Clock::now();
+    (*job)->Wait();
+    const auto s4 = Clock::now();
+    t[0] += std::chrono::duration<double, std::milli>(s1 - s0).count();
+    t[1] += std::chrono::duration<double, std::milli>(s2 - s1).count();
+    t[2] += std::chrono::duration<double, std::milli>(s3 - s2).count();
+    t[3] += std::chrono::duration<double, std::milli>(s4 - s3).count();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["draw"] = t[0] / n;
+  state.counters["raster"] = t[1] / n;
+  state.counters["read"] = t[2] / n;
+  state.counters["png_file"] = t[3] / n;
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_PictureStages1024)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -13,10 +13,11 @@ namespace engine {
 
 namespace {
 
-// Threads that compress the strips after the first (the caller compresses that one). Never
-// destroyed: a picture may still be encoded while statics are torn down at exit.
+// Threads that compress the strips after the first (the caller compresses that one); more strips
+// than threads wait for one. Never destroyed: a picture may still be encoded while statics are
+// torn down at exit.
 TaskPool& Workers() {
-  static TaskPool* pool = new TaskPool(3);
+  static TaskPool* pool = new TaskPool(7);
   return *pool;
 }
 

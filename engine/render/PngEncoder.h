@@ -20,7 +20,7 @@ namespace engine {
 class PngEncoder {
  public:
   struct Options {
-    int maxStrips = 4;  // strips compressed at once (this thread and up to maxStrips - 1 workers)
+    int maxStrips = 8;  // strips compressed at once (this thread and up to 7 workers)
     int minRows = 64;   // fewer rows than this per strip are not worth a thread
   };
 

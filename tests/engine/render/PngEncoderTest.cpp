@@ -59,13 +59,13 @@ TEST(PngEncoderTest, StripsJoinIntoOneValidStream) {
     int width, height, maxStrips, minRows, strips;
   };
   const Case cases[] = {
-      {333, 257, 4, 64, 4},  // the default split, a width that is a multiple of nothing
+      {333, 257, 8, 64, 4},  // the default split, a width that is a multiple of nothing
       {1, 1, 4, 1, 1},       // one pixel
       {97, 1, 4, 1, 1},      // one row
       {13, 3, 4, 1, 3},      // fewer rows than strips
       {31, 17, 4, 1, 4},     // rows that do not share out evenly
-      {2, 40, 8, 1, 8},      // more strips than worker threads
-      {1024, 200, 4, 64, 3},
+      {2, 40, 12, 1, 12},    // more strips than worker threads
+      {1024, 200, 8, 64, 3},
   };
   std::map<std::pair<int, int>, std::unique_ptr<PngEncoder>> encoders;  // one per options, reused
   const avs::testing::TempFolder temp("png-strips");
