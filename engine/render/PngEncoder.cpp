@@ -27,11 +27,10 @@ struct Join {
   std::condition_variable done;
   int left = 0;
 
+  // Notifies under the lock: the waiter's Join lives on its stack and may go once it sees zero.
   void Finish() {
-    {
-      std::lock_guard lock(mutex);
-      --left;
-    }
+    std::lock_guard lock(mutex);
+    --left;
     done.notify_one();
   }
   void Wait() {
