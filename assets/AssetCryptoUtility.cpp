@@ -29,8 +29,8 @@ engine::Result<std::vector<uint8_t>> ReadFile(const fs::path& path) {
 template <class P>
 engine::Result<void> Fill(engine::AtomicFile& file, P produce) {
   if (auto opened = file.Open(); !opened) return Fail(opened.error());
-  std::string fault = produce([&](std::span<const uint8_t> piece) { return file.Append(piece); });
-  if (!fault.empty()) return Fail(fault);
+  if (auto produced = produce([&](std::span<const uint8_t> piece) { return file.Append(piece); }); !produced)
+    return Fail(produced.error());
   if (auto committed = file.Commit(); !committed) return Fail(committed.error());
   return {};
 }
@@ -73,9 +73,7 @@ engine::Result<engine::Crypto::Output> AssetCryptoUtility::Decrypt(std::span<con
 }
 
 engine::Result<void> AssetCryptoUtility::DecryptInPlace(std::vector<uint8_t>& buffer, std::string_view pwKey) {
-  std::string fault = engine::Crypto::DecryptInPlace(buffer, CipherPassword(pwKey));
-  if (!fault.empty()) return engine::Fail(std::move(fault));
-  return {};
+  return engine::Crypto::DecryptInPlace(buffer, CipherPassword(pwKey));
 }
 
 engine::Result<void> AssetCryptoUtility::EncryptFile(const fs::path& source, const fs::path& destination,
@@ -93,9 +91,10 @@ engine::Result<void> AssetCryptoUtility::DecryptFile(const fs::path& source, con
   auto encrypted = ReadFile(source);
   if (!encrypted) return engine::Fail(encrypted.error());
   std::string password = CipherPassword(pwKey);
-  auto produce = [&](const engine::Crypto::Sink& sink) {
-    std::string fault = engine::Crypto::DecryptTo(*encrypted, password, sink);
-    return fault.empty() ? fault : source.string() + ": " + fault;
+  auto produce = [&](const engine::Crypto::Sink& sink) -> engine::Result<void> {
+    if (auto decrypted = engine::Crypto::DecryptTo(*encrypted, password, sink); !decrypted)
+      return engine::Fail(source.string() + ": " + decrypted.error());
+    return {};
   };
   engine::AtomicFile file(destination);
   return Fill(file, produce);

@@ -74,14 +74,15 @@ void BM_DecryptVsEvp(benchmark::State& state) {
     auto t0 = Clock::now();
     Evp(false, key.data(), file.data(), file.data() + 48, file.size() - 48, theirs.data());
     auto t1 = Clock::now();
-    engine::Crypto::DecryptInto(file, Password(), ours);
+    benchmark::DoNotOptimize(engine::Crypto::DecryptInto(file, Password(), ours));
     auto t2 = Clock::now();
     size_t at = 0;
-    engine::Crypto::DecryptTo(file, Password(), [&](std::span<const uint8_t> piece) {
+    auto streamedOk = engine::Crypto::DecryptTo(file, Password(), [&](std::span<const uint8_t> piece) {
       std::memcpy(streamed.data() + at, piece.data(), piece.size());
       at += piece.size();
       return true;
     });
+    benchmark::DoNotOptimize(streamedOk);
     auto t3 = Clock::now();
     theirsTime += Seconds(t1 - t0);
     oursTime += Seconds(t2 - t1);
@@ -123,11 +124,12 @@ void BM_EncryptVsEvp(benchmark::State& state) {
     auto digest = engine::Digest::Md5(plain);
     auto t2 = Clock::now();
     size_t at = 0;
-    engine::Crypto::EncryptTo(plain, Password(), [&](std::span<const uint8_t> piece) {
+    auto encryptedOk = engine::Crypto::EncryptTo(plain, Password(), [&](std::span<const uint8_t> piece) {
       std::memcpy(ours.data() + at, piece.data(), piece.size());
       at += piece.size();
       return true;
     });
+    benchmark::DoNotOptimize(encryptedOk);
     auto t3 = Clock::now();
     theirsTime += Seconds(t1 - t0);
     md5Time += Seconds(t2 - t1);

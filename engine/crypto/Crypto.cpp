@@ -49,37 +49,37 @@ struct Opened {
 
 // Checks the frame, derives the key and reads L from the first inner block. Nothing is allocated from
 // a length field before it has been checked against the data.
-std::string Open(std::span<const uint8_t> file, std::string_view password, Opened& out) {
+Result<void> Open(std::span<const uint8_t> file, std::string_view password, Opened& out) {
   if (file.size() < Crypto::MinFileSize)
-    return "encrypted data too short: " + std::to_string(file.size()) + " bytes, at least " +
-           std::to_string(Crypto::MinFileSize) + " needed";
+    return Fail("encrypted data too short: " + std::to_string(file.size()) + " bytes, at least " +
+                std::to_string(Crypto::MinFileSize) + " needed");
   if ((file.size() - Crypto::ClearHeaderSize) % Crypto::BlockSize != 0)
-    return "encrypted data is not whole cipher blocks: " + std::to_string(file.size()) + " bytes";
+    return Fail("encrypted data is not whole cipher blocks: " + std::to_string(file.size()) + " bytes");
   out.key = DeriveKey(password, file.subspan(kIvSize, Crypto::SaltSize));
   if (!out.cipher.Start(AesCbc::Direction::Decrypt, out.key, file.subspan(0, kIvSize)))
-    return "cipher could not start";
+    return Fail("cipher could not start");
   std::array<uint8_t, Crypto::InnerHeaderSize> header{};
   if (!out.cipher.Update(file.data() + Crypto::ClearHeaderSize, header.size(), header.data()))
-    return "cipher failed";
+    return Fail("cipher failed");
   // The tag, the format number and P are not checked: only the length decides what is read.
   int64_t length = static_cast<int32_t>(GetU32(header.data() + 8));
   uint64_t available = file.size() - Crypto::MinFileSize;
   if (length < 0 || uint64_t(length) > available)
-    return "payload length " + std::to_string(length) + " does not fit the " + std::to_string(available) +
-           " bytes that follow (damaged file or wrong password)";
+    return Fail("payload length " + std::to_string(length) + " does not fit the " + std::to_string(available) +
+                " bytes that follow (damaged file or wrong password)");
   out.length = uint64_t(length);
   return {};
 }
 
-std::string Stream(std::span<const uint8_t> file, Opened& opened, const Crypto::Sink& sink) {
+Result<void> Stream(std::span<const uint8_t> file, Opened& opened, const Crypto::Sink& sink) {
   std::vector<uint8_t> scratch(std::min<uint64_t>(kChunk, (opened.length + 15) / 16 * 16));
   const uint8_t* in = file.data() + Crypto::MinFileSize;
   uint64_t left = opened.length;
   while (left > 0) {
     size_t blocks = static_cast<size_t>(std::min<uint64_t>(scratch.size(), (left + 15) / 16 * 16));
-    if (!opened.cipher.Update(in, blocks, scratch.data())) return "cipher failed";
+    if (!opened.cipher.Update(in, blocks, scratch.data())) return Fail("cipher failed");
     size_t take = static_cast<size_t>(std::min<uint64_t>(blocks, left));
-    if (!sink(std::span<const uint8_t>(scratch.data(), take))) return "output could not be written";
+    if (!sink(std::span<const uint8_t>(scratch.data(), take))) return Fail("output could not be written");
     in += blocks;
     left -= take;
   }
@@ -138,17 +138,17 @@ std::vector<uint8_t> Crypto::GenerateBytes(std::string_view seed, std::span<cons
   return Pbkdf2::HmacSha1(AsBytes(seed), salt, Iterations, size);
 }
 
-std::string Crypto::EncryptTo(std::span<const uint8_t> plain, std::string_view password, const Sink& sink) {
+Result<void> Crypto::EncryptTo(std::span<const uint8_t> plain, std::string_view password, const Sink& sink) {
   if (plain.size() > MaxPayloadSize)
-    return "payload too large to encrypt: " + std::to_string(plain.size()) + " bytes";
+    return Fail("payload too large to encrypt: " + std::to_string(plain.size()) + " bytes");
   std::string hash = ComputeHash(plain);
   std::vector<uint8_t> iv = GenerateBytes(hash, CipherConstants::Salt1(), kIvSize);
   std::vector<uint8_t> salt = GenerateBytes(hash, CipherConstants::Salt2(), SaltSize);
   std::vector<uint8_t> key = DeriveKey(password, salt);
   Wipe wipe{key};
   AesCbc cipher;
-  if (!cipher.Start(AesCbc::Direction::Encrypt, key, iv)) return "cipher could not start";
-  if (!sink(iv) || !sink(salt)) return "output could not be written";
+  if (!cipher.Start(AesCbc::Direction::Encrypt, key, iv)) return Fail("cipher could not start");
+  if (!sink(iv) || !sink(salt)) return Fail("output could not be written");
 
   uint32_t length = static_cast<uint32_t>(plain.size());
   uint32_t padding = (16 - length % 16) % 16;
@@ -158,22 +158,22 @@ std::string Crypto::EncryptTo(std::span<const uint8_t> plain, std::string_view p
   PutU32(header + 4, kFormat);
   PutU32(header + 8, length);
   PutU32(header + 12, padding);
-  if (!cipher.Update(header, InnerHeaderSize, scratch.data())) return "cipher failed";
-  if (!sink(std::span<const uint8_t>(scratch.data(), InnerHeaderSize))) return "output could not be written";
+  if (!cipher.Update(header, InnerHeaderSize, scratch.data())) return Fail("cipher failed");
+  if (!sink(std::span<const uint8_t>(scratch.data(), InnerHeaderSize))) return Fail("output could not be written");
 
   size_t whole = plain.size() / BlockSize * BlockSize;
   for (size_t at = 0; at < whole;) {
     size_t n = std::min(scratch.size(), whole - at);
-    if (!cipher.Update(plain.data() + at, n, scratch.data())) return "cipher failed";
-    if (!sink(std::span<const uint8_t>(scratch.data(), n))) return "output could not be written";
+    if (!cipher.Update(plain.data() + at, n, scratch.data())) return Fail("cipher failed");
+    if (!sink(std::span<const uint8_t>(scratch.data(), n))) return Fail("output could not be written");
     at += n;
   }
   if (padding != 0) {
     uint8_t last[BlockSize] = {};
     std::memcpy(last, plain.data() + whole, plain.size() - whole);
-    if (!cipher.Update(last, BlockSize, scratch.data())) return "cipher failed";
+    if (!cipher.Update(last, BlockSize, scratch.data())) return Fail("cipher failed");
     OPENSSL_cleanse(last, sizeof last);
-    if (!sink(std::span<const uint8_t>(scratch.data(), BlockSize))) return "output could not be written";
+    if (!sink(std::span<const uint8_t>(scratch.data(), BlockSize))) return Fail("output could not be written");
   }
   OPENSSL_cleanse(scratch.data(), scratch.size());
   return {};
@@ -183,11 +183,11 @@ Result<Crypto::Output> Crypto::Encrypt(std::span<const uint8_t> plain, std::stri
   Output result;
   if (plain.size() <= MaxPayloadSize)
     result.bytes.reserve(MinFileSize + (plain.size() + BlockSize - 1) / BlockSize * BlockSize);
-  std::string error = EncryptTo(plain, password, [&](std::span<const uint8_t> piece) {
+  auto encrypted = EncryptTo(plain, password, [&](std::span<const uint8_t> piece) {
     result.bytes.insert(result.bytes.end(), piece.begin(), piece.end());
     return true;
   });
-  if (!error.empty()) return Fail(std::move(error));
+  if (!encrypted) return Fail(encrypted.error());
   auto file = std::span<const uint8_t>(result.bytes);
   result.iv = Base64::Encode(file.subspan(0, kIvSize));
   std::vector<uint8_t> key = DeriveKey(password, file.subspan(kIvSize, SaltSize));
@@ -196,30 +196,29 @@ Result<Crypto::Output> Crypto::Encrypt(std::span<const uint8_t> plain, std::stri
   return result;
 }
 
-std::string Crypto::DecryptTo(std::span<const uint8_t> cipher, std::string_view password, const Sink& sink,
-                              uint64_t* payloadSize) {
+Result<uint64_t> Crypto::DecryptTo(std::span<const uint8_t> cipher, std::string_view password, const Sink& sink) {
   Opened opened;
-  if (std::string error = Open(cipher, password, opened); !error.empty()) return error;
-  if (payloadSize) *payloadSize = opened.length;
-  return Stream(cipher, opened, sink);
+  if (auto checked = Open(cipher, password, opened); !checked) return Fail(checked.error());
+  if (auto streamed = Stream(cipher, opened, sink); !streamed) return Fail(streamed.error());
+  return opened.length;
 }
 
 namespace {
 
 // The payload straight into `payload`; `key` (optional) receives the AES key.
-std::string DecryptDirect(std::span<const uint8_t> cipher, std::string_view password, std::vector<uint8_t>& payload,
-                          std::string* key) {
+Result<void> DecryptDirect(std::span<const uint8_t> cipher, std::string_view password, std::vector<uint8_t>& payload,
+                           std::string* key) {
   constexpr size_t BlockSize = Crypto::BlockSize;
   constexpr size_t MinFileSize = Crypto::MinFileSize;
   Opened opened;
-  if (std::string error = Open(cipher, password, opened); !error.empty()) return error;
+  if (auto checked = Open(cipher, password, opened); !checked) return checked;
   if (key) *key = Base64::Encode(opened.key);
   const size_t length = static_cast<size_t>(opened.length);
   const size_t whole = length / BlockSize * BlockSize;
   const uint8_t* in = cipher.data() + MinFileSize;
   if (payload.size() >= length) {
     payload.resize(length);
-    if (!opened.cipher.Update(in, whole, payload.data())) return "cipher failed";
+    if (!opened.cipher.Update(in, whole, payload.data())) return Fail("cipher failed");
   } else {
     // Grown piece by piece so that each piece is zero-filled in cache just before the cipher
     // overwrites it.
@@ -228,13 +227,13 @@ std::string DecryptDirect(std::span<const uint8_t> cipher, std::string_view pass
     for (size_t at = 0; at < whole;) {
       size_t n = std::min(kChunk * 4, whole - at);
       payload.resize(at + n);
-      if (!opened.cipher.Update(in + at, n, payload.data() + at)) return "cipher failed";
+      if (!opened.cipher.Update(in + at, n, payload.data() + at)) return Fail("cipher failed");
       at += n;
     }
   }
   if (whole < length) {
     uint8_t last[BlockSize];
-    if (!opened.cipher.Update(in + whole, BlockSize, last)) return "cipher failed";
+    if (!opened.cipher.Update(in + whole, BlockSize, last)) return Fail("cipher failed");
     payload.resize(whole);
     payload.insert(payload.end(), last, last + (length - whole));
     OPENSSL_cleanse(last, sizeof last);
@@ -244,31 +243,31 @@ std::string DecryptDirect(std::span<const uint8_t> cipher, std::string_view pass
 
 }  // namespace
 
-std::string Crypto::DecryptInto(std::span<const uint8_t> cipher, std::string_view password,
-                                std::vector<uint8_t>& payload) {
+Result<void> Crypto::DecryptInto(std::span<const uint8_t> cipher, std::string_view password,
+                                 std::vector<uint8_t>& payload) {
   return DecryptDirect(cipher, password, payload, nullptr);
 }
 
 Result<Crypto::Output> Crypto::Decrypt(std::span<const uint8_t> cipher, std::string_view password) {
   Output result;
-  if (std::string error = DecryptDirect(cipher, password, result.bytes, &result.key); !error.empty())
-    return Fail(std::move(error));
+  if (auto decrypted = DecryptDirect(cipher, password, result.bytes, &result.key); !decrypted)
+    return Fail(decrypted.error());
   result.iv = Base64::Encode(cipher.subspan(0, kIvSize));
   return result;
 }
 
-std::string Crypto::DecryptInPlace(std::vector<uint8_t>& buffer, std::string_view password) {
+Result<void> Crypto::DecryptInPlace(std::vector<uint8_t>& buffer, std::string_view password) {
   Opened opened;
-  if (std::string error = Open(buffer, password, opened); !error.empty()) return error;
+  if (auto checked = Open(buffer, password, opened); !checked) return checked;
   // Each piece is decrypted into scratch before it is written back, and lands before the ciphertext
   // still to be read, so the buffer can hold both.
   size_t at = 0;
-  std::string error = Stream(buffer, opened, [&](std::span<const uint8_t> piece) {
+  auto streamed = Stream(buffer, opened, [&](std::span<const uint8_t> piece) {
     std::memcpy(buffer.data() + at, piece.data(), piece.size());
     at += piece.size();
     return true;
   });
-  if (!error.empty()) return error;
+  if (!streamed) return streamed;
   buffer.resize(static_cast<size_t>(opened.length));
   return {};
 }

@@ -68,7 +68,7 @@ class Crypto {
   // The encrypted file of `plain`. Fails only for payloads over MaxPayloadSize.
   static Result<Output> Encrypt(std::span<const uint8_t> plain, std::string_view password);
   // Same, delivering the file to `sink` (no output buffer is held).
-  static std::string EncryptTo(std::span<const uint8_t> plain, std::string_view password, const Sink& sink);
+  static Result<void> EncryptTo(std::span<const uint8_t> plain, std::string_view password, const Sink& sink);
 
   // The payload of an encrypted file. Fails with an error text, before anything is allocated, when
   // the data is shorter than 64 bytes, is not whole cipher blocks after the clear header, or its
@@ -76,15 +76,14 @@ class Crypto {
   // when it makes the length field implausible; otherwise it yields meaningless bytes.
   static Result<Output> Decrypt(std::span<const uint8_t> cipher, std::string_view password);
   // Same, into `payload` (which must not share storage with `cipher`), reusing its storage: the
-  // cipher writes straight into it. Returns the error text, empty on success.
-  static std::string DecryptInto(std::span<const uint8_t> cipher, std::string_view password,
-                                 std::vector<uint8_t>& payload);
-  // Same, delivering the payload to `sink` in pieces; `payloadSize` (optional) receives L.
-  static std::string DecryptTo(std::span<const uint8_t> cipher, std::string_view password, const Sink& sink,
-                               uint64_t* payloadSize = nullptr);
+  // cipher writes straight into it.
+  static Result<void> DecryptInto(std::span<const uint8_t> cipher, std::string_view password,
+                                  std::vector<uint8_t>& payload);
+  // Same, delivering the payload to `sink` in pieces; the result is the payload's length L.
+  static Result<uint64_t> DecryptTo(std::span<const uint8_t> cipher, std::string_view password, const Sink& sink);
   // Same, replacing `buffer` by its payload without a second buffer. A file rejected by the checks
   // above leaves the buffer unchanged.
-  static std::string DecryptInPlace(std::vector<uint8_t>& buffer, std::string_view password);
+  static Result<void> DecryptInPlace(std::vector<uint8_t>& buffer, std::string_view password);
 };
 
 }  // namespace engine

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (result.ok() && result->bytes.size() + engine::Crypto::MinFileSize > size) __builtin_trap();
 
   std::vector<uint8_t> inPlace = input;
-  std::string error = engine::Crypto::DecryptInPlace(inPlace, password);
-  if (error.empty() != result.ok() || (error.empty() && inPlace != result->bytes)) __builtin_trap();
+  auto inPlaced = engine::Crypto::DecryptInPlace(inPlace, password);
+  if (inPlaced.ok() != result.ok() || (inPlaced.ok() && inPlace != result->bytes)) __builtin_trap();
 
   auto loaded = avs::AssetBundleCryptoDownloadFromWebOperation::LoadDownloaded("vrm_a_fuzz", std::move(input));
   if (loaded && !*loaded) __builtin_trap();

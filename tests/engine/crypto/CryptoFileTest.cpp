@@ -77,24 +77,24 @@ TEST(CryptoFile, RoundTripsAndLaysOutTheInnerBlock) {
     EXPECT_EQ(decrypted->key, encrypted->key);
 
     std::vector<uint8_t> inPlace = file;
-    ASSERT_EQ(Crypto::DecryptInPlace(inPlace, kPassword), "");
+    ASSERT_TRUE(Crypto::DecryptInPlace(inPlace, kPassword).ok());
     EXPECT_EQ(inPlace, plain);
 
     // Into a fresh buffer, one larger than the payload and one smaller.
     for (size_t initial : {size_t(0), length + 100, length / 2}) {
       std::vector<uint8_t> into(initial, 0xee);
-      ASSERT_EQ(Crypto::DecryptInto(file, kPassword, into), "");
+      ASSERT_TRUE(Crypto::DecryptInto(file, kPassword, into).ok());
       EXPECT_EQ(into, plain) << "initial size " << initial;
     }
 
     std::vector<uint8_t> streamed;
-    uint64_t reported = 0;
     auto sink = [&](std::span<const uint8_t> piece) {
       streamed.insert(streamed.end(), piece.begin(), piece.end());
       return true;
     };
-    ASSERT_EQ(Crypto::DecryptTo(file, kPassword, sink, &reported), "");
-    EXPECT_EQ(reported, length);
+    auto reported = Crypto::DecryptTo(file, kPassword, sink);
+    ASSERT_TRUE(reported.ok()) << reported.error();
+    EXPECT_EQ(*reported, length);
     EXPECT_EQ(streamed, plain);
   }
 }
@@ -152,7 +152,8 @@ TEST(CryptoFile, DamagedInputIsAClearError) {
     EXPECT_FALSE(result.ok()) << c.what;
     EXPECT_NE(result.error().find(c.error), std::string::npos) << c.what << ": " << result.error();
     std::vector<uint8_t> inPlace = c.file;
-    EXPECT_NE(Crypto::DecryptInPlace(inPlace, kPassword), "") << c.what;
+    auto inPlaceResult = Crypto::DecryptInPlace(inPlace, kPassword);
+    EXPECT_NE(inPlaceResult.error().find(c.error), std::string::npos) << c.what << ": " << inPlaceResult.error();
     EXPECT_EQ(inPlace, c.file) << c.what;
   }
   // A length that exactly fills the data is accepted.
@@ -171,6 +172,6 @@ TEST(CryptoFile, WrongPasswordDoesNotGiveThePayload) {
 TEST(CryptoFile, SinkFailureStopsTheOperation) {
   const auto file = Crypto::Encrypt(Payload(100), kPassword)->bytes;
   auto refuse = [](std::span<const uint8_t>) { return false; };
-  EXPECT_NE(Crypto::DecryptTo(file, kPassword, refuse), "");
-  EXPECT_NE(Crypto::EncryptTo(Payload(100), kPassword, refuse), "");
+  EXPECT_EQ(Crypto::DecryptTo(file, kPassword, refuse).error(), "output could not be written");
+  EXPECT_EQ(Crypto::EncryptTo(Payload(100), kPassword, refuse).error(), "output could not be written");
 }
