@@ -77,12 +77,4 @@ class [[nodiscard]] Result<void> {
   std::string message_;
 };
 
-// Copies a failure's message into an error out-parameter (for callers still on that convention);
-// returns whether the result succeeded.
-template <class T>
-bool Report(const Result<T>& result, std::string* error) {
-  if (!result && error) *error = result.error();
-  return result.ok();
-}
-
 }  // namespace engine
