@@ -1,10 +1,10 @@
 #include "checker/AvatarCheckerSerializer.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "engine/core/AtomicFile.h"
+#include "engine/core/ReadFile.h"
+#include "engine/json/JsonParse.h"
 
 namespace avs {
 
@@ -167,8 +167,10 @@ std::string AvatarCheckerSerializer::ToJson() const {
 
 engine::Result<void> AvatarCheckerSerializer::FromJson(std::string_view text) {
   using engine::Fail;
-  const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object() || !doc.contains("commands") || !doc["commands"].is_array())
+  auto parsed = engine::json::Parse(text);
+  if (!parsed) return Fail("the catalogue asset is not an object with a \"commands\" list");
+  const nlohmann::json& doc = *parsed;
+  if (!doc.is_object() || !doc.contains("commands") || !doc["commands"].is_array())
     return Fail("the catalogue asset is not an object with a \"commands\" list");
   std::vector<CheckerCommand> read;
   for (const auto& c : doc["commands"]) {
@@ -196,11 +198,10 @@ engine::Result<void> AvatarCheckerSerializer::FromJson(std::string_view text) {
 }
 
 engine::Result<void> AvatarCheckerSerializer::Load(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return engine::Fail("cannot read " + path.string());
-  std::stringstream text;
-  text << in.rdbuf();
-  if (auto read = FromJson(text.str()); !read) return engine::Fail(path.string() + ": " + read.error());
+  auto bytes = engine::ReadFile(path);
+  if (!bytes) return engine::Fail(bytes.error());
+  std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  if (auto read = FromJson(text); !read) return engine::Fail(path.string() + ": " + read.error());
   return {};
 }
 

@@ -90,11 +90,14 @@ TEST(AvatarCheckerUtilityTest, CatalogueAssetRoundTripsAndRejectsUnknownKinds) {
     EXPECT_EQ(read.commands[i].units, asset.commands[i].units);
   }
   const struct {
-    const char* text;
+    std::string text;
     const char* error;
   } bad[] = {
       {"", "the catalogue asset is not an object with a \"commands\" list"},
       {"[]", "the catalogue asset is not an object with a \"commands\" list"},
+      // Nesting beyond the JSON limits is refused before it is walked.
+      {R"({"commands": )" + std::string(100, '[') + std::string(100, ']') + "}",
+       "the catalogue asset is not an object with a \"commands\" list"},
       {R"({"commands": [{"type": "Wings"}]})", "unknown command type \"Wings\""},
       {R"({"commands": [{"type": "Head", "units": [{}]}]})", "a unit of Head has no method"},
   };
