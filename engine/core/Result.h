@@ -54,13 +54,6 @@ class [[nodiscard]] Result {
   State state_;
 };
 
-// For functions on the error-text convention (bool plus an optional message out-parameter): fills
-// `*error` when the caller asked for it and returns false.
-inline bool Fail(std::string* error, std::string message) {
-  if (error) *error = std::move(message);
-  return false;
-}
-
 // An operation without a value: success, or a failure's message.
 template <>
 class [[nodiscard]] Result<void> {
