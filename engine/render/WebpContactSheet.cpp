@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <webp/demux.h>
 
+#include "engine/core/ReadFile.h"
 #include "engine/render/Image.h"
 #include "engine/render/Png.h"
 
@@ -21,10 +20,9 @@ constexpr int kColumns = 4, kRows = 2, kCells = kColumns * kRows;
 }  // namespace
 
 Result<void> WriteWebpContactSheet(const std::string& webpPath, const std::string& sheetPath) {
-  std::ifstream in(webpPath, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.eof() && !in) return Fail("cannot read " + webpPath);
-  WebPData data{bytes.data(), bytes.size()};
+  auto bytes = ReadFile(webpPath);
+  if (!bytes) return Fail(bytes.error());
+  WebPData data{bytes->data(), bytes->size()};
   WebPAnimDecoderOptions options;
   if (!WebPAnimDecoderOptionsInit(&options)) return Fail("WebP decoder version mismatch");
   options.color_mode = MODE_RGBA;
