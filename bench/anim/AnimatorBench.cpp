@@ -104,14 +104,20 @@ void BM_AnimatorCrossFade(benchmark::State& state) {
 }
 BENCHMARK(BM_AnimatorCrossFade)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
 
-void BM_CurveSample(benchmark::State& state) {
+// A rotation curve of `keys` keys a tenth of a second apart, turning about two axes.
+engine::AnimationCurve RotationCurve(int keys) {
   engine::AnimationCurve curve;
-  const int keys = int(state.range(0));
   for (int k = 0; k < keys; ++k) {
     const glm::quat q = engine::QuatFromEuler({float(k), float(k * 3 % 90), 0});
     curve.times.push_back(float(k) * 0.1f);
     curve.values.insert(curve.values.end(), {q.x, q.y, q.z, q.w});
   }
+  return curve;
+}
+
+void BM_CurveSample(benchmark::State& state) {
+  const int keys = int(state.range(0));
+  const engine::AnimationCurve curve = RotationCurve(keys);
   float out[4];
   float t = 0;
   const float end = float(keys) * 0.1f;
@@ -126,13 +132,8 @@ BENCHMARK(BM_CurveSample)->Arg(3)->Arg(30)->Arg(300);
 
 // The same curve through the animator's prepared sampler (segment cursor, no inverse cosine).
 void BM_CurveSamplerSample(benchmark::State& state) {
-  engine::AnimationCurve curve;
   const int keys = int(state.range(0));
-  for (int k = 0; k < keys; ++k) {
-    const glm::quat q = engine::QuatFromEuler({float(k), float(k * 3 % 90), 0});
-    curve.times.push_back(float(k) * 0.1f);
-    curve.values.insert(curve.values.end(), {q.x, q.y, q.z, q.w});
-  }
+  const engine::AnimationCurve curve = RotationCurve(keys);
   engine::CurveSampler sampler;
   sampler.Prepare(curve);
   float out[4];

@@ -215,15 +215,21 @@ void BM_ReadBack1024(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadBack1024)->Unit(benchmark::kMillisecond);
 
-void BM_EncodePng1024(benchmark::State& state) {
+// The avatar drawn and read back into `image`; false, with the benchmark skipped, without a GL context.
+bool DrawnPicture(benchmark::State& state, Image& image) {
   Avatar& a = TheAvatar();
   if (!a.target) {
     state.SkipWithError("no GL context");
-    return;
+    return false;
   }
-  Image image;
   (void)a.camera->Render(*a.target);
   (void)a.target->ReadPixels(image);
+  return true;
+}
+
+void BM_EncodePng1024(benchmark::State& state) {
+  Image image;
+  if (!DrawnPicture(state, image)) return;
   std::vector<uint8_t> bytes;
   for (auto _ : state) benchmark::DoNotOptimize(EncodePng(image, bytes).ok());
   state.counters["bytes"] = static_cast<double>(bytes.size());
@@ -233,14 +239,8 @@ BENCHMARK(BM_EncodePng1024)->Unit(benchmark::kMillisecond);
 // The same with one encoder kept from picture to picture, as the picture writer keeps it, in up
 // to 1, 4 or 8 strips at once (the writer's default is 8).
 void BM_PngEncoderWarm1024(benchmark::State& state) {
-  Avatar& a = TheAvatar();
-  if (!a.target) {
-    state.SkipWithError("no GL context");
-    return;
-  }
   Image image;
-  (void)a.camera->Render(*a.target);
-  (void)a.target->ReadPixels(image);
+  if (!DrawnPicture(state, image)) return;
   PngEncoder encoder(PngEncoder::Options{static_cast<int>(state.range(0)), 64});
   std::vector<uint8_t> bytes;
   benchmark::DoNotOptimize(encoder.Encode(image, bytes).ok());
