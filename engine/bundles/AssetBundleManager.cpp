@@ -562,7 +562,10 @@ struct AssetBundleManager::Impl {
         if (!MayBuild()) break;
         const auto start = Clock::now();
         next.built = true;
-        next.asset = Decode(next.load, next.error);
+        if (auto decoded = Decode(next.load))
+          next.asset = std::move(*decoded);
+        else
+          next.error = decoded.error();
         Share& spent = PollShare();
         spent.spent += Clock::now() - start;
         spent.built = true;
@@ -585,25 +588,18 @@ struct AssetBundleManager::Impl {
     building = false;
   }
 
-  // The asset `load` asks for, built from its open bundles, or null with `error` set.
-  std::shared_ptr<Asset> Decode(const LoadPtr& load, std::string& error) {
-    if (load->finished) return nullptr;
+  // The asset `load` asks for, built from its open bundles; null for a load already finished.
+  Result<std::shared_ptr<Asset>> Decode(const LoadPtr& load) {
+    if (load->finished) return std::shared_ptr<Asset>();
     auto it = bundles.find(load->bundle);
-    if (it == bundles.end() || !it->second->open()) {
-      error = std::string(kTag) + "bundle " + Quoted(load->bundle) + " was unloaded before the load finished";
-      return nullptr;
-    }
+    if (it == bundles.end() || !it->second->open())
+      return Fail(std::string(kTag) + "bundle " + Quoted(load->bundle) + " was unloaded before the load finished");
     auto asset = Entry(*it->second, load->asset);
-    if (!asset) {
-      error = std::string(kTag) + asset.error();
-      return nullptr;
-    }
-    if (load->wantTemplate && !std::dynamic_pointer_cast<Prefab>(*asset)) {
-      error = std::string(kTag) + "entry " + Quoted(load->asset) + " of bundle " + Quoted(load->bundle) +
-              " is not a model template";
-      return nullptr;
-    }
-    return std::move(*asset);
+    if (!asset) return Fail(std::string(kTag) + asset.error());
+    if (load->wantTemplate && !std::dynamic_pointer_cast<Prefab>(*asset))
+      return Fail(std::string(kTag) + "entry " + Quoted(load->asset) + " of bundle " + Quoted(load->bundle) +
+                  " is not a model template");
+    return asset;
   }
 
   // The asset of `entryName` in `bundle`, read once and then shared.
