@@ -115,18 +115,25 @@ engine::AnimationCurve RotationCurve(int keys) {
   return curve;
 }
 
-void BM_CurveSample(benchmark::State& state) {
-  const int keys = int(state.range(0));
-  const engine::AnimationCurve curve = RotationCurve(keys);
+// Samples a rotation curve of state.range(0) keys through `sample(t, out)`, its time running on
+// in steps that do not divide the key spacing.
+template <class Sample>
+void SampleLoop(benchmark::State& state, float keys, Sample sample) {
   float out[4];
   float t = 0;
-  const float end = float(keys) * 0.1f;
+  const float end = keys * 0.1f;
   for (auto _ : state) {
     t += 0.0137f;
     if (t > end) t -= end;
-    curve.Sample(t, out);
+    sample(t, out);
     benchmark::DoNotOptimize(out);
   }
+}
+
+void BM_CurveSample(benchmark::State& state) {
+  const int keys = int(state.range(0));
+  const engine::AnimationCurve curve = RotationCurve(keys);
+  SampleLoop(state, float(keys), [&](float t, float* out) { curve.Sample(t, out); });
 }
 BENCHMARK(BM_CurveSample)->Arg(3)->Arg(30)->Arg(300);
 
@@ -136,15 +143,7 @@ void BM_CurveSamplerSample(benchmark::State& state) {
   const engine::AnimationCurve curve = RotationCurve(keys);
   engine::CurveSampler sampler;
   sampler.Prepare(curve);
-  float out[4];
-  float t = 0;
-  const float end = float(keys) * 0.1f;
-  for (auto _ : state) {
-    t += 0.0137f;
-    if (t > end) t -= end;
-    sampler.Sample(t, out);
-    benchmark::DoNotOptimize(out);
-  }
+  SampleLoop(state, float(keys), [&](float t, float* out) { sampler.Sample(t, out); });
 }
 BENCHMARK(BM_CurveSamplerSample)->Arg(3)->Arg(30)->Arg(300);
 

@@ -173,12 +173,23 @@ void BM_SkinnedRendererUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_SkinnedRendererUpdate)->Unit(benchmark::kMicrosecond);
 
-void RenderLoop(benchmark::State& state, bool skinned) {
+// The avatar, or null with the benchmark skipped when there is no GL context to draw with.
+Avatar* Drawable(benchmark::State& state) {
   Avatar& a = TheAvatar();
-  if (!a.target) {
-    state.SkipWithError("no GL context");
-    return;
-  }
+  if (a.target) return &a;
+  state.SkipWithError("no GL context");
+  return nullptr;
+}
+
+// A file of this process for the pictures a benchmark writes.
+std::string PicturePath() {
+  return std::filesystem::temp_directory_path() / ("avs_bench_picture_" + std::to_string(::getpid()) + ".png");
+}
+
+void RenderLoop(benchmark::State& state, bool skinned) {
+  Avatar* drawable = Drawable(state);
+  if (!drawable) return;
+  Avatar& a = *drawable;
   a.skin->setEnabled(skinned);
   a.still->setEnabled(!skinned);
   Image image;
@@ -204,11 +215,9 @@ BENCHMARK(BM_RenderSkinned1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderStatic1024)->Unit(benchmark::kMillisecond);
 
 void BM_ReadBack1024(benchmark::State& state) {
-  Avatar& a = TheAvatar();
-  if (!a.target) {
-    state.SkipWithError("no GL context");
-    return;
-  }
+  Avatar* drawable = Drawable(state);
+  if (!drawable) return;
+  Avatar& a = *drawable;
   Image image;
   (void)a.target->ReadPixels(image);
   for (auto _ : state) (void)a.target->ReadPixels(image);
@@ -217,13 +226,10 @@ BENCHMARK(BM_ReadBack1024)->Unit(benchmark::kMillisecond);
 
 // The avatar drawn and read back into `image`; false, with the benchmark skipped, without a GL context.
 bool DrawnPicture(benchmark::State& state, Image& image) {
-  Avatar& a = TheAvatar();
-  if (!a.target) {
-    state.SkipWithError("no GL context");
-    return false;
-  }
-  (void)a.camera->Render(*a.target);
-  (void)a.target->ReadPixels(image);
+  Avatar* a = Drawable(state);
+  if (!a) return false;
+  (void)a->camera->Render(*a->target);
+  (void)a->target->ReadPixels(image);
   return true;
 }
 
@@ -252,13 +258,10 @@ BENCHMARK(BM_PngEncoderWarm1024)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMilli
 // A whole picture as avatar-host's #render and captures take it: draw, read-back, PNG encoding and
 // the file write, at 1024 x 1024.
 void BM_Picture1024(benchmark::State& state) {
-  Avatar& a = TheAvatar();
-  if (!a.target) {
-    state.SkipWithError("no GL context");
-    return;
-  }
-  const std::string path =
-      std::filesystem::temp_directory_path() / ("avs_bench_picture_" + std::to_string(::getpid()) + ".png");
+  Avatar* drawable = Drawable(state);
+  if (!drawable) return;
+  Avatar& a = *drawable;
+  const std::string path = PicturePath();
   for (auto _ : state)
     if (auto written = RenderToPng(a.player.scene(), path, 1024, 1024); !written)
       state.SkipWithError(written.error().c_str());
@@ -271,13 +274,10 @@ BENCHMARK(BM_Picture1024)->Unit(benchmark::kMillisecond);
 // software rasteriser may still be drawing), and on a later frame the read-back of the finished
 // picture (PictureWriter::Pump). The wait for the rasteriser and for the file is left out.
 void BM_PictureFrameThread1024(benchmark::State& state) {
-  Avatar& a = TheAvatar();
-  if (!a.target) {
-    state.SkipWithError("no GL context");
-    return;
-  }
-  const std::string path =
-      std::filesystem::temp_directory_path() / ("avs_bench_picture_" + std::to_string(::getpid()) + ".png");
+  Avatar* drawable = Drawable(state);
+  if (!drawable) return;
+  Avatar& a = *drawable;
+  const std::string path = PicturePath();
   PictureWriter& writer = PictureWriter::Shared();
   double draw = 0;
   double read = 0;
@@ -308,13 +308,10 @@ BENCHMARK(BM_PictureFrameThread1024)->Unit(benchmark::kMillisecond);
 // Where a whole picture's time goes, stage by stage: the draw calls, the wait for the rasteriser
 // after them, the read-back, and PNG encoding with the file write on the writer's threads.
 void BM_PictureStages1024(benchmark::State& state) {
-  Avatar& a = TheAvatar();
-  if (!a.target) {
-    state.SkipWithError("no GL context");
-    return;
-  }
-  const std::string path =
-      std::filesystem::temp_directory_path() / ("avs_bench_picture_" + std::to_string(::getpid()) + ".png");
+  Avatar* drawable = Drawable(state);
+  if (!drawable) return;
+  Avatar& a = *drawable;
+  const std::string path = PicturePath();
   PictureWriter& writer = PictureWriter::Shared();
   double t[4] = {0, 0, 0, 0};  // draw, raster, read, png_file in milliseconds
   using Clock = std::chrono::steady_clock;
