@@ -8,6 +8,8 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/bundles/AssetBundle.h"
 #include "engine/bundles/BundleFormat.h"
@@ -15,10 +17,12 @@
 #include "engine/bundles/DownloadCache.h"
 #include "engine/content/DataAsset.h"
 #include "engine/content/DataAssetReader.h"
+#include "engine/content/DataAssetSource.h"
 #include "engine/content/Prefab.h"
 #include "engine/content/TemplateReader.h"
 #include "engine/content/TemplateSource.h"
 #include "engine/core/Settings.h"
+#include "engine/core/TaskPool.h"
 #include "engine/log/Debug.h"
 #include "engine/log/LogText.h"
 #include "engine/net/Url.h"
@@ -55,8 +59,8 @@ bool IsTemplateEntry(std::string_view name, std::span<const uint8_t> bytes) {
 
 // An entry read as far as its bytes alone allow, on the worker that opened its bundle.
 struct ParsedEntry {
-  std::shared_ptr<TemplateSource> source;      // a template
-  std::optional<Result<nlohmann::json>> data;  // a data asset
+  std::shared_ptr<TemplateSource> source;  // a template
+  std::shared_ptr<DataAssetSource> data;   // a data asset
 };
 using ParsedEntries = std::unordered_map<std::string, ParsedEntry>;
 
@@ -75,9 +79,19 @@ ParsedEntries ParseEntries(const AssetBundle& bundle, const ParseLimits& limits)
       read.source = TemplateReader::Parse(bytes, entry.name, limits.glb);
     else
       read.data = DataAssetReader::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                                         limits.json);
+                                         entry.name, limits.json);
   }
   return parsed;
+}
+
+// What built templates leave of their sources: the GLB documents (JSON, buffers), freed on a worker
+// of their own, those of one build turn together so that the worker is woken once. Freeing the
+// example model's document costs about 0.1 ms, a cold load's about 0.4 ms. Nothing in them was
+// handed to the renderer.
+using Released = std::vector<Result<GltfDocument>>;
+void ReleaseLater(Released documents) {
+  static TaskPool releases(1);
+  releases.Submit([documents = std::make_shared<Released>(std::move(documents))]() mutable { documents.reset(); });
 }
 
 }  // namespace
@@ -90,8 +104,9 @@ ParsedEntries ParseEntries(const AssetBundle& bundle, const ParseLimits& limits)
 // stored; a protected one is downloaded afresh and handed to the decryption hook. When the last
 // needed bundle is open the entry is decoded (templates and data assets, references resolved in the
 // bundle and its dependencies) and the operation completes. A bundle opened on a worker has its
-// entries parsed there too (GLB and JSON parsing, texture decoding, mesh reading), so that the
-// engine thread only builds the assets. A parsed entry is kept until it is built or its bundle is
+// entries parsed there too (GLB and JSON parsing, texture decoding, mesh reading, and a data
+// asset's record read but for its references to other assets), so that the engine thread only
+// builds the templates and resolves references. A parsed entry is kept until it is built or its bundle is
 // unloaded (shared bundles hold entries that lazy assets and later parts read).
 //
 // Deferred steps run from the completion of a request the web client refuses without fetching
@@ -155,6 +170,7 @@ struct AssetBundleManager::Impl {
   };
   std::deque<Ready> ready;
   bool building = false;
+  Released released;                      // by the builds of the current BuildReady
   std::shared_ptr<WebRequest> buildStep;  // the next Poll's turn of BuildReady
   Clock::duration buildShare = kBuildShare;
   // What the current Poll has spent of its share.
@@ -585,6 +601,7 @@ struct AssetBundleManager::Impl {
         BuildReady();
       });
     }
+    if (!released.empty()) ReleaseLater(std::exchange(released, {}));
     building = false;
   }
 
@@ -627,10 +644,11 @@ struct AssetBundleManager::Impl {
       if (!parsed.source)
         parsed.source = TemplateReader::Parse(bytes, entry->name, TemplateReader::Limits(), options.maxTextureSize);
       asset = TemplateReader::Build(*parsed.source, options);
+      released.push_back(std::move(parsed.source->document));
     } else {
       std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-      if (!parsed.data) parsed.data = DataAssetReader::Parse(text, json::Limits::FromSettings());
-      asset = DataAssetReader::Read(std::move(*parsed.data), entry->name, lookup);
+      if (!parsed.data) parsed.data = DataAssetReader::Parse(text, entry->name, json::Limits::FromSettings());
+      asset = DataAssetReader::Build(*parsed.data, lookup);
     }
     bundle.decoding.erase(entry->name);
     if (!asset || !*asset) {

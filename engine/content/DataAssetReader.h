@@ -7,6 +7,7 @@
 
 #include "engine/content/AssetLookup.h"
 #include "engine/content/DataAsset.h"
+#include "engine/content/DataAssetSource.h"
 #include "engine/core/Result.h"
 #include "engine/json/JsonParse.h"
 
@@ -23,11 +24,12 @@ class DataAssetReader {
   static Result<std::shared_ptr<DataAsset>> Read(std::string_view text, std::string name, const AssetLookup& lookup);
 
   // Read in two steps, the first on any thread: Parse is the JSON parse within `limits` (taken from
-  // the settings on the engine thread); Read of its result does the rest, with the same result and
-  // error text as a read of the text.
-  static Result<nlohmann::json> Parse(std::string_view text, const json::Limits& limits);
-  static Result<std::shared_ptr<DataAsset>> Read(Result<nlohmann::json> parsed, std::string name,
-                                                 const AssetLookup& lookup);
+  // the settings on the engine thread) and the read of a typed record but for its references to
+  // other assets; Build resolves those on the engine thread (once per source: it takes the asset
+  // over), with the same result and error text as Read. The record types are registered before
+  // entries are parsed.
+  static std::shared_ptr<DataAssetSource> Parse(std::string_view text, std::string name, const json::Limits& limits);
+  static Result<std::shared_ptr<DataAsset>> Build(DataAssetSource& source, const AssetLookup& lookup);
 };
 
 }  // namespace engine

@@ -31,6 +31,26 @@ Failure Fail(const Path& path, const char* expected) {
 
 bool ReadFloat(const nlohmann::json& v, float& out) { return ToFloat(v, out); }
 
+std::string PathText(const Path& path) { return path.Text(); }
+const std::string& PathText(const std::string& path) { return path; }
+
+// Resolves the asset reference `v` into an asset field; `path` is a Path or its text.
+template <class P>
+Result<void> SetAsset(const FieldType& type, void* field, const nlohmann::json& v, const P& path,
+                      const RefResolver& resolver) {
+  auto asset = resolver.ResolveAsset(v);
+  if (!asset) return engine::Fail("field \"" + PathText(path) + "\": " + asset.error());
+  if (!type.setAsset(field, *asset))
+    return engine::Fail("field \"" + PathText(path) + "\": expected an asset of the field's kind");
+  return {};
+}
+
+// What a read carries down to every value.
+struct Reader {
+  const RefResolver* resolver;
+  std::vector<DeferredAsset>* deferred;
+};
+
 bool ReadFloats(const nlohmann::json& v, const char* const* keys, int n, float* out) {
   if (!v.is_object()) return false;
   for (int i = 0; i < n; ++i) {
@@ -41,22 +61,23 @@ bool ReadFloats(const nlohmann::json& v, const char* const* keys, int n, float* 
 }
 
 Result<void> ReadValue(const FieldType& type, void* field, const nlohmann::json& v, const Path& path,
-                       const RefResolver* resolver);
+                       const Reader& reader);
 
 Result<void> ReadFields(const TypeInfo& info, void* object, const nlohmann::json& v, const Path* parent,
-                        const RefResolver* resolver) {
+                        const Reader& reader) {
   Result<void> read;
   info.ForEachField([&](const FieldInfo& field) {
     if (!read) return;
     auto it = v.find(field.name);
     if (it == v.end()) return;
-    read = ReadValue(*field.type, field.access(object), *it, Path{parent, field.name}, resolver);
+    read = ReadValue(*field.type, field.access(object), *it, Path{parent, field.name}, reader);
   });
   return read;
 }
 
 Result<void> ReadValue(const FieldType& type, void* field, const nlohmann::json& v, const Path& path,
-                       const RefResolver* resolver) {
+                       const Reader& reader) {
+  const RefResolver* resolver = reader.resolver;
   static const char* const xyzw[] = {"x", "y", "z", "w"};
   static const char* const rgba[] = {"r", "g", "b", "a"};
   switch (type.kind) {
@@ -121,15 +142,16 @@ Result<void> ReadValue(const FieldType& type, void* field, const nlohmann::json&
         type.setAsset(field, nullptr);  // clearing always succeeds
         return {};
       }
-      auto asset = resolver->ResolveAsset(v);
-      if (!asset) return engine::Fail("field \"" + path.Text() + "\": " + asset.error());
-      if (!type.setAsset(field, *asset)) return Fail(path, "an asset of the field's kind");
-      return {};
+      if (reader.deferred && resolver->DefersAsset(v)) {
+        reader.deferred->push_back({&type, field, v, path.Text()});
+        return {};
+      }
+      return SetAsset(type, field, v, path, *resolver);
     }
     case FieldKind::Record:
       if (v.is_null()) return {};
       if (!v.is_object()) return Fail(path, "an object");
-      return ReadFields(*type.record, field, v, &path, resolver);
+      return ReadFields(*type.record, field, v, &path, reader);
     case FieldKind::List: {
       if (v.is_null()) {
         type.resize(field, 0);
@@ -140,8 +162,7 @@ Result<void> ReadValue(const FieldType& type, void* field, const nlohmann::json&
       type.resize(field, v.size());
       const auto& items = v.get_ref<const nlohmann::json::array_t&>();
       for (size_t i = 0; i < items.size(); ++i)
-        if (auto read = ReadValue(*type.element, type.at(field, i), items[i], Path{&path, {}, i, true}, resolver);
-            !read)
+        if (auto read = ReadValue(*type.element, type.at(field, i), items[i], Path{&path, {}, i, true}, reader); !read)
           return read;
       return {};
     }
@@ -191,9 +212,16 @@ nlohmann::json WriteValue(const FieldType& type, const void* field, const RefWri
 
 }  // namespace
 
-Result<void> Read(const TypeInfo& type, void* object, const nlohmann::json& value, const RefResolver* resolver) {
+Result<void> Read(const TypeInfo& type, void* object, const nlohmann::json& value, const RefResolver* resolver,
+                  std::vector<DeferredAsset>* deferred) {
   if (!value.is_object()) return engine::Fail("JSON value is not an object");
-  return ReadFields(type, object, value, nullptr, resolver);
+  return ReadFields(type, object, value, nullptr, Reader{resolver, deferred});
+}
+
+Result<void> SetDeferred(const std::vector<DeferredAsset>& deferred, const RefResolver& resolver) {
+  for (const DeferredAsset& d : deferred)
+    if (auto set = SetAsset(*d.type, d.field, d.value, d.path, resolver); !set) return set;
+  return {};
 }
 
 nlohmann::json Write(const TypeInfo& type, const void* object, const RefWriter* writer) {

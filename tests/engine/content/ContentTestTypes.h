@@ -40,6 +40,8 @@ struct TestPalette : DataAsset {
   std::string primary;
   std::vector<Color> colors;
   std::shared_ptr<DataAsset> fallback;
+  std::vector<std::shared_ptr<DataAsset>> layers;
+  int depth = 0;
 };
 
 inline const TypeInfo& LinkPoint::StaticType() {
@@ -67,6 +69,8 @@ inline const TypeInfo& TestPalette::StaticType() {
                                 .Field("primary", &TestPalette::primary)
                                 .Field("colors", &TestPalette::colors)
                                 .Field("fallback", &TestPalette::fallback)
+                                .Field("layers", &TestPalette::layers)
+                                .Field("depth", &TestPalette::depth)
                                 .Build();
   return t;
 }

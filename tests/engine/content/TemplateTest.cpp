@@ -343,5 +343,64 @@ TEST(DataAsset, TypedAndPlainEntries) {
   }
 }
 
+// A typed record is read off the engine thread but for its references to other assets, which are
+// resolved afterwards: they are still asked for in reading order, only up to a field that fails,
+// and the first failure in that order is the one reported.
+TEST(DataAsset, ReferencesResolveInReadingOrderUpToTheFirstFault) {
+  test::RegisterTestTypes();
+  std::vector<std::string> asked;
+  AssetLookup lookup = [&asked](std::string_view kind, std::string_view name) -> Result<std::shared_ptr<Asset>> {
+    asked.emplace_back(name);
+    if (name == "missing.json") return Fail("no entry " + std::string(name));
+    if (kind == "prefab") return std::shared_ptr<Asset>(std::make_shared<Prefab>());
+    auto asset = std::make_shared<DataAsset>();
+    asset->name = name;
+    return std::shared_ptr<Asset>(asset);
+  };
+  struct Case {
+    const char* fields;
+    std::vector<std::string> asked;
+    const char* error;  // empty: the read succeeds
+  };
+  const std::vector<Case> cases = {
+      {R"("fallback": {"data": "a.json"}, "layers": [{"data": "b.json"}, null, {"data": "c.json"}], "depth": 2)",
+       {"a.json", "b.json", "c.json"},
+       ""},
+      {R"("fallback": {"data": "missing.json"}, "layers": [{"data": "b.json"}], "depth": "deep")",
+       {"missing.json"},
+       "field \"fallback\": no entry missing.json"},
+      {R"("fallback": {"data": "a.json"}, "layers": [{"data": "b.json"}, {"mesh": "m"}, {"data": "c.json"}])",
+       {"a.json", "b.json"},
+       "field \"layers[1]\": no mesh named \"m\" in this file"},
+      {R"("fallback": {"data": "a.json"}, "depth": 1e12)",
+       {"a.json"},
+       "field \"depth\": expected an integer from -2147483648 to 2147483647"},
+      {R"("layers": [{"prefab": "p.prefab"}], "depth": "deep")",
+       {"p.prefab"},
+       "field \"layers[0]\": expected an asset of the field's kind"},
+      {R"("fallback": {"shader": "Standard"})", {}, "field \"fallback\": expected an asset of the field's kind"},
+  };
+  for (const auto& c : cases) {
+    asked.clear();
+    const std::string text = std::string(R"({"type": "TestPalette", "fields": {)") + c.fields + "}}";
+    auto read = DataAssetReader::Read(text, "palette.json", lookup);
+    EXPECT_EQ(asked, c.asked) << c.fields;
+    if (*c.error) {
+      ASSERT_FALSE(read) << c.fields;
+      EXPECT_EQ(read.error(), std::string("palette.json: TestPalette: ") + c.error) << c.fields;
+      continue;
+    }
+    ASSERT_TRUE(read) << c.fields << ": " << read.error();
+    auto* palette = dynamic_cast<test::TestPalette*>(read->get());
+    ASSERT_TRUE(palette);
+    EXPECT_EQ(palette->fallback->name, "a.json");
+    ASSERT_EQ(palette->layers.size(), 3u);
+    EXPECT_EQ(palette->layers[0]->name, "b.json");
+    EXPECT_EQ(palette->layers[1], nullptr);
+    EXPECT_EQ(palette->layers[2]->name, "c.json");
+    EXPECT_EQ(palette->depth, 2);
+  }
+}
+
 }  // namespace
 }  // namespace engine
