@@ -40,6 +40,10 @@ class Parser {
     auto it = o.find(key);
     return it == o.end() ? nullptr : &*it;
   }
+  Json* Member(Json& o, const char* key) {
+    auto it = o.find(key);
+    return it == o.end() ? nullptr : &*it;
+  }
   void Int(const Json& o, const char* key, int& out, const std::string& path) {
     const Json* v = Member(o, key);
     if (!v) return;
@@ -98,6 +102,7 @@ class Parser {
       Fail(path + "." + key + ": expected an array of numbers");
       return;
     }
+    out.reserve(out.size() + v->size());
     for (const Json& e : *v) {
       double d = 0;
       if (!json::ToFloatRange(e, d)) {
@@ -114,6 +119,7 @@ class Parser {
       Fail(path + "." + key + ": expected an array of integers");
       return;
     }
+    out.reserve(out.size() + v->size());
     for (const Json& e : *v) {
       if (!(e.is_number_integer() || e.is_number_unsigned()) || e.get<int64_t>() < 0 ||
           e.get<int64_t>() > std::numeric_limits<int>::max()) {
@@ -152,18 +158,19 @@ class Parser {
       out[it.key()] = int(it->get<int64_t>());
     }
   }
-  // extras and extensions, kept raw.
-  void Extra(const Json& o, Json& extras, Json& extensions, const std::string& path) {
-    if (const Json* v = Member(o, "extras")) extras = *v;
-    if (const Json* v = Member(o, "extensions")) {
+  // extras and extensions, kept raw: moved out of the parsed text's values, which nothing reads after.
+  void Extra(Json& o, Json& extras, Json& extensions, const std::string& path) {
+    if (Json* v = Member(o, "extras")) extras = std::move(*v);
+    if (Json* v = Member(o, "extensions")) {
       if (!v->is_object()) Fail(path + ".extensions: expected an object");
-      else extensions = *v;
+      else
+        extensions = std::move(*v);
     }
   }
   // Array of objects at the top level.
   template <class F>
-  void Each(const Json& root, const char* key, F&& f) {
-    const Json* v = Member(root, key);
+  void Each(Json& root, const char* key, F&& f) {
+    Json* v = Member(root, key);
     if (!v) return;
     if (!v->is_array()) {
       Fail(std::string(key) + ": expected an array");
@@ -179,9 +186,9 @@ class Parser {
     }
   }
 
-  void TextureRef(const Json& o, const char* key, GltfDocument::TextureRef& ref, const std::string& path,
+  void TextureRef(Json& o, const char* key, GltfDocument::TextureRef& ref, const std::string& path,
                   const char* scaleKey = nullptr) {
-    const Json* v = Member(o, key);
+    Json* v = Member(o, key);
     if (!v) return;
     std::string p = path + "." + key;
     if (!v->is_object()) {
@@ -213,9 +220,8 @@ std::optional<std::vector<uint8_t>> DecodeDataUri(const std::string& uri, std::s
   return Base64::Decode(std::string_view(uri).substr(comma + 1));
 }
 
-void ParseDocument(Parser& p, const Json& root, std::span<const uint8_t> bin, bool hasBin,
-                   GltfDocument& d) {
-  const Json* asset = p.Member(root, "asset");
+void ParseDocument(Parser& p, Json& root, std::span<const uint8_t> bin, bool hasBin, GltfDocument& d) {
+  Json* asset = p.Member(root, "asset");
   if (!asset || !asset->is_object()) {
     p.Fail("asset: required object missing");
     return;
@@ -233,7 +239,7 @@ void ParseDocument(Parser& p, const Json& root, std::span<const uint8_t> bin, bo
   p.StringList(root, "extensionsRequired", d.extensionsRequired, "root");
   p.Extra(root, d.extras, d.extensions, "root");
 
-  p.Each(root, "buffers", [&](const Json& o, const std::string& path) {
+  p.Each(root, "buffers", [&](Json& o, const std::string& path) {
     GltfDocument::Buffer b;
     p.String(o, "name", b.name, path);
     uint64_t byteLength = 0;
@@ -274,7 +280,7 @@ void ParseDocument(Parser& p, const Json& root, std::span<const uint8_t> bin, bo
     d.buffers.push_back(std::move(b));
   });
 
-  p.Each(root, "bufferViews", [&](const Json& o, const std::string& path) {
+  p.Each(root, "bufferViews", [&](Json& o, const std::string& path) {
     GltfDocument::BufferView v;
     p.String(o, "name", v.name, path);
     v.buffer = -1;
@@ -287,7 +293,7 @@ void ParseDocument(Parser& p, const Json& root, std::span<const uint8_t> bin, bo
     d.bufferViews.push_back(std::move(v));
   });
 
-  p.Each(root, "accessors", [&](const Json& o, const std::string& path) {
+  p.Each(root, "accessors", [&](Json& o, const std::string& path) {
     GltfDocument::Accessor a;
     p.String(o, "name", a.name, path);
     p.Int(o, "bufferView", a.bufferView, path);
@@ -306,7 +312,7 @@ void ParseDocument(Parser& p, const Json& root, std::span<const uint8_t> bin, bo
     d.accessors.push_back(std::move(a));
   });
 
-  p.Each(root, "images", [&](const Json& o, const std::string& path) {
+  p.Each(root, "images", [&](Json& o, const std::string& path) {
     GltfDocument::Image im;
     p.String(o, "name", im.name, path);
     p.Int(o, "bufferView", im.bufferView, path);
@@ -332,7 +338,7 @@ void ParseDocument(Parser& p, const Json& root, std::span<const uint8_t> bin, bo
     d.images.push_back(std::move(im));
   });
 
-  p.Each(root, "samplers", [&](const Json& o, const std::string& path) {
+  p.Each(root, "samplers", [&](Json& o, const std::string& path) {
     GltfDocument::Sampler s;
     p.String(o, "name", s.name, path);
     p.Int(o, "magFilter", s.magFilter, path);
@@ -343,7 +349,7 @@ void ParseDocument(Parser& p, const Json& root, std::span<const uint8_t> bin, bo
     d.samplers.push_back(std::move(s));
   });
 
-  p.Each(root, "textures", [&](const Json& o, const std::string& path) {
+  p.Each(root, "textures", [&](Json& o, const std::string& path) {
     GltfDocument::Texture t;
     p.String(o, "name", t.name, path);
     p.Int(o, "sampler", t.sampler, path);
@@ -352,10 +358,10 @@ void ParseDocument(Parser& p, const Json& root, std::span<const uint8_t> bin, bo
     d.textures.push_back(std::move(t));
   });
 
-  p.Each(root, "materials", [&](const Json& o, const std::string& path) {
+  p.Each(root, "materials", [&](Json& o, const std::string& path) {
     GltfDocument::Material m;
     p.String(o, "name", m.name, path);
-    if (const Json* pbr = p.Member(o, "pbrMetallicRoughness")) {
+    if (Json* pbr = p.Member(o, "pbrMetallicRoughness")) {
       std::string pp = path + ".pbrMetallicRoughness";
       if (!pbr->is_object()) {
         p.Fail(pp + ": expected an object");
@@ -378,18 +384,18 @@ void ParseDocument(Parser& p, const Json& root, std::span<const uint8_t> bin, bo
     d.materials.push_back(std::move(m));
   });
 
-  p.Each(root, "meshes", [&](const Json& o, const std::string& path) {
+  p.Each(root, "meshes", [&](Json& o, const std::string& path) {
     GltfDocument::Mesh m;
     p.String(o, "name", m.name, path);
     p.NumberList(o, "weights", m.weights, path);
     p.Extra(o, m.extras, m.extensions, path);
-    const Json* prims = p.Member(o, "primitives");
+    Json* prims = p.Member(o, "primitives");
     if (!prims || !prims->is_array() || prims->empty()) {
       p.Fail(path + ".primitives: required non-empty array");
       return;
     }
     for (size_t i = 0; i < prims->size() && p.ok(); ++i) {
-      const Json& po = (*prims)[i];
+      Json& po = (*prims)[i];
       std::string pp = path + ".primitives[" + std::to_string(i) + "]";
       if (!po.is_object()) {
         p.Fail(pp + ": expected an object");
@@ -422,7 +428,7 @@ void ParseDocument(Parser& p, const Json& root, std::span<const uint8_t> bin, bo
     d.meshes.push_back(std::move(m));
   });
 
-  p.Each(root, "skins", [&](const Json& o, const std::string& path) {
+  p.Each(root, "skins", [&](Json& o, const std::string& path) {
     GltfDocument::Skin s;
     p.String(o, "name", s.name, path);
     p.Int(o, "inverseBindMatrices", s.inverseBindMatrices, path);
@@ -432,7 +438,7 @@ void ParseDocument(Parser& p, const Json& root, std::span<const uint8_t> bin, bo
     d.skins.push_back(std::move(s));
   });
 
-  p.Each(root, "nodes", [&](const Json& o, const std::string& path) {
+  p.Each(root, "nodes", [&](Json& o, const std::string& path) {
     GltfDocument::Node n;
     p.String(o, "name", n.name, path);
     p.IntList(o, "children", n.children, path);
@@ -450,7 +456,7 @@ void ParseDocument(Parser& p, const Json& root, std::span<const uint8_t> bin, bo
     d.nodes.push_back(std::move(n));
   });
 
-  p.Each(root, "scenes", [&](const Json& o, const std::string& path) {
+  p.Each(root, "scenes", [&](Json& o, const std::string& path) {
     GltfDocument::Scene s;
     p.String(o, "name", s.name, path);
     p.IntList(o, "nodes", s.nodes, path);
@@ -698,7 +704,7 @@ Result<GltfDocument> GlbReader::Read(std::span<const uint8_t> bytes, const Optio
                                     options.maxJsonDepth};
   auto parsed = engine::json::Parse(text, limits);
   if (!parsed) return fail("JSON chunk: " + parsed.error());
-  const Json& root = *parsed;
+  Json& root = *parsed;
   if (!root.is_object()) return fail("JSON chunk is not an object");
 
   GltfDocument document;

@@ -42,34 +42,39 @@ Result<View> Open(const GltfDocument& d, int index, int components) {
   return view;
 }
 
-double Component(const uint8_t* p, int type, bool normalized) {
+// Every component of the accessor, converted by `convert`, into out (count x components values).
+// The component type is dispatched once per accessor, not once per value.
+template <class T, class Out, class Convert>
+void Copy(const View& view, uint64_t count, int components, Out* out, Convert convert) {
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint8_t* element = view.base + i * view.stride;
+    for (int c = 0; c < components; ++c) {
+      T v;
+      std::memcpy(&v, element + size_t(c) * sizeof(T), sizeof(T));
+      *out++ = convert(v);
+    }
+  }
+}
+
+// Integer components of normalized accessors become 0..1 (or -1..1), others their value; a float
+// component is itself.
+void CopyFloats(const View& view, uint64_t count, int components, int type, bool normalized, float* out) {
   switch (type) {
-    case GltfDocument::kByte: {
-      int8_t v;
-      std::memcpy(&v, p, 1);
-      return normalized ? std::max(double(v) / 127.0, -1.0) : v;
-    }
-    case GltfDocument::kUnsignedByte: return normalized ? p[0] / 255.0 : p[0];
-    case GltfDocument::kShort: {
-      int16_t v;
-      std::memcpy(&v, p, 2);
-      return normalized ? std::max(double(v) / 32767.0, -1.0) : v;
-    }
-    case GltfDocument::kUnsignedShort: {
-      uint16_t v;
-      std::memcpy(&v, p, 2);
-      return normalized ? v / 65535.0 : v;
-    }
-    case GltfDocument::kUnsignedInt: {
-      uint32_t v;
-      std::memcpy(&v, p, 4);
-      return normalized ? v / 4294967295.0 : v;
-    }
-    default: {
-      float v;
-      std::memcpy(&v, p, 4);
-      return v;
-    }
+    case GltfDocument::kByte:
+      return Copy<int8_t>(view, count, components, out,
+                          [=](int8_t v) { return float(normalized ? std::max(double(v) / 127.0, -1.0) : v); });
+    case GltfDocument::kUnsignedByte:
+      return Copy<uint8_t>(view, count, components, out, [=](uint8_t v) { return float(normalized ? v / 255.0 : v); });
+    case GltfDocument::kShort:
+      return Copy<int16_t>(view, count, components, out,
+                           [=](int16_t v) { return float(normalized ? std::max(double(v) / 32767.0, -1.0) : v); });
+    case GltfDocument::kUnsignedShort:
+      return Copy<uint16_t>(view, count, components, out,
+                            [=](uint16_t v) { return float(normalized ? v / 65535.0 : v); });
+    case GltfDocument::kUnsignedInt:
+      return Copy<uint32_t>(view, count, components, out,
+                            [=](uint32_t v) { return float(normalized ? v / 4294967295.0 : double(v)); });
+    default: return Copy<float>(view, count, components, out, [](float v) { return v; });
   }
 }
 
@@ -81,13 +86,7 @@ Result<std::vector<float>> GltfAccessors::ReadFloats(const GltfDocument& d, int 
   const View& view = *opened;
   const auto& a = d.accessors[size_t(accessor)];
   std::vector<float> out(size_t(a.count) * size_t(components), 0.0f);
-  if (!view.base) return out;
-  for (uint64_t i = 0; i < a.count; ++i) {
-    const uint8_t* element = view.base + i * view.stride;
-    for (int c = 0; c < components; ++c)
-      out[size_t(i) * size_t(components) + size_t(c)] =
-          float(Component(element + c * view.componentSize, a.componentType, a.normalized));
-  }
+  if (view.base) CopyFloats(view, a.count, components, a.componentType, a.normalized, out.data());
   return out;
 }
 
@@ -101,12 +100,13 @@ Result<std::vector<uint32_t>> GltfAccessors::ReadUints(const GltfDocument& d, in
     return Fail("GLB: accessors[" + std::to_string(accessor) + "] must hold unsigned integers");
   std::vector<uint32_t> out(size_t(a.count) * size_t(components), 0u);
   if (!view.base) return out;
-  for (uint64_t i = 0; i < a.count; ++i) {
-    const uint8_t* element = view.base + i * view.stride;
-    for (int c = 0; c < components; ++c)
-      out[size_t(i) * size_t(components) + size_t(c)] =
-          uint32_t(Component(element + c * view.componentSize, a.componentType, false));
-  }
+  auto same = [](auto v) { return uint32_t(v); };
+  if (a.componentType == GltfDocument::kUnsignedByte)
+    Copy<uint8_t>(view, a.count, components, out.data(), same);
+  else if (a.componentType == GltfDocument::kUnsignedShort)
+    Copy<uint16_t>(view, a.count, components, out.data(), same);
+  else
+    Copy<uint32_t>(view, a.count, components, out.data(), same);
   return out;
 }
 

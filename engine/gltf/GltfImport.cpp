@@ -29,6 +29,7 @@ Result<void> Append(const GltfDocument& d, const std::map<std::string, int>& att
     return Fail("GLB: " + path + "." + semantic + " has " + std::to_string(values.size() / N) + " values for " +
                 std::to_string(count) + " vertices");
   PadTo(list, base, fill);
+  list.reserve(base + count);
   for (size_t i = 0; i < count; ++i) {
     T v = fill;
     for (int c = 0; c < N; ++c) v[c] = values[i * N + size_t(c)];
