@@ -1,7 +1,7 @@
 // The worker's share of a cold load of the example avatar's model bundle ("avatar_f_model"): every
 // entry read as far as its bytes alone allow, as the bundle manager's workers do once a bundle is
 // open (templates: GLB and JSON parsing, PNG textures decoded, meshes read; data assets: the JSON
-// parse). The stages are also timed one by one on the same bytes:
+// parse and the typed record read). The stages are also timed one by one on the same bytes:
 //
 //   BM_ParseModelBundle        the whole worker parse of the bundle's entries
 //   BM_ParseModelBundleJson    engine::json::Parse of every JSON text (data assets, GLB JSON chunks)
@@ -96,8 +96,8 @@ void BM_ParseModelBundle(benchmark::State& state) {
       benchmark::DoNotOptimize(source);
     }
     for (const auto& [name, bytes] : m.data) {
-      auto parsed = engine::DataAssetReader::Parse(Text(*bytes), jsonLimits);
-      if (!parsed) state.SkipWithError("data asset did not parse");
+      auto parsed = engine::DataAssetReader::Parse(Text(*bytes), name, jsonLimits);
+      if (!parsed->asset) state.SkipWithError("data asset did not parse");
       benchmark::DoNotOptimize(parsed);
     }
   });
