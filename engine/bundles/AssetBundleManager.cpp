@@ -70,17 +70,36 @@ struct ParseLimits {
   json::Limits json = json::Limits::FromSettings();
 };
 
-ParsedEntries ParseEntries(const AssetBundle& bundle, const ParseLimits& limits) {
+ParsedEntry ParseEntry(const BundleEntry& entry, std::span<const uint8_t> bytes, const ParseLimits& limits) {
+  ParsedEntry read;
+  if (IsTemplateEntry(entry.name, bytes))
+    read.source = TemplateReader::Parse(bytes, entry.name, limits.glb);
+  else
+    read.data = DataAssetReader::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                       entry.name, limits.json);
+  return read;
+}
+
+// Parses every entry of `bundle`, and runs `alongside` (when set) beside them, spread over the
+// workers that are free: one large entry (a model's template) then no longer holds the bundle's
+// other entries up. The largest entries start first.
+ParsedEntries ParseEntries(const AssetBundle& bundle, const ParseLimits& limits, TaskPool& workers,
+                           const std::function<void()>& alongside = {}) {
+  const std::vector<BundleEntry>& entries = bundle.entries();
+  std::vector<size_t> order(entries.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return entries[a].size > entries[b].size; });
+  std::vector<ParsedEntry> read(entries.size());
+  workers.ForEach(order.size() + (alongside ? 1 : 0), [&](size_t part) {
+    if (part == order.size()) {
+      alongside();
+      return;
+    }
+    const BundleEntry& entry = entries[order[part]];
+    read[order[part]] = ParseEntry(entry, *bundle.Read(entry.name), limits);
+  });
   ParsedEntries parsed;
-  for (const BundleEntry& entry : bundle.entries()) {
-    std::span<const uint8_t> bytes = *bundle.Read(entry.name);
-    ParsedEntry& read = parsed[entry.name];
-    if (IsTemplateEntry(entry.name, bytes))
-      read.source = TemplateReader::Parse(bytes, entry.name, limits.glb);
-    else
-      read.data = DataAssetReader::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                                         entry.name, limits.json);
-  }
+  for (size_t i = 0; i < entries.size(); ++i) parsed[entries[i].name] = std::move(read[i]);
   return parsed;
 }
 
@@ -378,7 +397,7 @@ struct AssetBundleManager::Impl {
     auto prepared = std::make_shared<Prepared>();
     bundle->request = web.RunTask(
         [prepared, cache = Cache(), name = bundle->name, hash = bundle->hash, size = bundle->size,
-         limits = ParseLimits()] {
+         limits = ParseLimits(), workers = &web.workers()] {
           auto bytes = cache.Find(name, hash, size, &prepared->note);
           prepared->found = bytes.has_value();
           if (bytes) {
@@ -388,7 +407,7 @@ struct AssetBundleManager::Impl {
             else
               prepared->failure = opened.error();
           }
-          if (prepared->opened) prepared->parsed = ParseEntries(*prepared->opened, limits);
+          if (prepared->opened) prepared->parsed = ParseEntries(*prepared->opened, limits, *workers);
         },
         [this, bundle, prepared](WebRequest&) {
           bundle->request.reset();
@@ -417,11 +436,10 @@ struct AssetBundleManager::Impl {
                               [this, bundle](WebRequest& request) { OnDownloaded(bundle, request); }, options);
   }
 
-  // The checks against the manifest, the decryption, the opening of the container and the copy for
-  // the cache run on a worker (the decryption there only through the hook made for it).
+  // The checks against the manifest, the decryption and the opening of the container run on a
+  // worker (the decryption there only through the hook made for it).
   static void Prepare(Prepared& out, std::vector<uint8_t> bytes, const std::string& name, const std::string& hash,
-                      uint64_t listedSize, bool isProtected, const ProtectedBundles::Decryptor& decrypt,
-                      const std::optional<DownloadCache>& cache) {
+                      uint64_t listedSize, bool isProtected, const ProtectedBundles::Decryptor& decrypt) {
     // The manifest hashes the file as served: for a protected bundle the encrypted file. A
     // protected bundle the server sends plain cannot carry that hash and is taken as it is.
     const bool servedPlain = isProtected && BundleFormat::HasSignature(bytes);
@@ -449,9 +467,6 @@ struct AssetBundleManager::Impl {
       return;
     }
     out.opened = std::move(*opened);
-    if (cache) {
-      if (auto stored = cache->Store(name, hash, out.opened->bytes()); !stored) out.storeError = stored.error();
-    }
   }
 
   void OnDownloaded(const BundlePtr& bundle, WebRequest& request) {
@@ -476,19 +491,27 @@ struct AssetBundleManager::Impl {
     // The engine-thread hook keeps the whole step here (its entries are then parsed as they are built).
     if (decryptLogs) {
       Prepared prepared;  // a protected bundle is never cached
-      Prepare(prepared, request.TakeData(), bundle->name, bundle->hash, bundle->size, true, decrypt, std::nullopt);
+      Prepare(prepared, request.TakeData(), bundle->name, bundle->hash, bundle->size, true, decrypt);
       OnPrepared(bundle, prepared, !decryptLogs);
       return;
     }
     auto prepared = std::make_shared<Prepared>();
     std::optional<DownloadCache> cache;
     if (!bundle->isProtected) cache = Cache();
+    // The copy for the cache is written beside the parsing of the entries, once the bytes are checked.
     bundle->request = web.RunTask(
         [prepared, bytes = request.TakeData(), name = bundle->name, hash = bundle->hash, size = bundle->size,
          isProtected = bundle->isProtected, decrypt = std::move(decrypt), cache = std::move(cache),
-         limits = ParseLimits()]() mutable {
-          Prepare(*prepared, std::move(bytes), name, hash, size, isProtected, decrypt, cache);
-          if (prepared->opened) prepared->parsed = ParseEntries(*prepared->opened, limits);
+         limits = ParseLimits(), workers = &web.workers()]() mutable {
+          Prepare(*prepared, std::move(bytes), name, hash, size, isProtected, decrypt);
+          if (!prepared->opened) return;
+          std::function<void()> store;
+          if (cache)
+            store = [&] {
+              if (auto stored = cache->Store(name, hash, prepared->opened->bytes()); !stored)
+                prepared->storeError = stored.error();
+            };
+          prepared->parsed = ParseEntries(*prepared->opened, limits, *workers, store);
         },
         [this, bundle, prepared](WebRequest&) {
           bundle->request.reset();

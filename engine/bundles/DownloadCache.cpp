@@ -92,7 +92,8 @@ Result<void> DownloadCache::Store(std::string_view bundle, std::string_view hash
   fs::create_directories(folder_, ec);
   if (!fs::is_directory(folder_, ec)) return Fail("cache folder cannot be created");
 
-  if (auto written = AtomicFile::Write(path, bytes); !written)
+  // Not synced to the disk: Find checks every copy's size and hash, so one a crash tore is refetched.
+  if (auto written = AtomicFile::Write(path, bytes, AtomicFile::Sync::None); !written)
     return Fail("cache file cannot be written (" + written.error() + ")");
   return {};  // a new file: its time is its first use
 }

@@ -18,7 +18,8 @@ namespace engine {
 //
 // Writes are atomic (a temporary file in the same folder, then a rename), and every read is checked
 // against the content hash, so a torn or damaged file is never used: it is deleted and reported as
-// missing. Several processes may share one folder.
+// missing. For that reason a write does not wait for the disk (a crash of the machine may lose or
+// tear a recent copy, which is then fetched again). Several processes may share one folder.
 class DownloadCache {
  public:
   explicit DownloadCache(std::filesystem::path folder);

@@ -17,7 +17,7 @@ Failure Fail(const std::filesystem::path& path, std::string_view why) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {}
+AtomicFile::AtomicFile(std::filesystem::path target, Sync sync) : target_(std::move(target)), sync_(sync) {}
 
 AtomicFile::~AtomicFile() { Discard(); }
 
@@ -82,7 +82,7 @@ Result<void> AtomicFile::Commit() {
     Discard();
     return Fail(target_, std::strerror(code));
   }
-  const bool synced = ::fdatasync(fd_) == 0;
+  const bool synced = sync_ == Sync::None || ::fdatasync(fd_) == 0;
   const int syncError = errno;
   const bool closed = ::close(fd_) == 0;
   const int closeError = errno;
@@ -105,8 +105,8 @@ Result<void> AtomicFile::Commit() {
   return {};
 }
 
-Result<void> AtomicFile::Write(const std::filesystem::path& target, std::span<const uint8_t> bytes) {
-  AtomicFile file(target);
+Result<void> AtomicFile::Write(const std::filesystem::path& target, std::span<const uint8_t> bytes, Sync sync) {
+  AtomicFile file(target, sync);
   if (auto opened = file.Open(); !opened) return opened;
   file.Append(bytes);
   return file.Commit();

@@ -26,7 +26,12 @@ class AtomicFile {
   // Marks the temporaries' names: ".<target name>.tmp-<process>-<counter>".
   static constexpr std::string_view TemporaryMark = ".tmp-";
 
-  explicit AtomicFile(std::filesystem::path target);
+  // Whether Commit waits for the bytes to reach the disk before the rename. Without it a crash (of
+  // the machine, not the process) may leave the target empty or partly written after the rename:
+  // only for files whose every reader checks the whole content (a verified cache).
+  enum class Sync { Data, None };
+
+  explicit AtomicFile(std::filesystem::path target, Sync sync = Sync::Data);
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -41,7 +46,8 @@ class AtomicFile {
   Result<void> Commit();
 
   // The whole file in one call.
-  static Result<void> Write(const std::filesystem::path& target, std::span<const uint8_t> bytes);
+  static Result<void> Write(const std::filesystem::path& target, std::span<const uint8_t> bytes,
+                            Sync sync = Sync::Data);
   static Result<void> Write(const std::filesystem::path& target, std::string_view text);
   // Succeeds when the path is missing or names a regular file (links are not followed).
   static Result<void> CanReplace(const std::filesystem::path& target);
@@ -51,6 +57,7 @@ class AtomicFile {
 
   std::filesystem::path target_;
   std::filesystem::path temp_;
+  Sync sync_;
   int fd_ = -1;
   int errno_ = 0;  // the first write failure
 };

@@ -21,9 +21,23 @@ class TaskPool {
   TaskPool(const TaskPool&) = delete;
   TaskPool& operator=(const TaskPool&) = delete;
 
+  // A pool size for this machine: one thread per core but one (the frame's), at least 2 and at
+  // most `most`.
+  static size_t ThreadsForMachine(size_t most);
+
+  size_t size() const { return size_; }
+
   void Submit(std::function<void()> job);
 
+  // Runs part(0) .. part(count - 1), taken in index order by the calling thread and by those of the
+  // pool's threads that are free (helping ahead of the jobs queued before), and returns when every
+  // part has ended. A job of this pool may
+  // call it: the caller itself runs every part no other thread has taken, so it never waits for a
+  // part still queued behind other jobs.
+  void ForEach(size_t count, const std::function<void(size_t)>& part);
+
  private:
+  void Queue(std::function<void()> job, bool first);
   void Run();
 
   const size_t size_;

@@ -17,6 +17,8 @@ namespace {
 
 CURLM* Multi(void* multi) { return static_cast<CURLM*>(multi); }
 
+constexpr size_t kMostWorkers = 8;
+
 // A time-out from the settings in milliseconds; a value that is not a positive finite number falls
 // back to the default, so no transfer ever runs without a limit.
 long TimeoutMs(double seconds, double fallback) {
@@ -106,14 +108,20 @@ std::shared_ptr<WebRequest> WebClient::RunTask(std::function<void()> work, WebRe
   request->startedAt_ = WebRequest::Clock::now();
   request->taskDone_ = std::make_shared<std::atomic<bool>>(false);
   tasks_.push_back(request);
-  if (!pool_) pool_ = std::make_unique<TaskPool>(2);
-  pool_->Submit([work = std::move(work), done = request->taskDone_, multi = multi_]() mutable {
+  workers().Submit([work = std::move(work), done = request->taskDone_, multi = multi_]() mutable {
     work();
     work = nullptr;  // what it captured goes before the engine thread may read the results
     done->store(true, std::memory_order_release);
     if (multi) curl_multi_wakeup(Multi(multi));
   });
   return request;
+}
+
+TaskPool& WebClient::workers() {
+  // Enough threads that the bundles of one load are read side by side; few enough to leave the
+  // frame and the rest of the process their cores.
+  if (!pool_) pool_ = std::make_unique<TaskPool>(TaskPool::ThreadsForMachine(kMostWorkers));
+  return *pool_;
 }
 
 std::shared_ptr<WebRequest> WebClient::NextPoll(std::function<void()> step) {
@@ -150,6 +158,18 @@ void WebClient::Poll() {
   for (RequestPtr& step : nextPoll_) ended_.push_back(std::move(step));
   nextPoll_.clear();
   FillSlots();
+  Perform();
+  FillSlots();
+  CollectTasks();
+  Deliver();
+  // What the completions asked for, and the slots their transfers freed, start now rather than from
+  // the next Poll: their connections are made while the frame runs. A transfer that ends here (a
+  // file is read at once) is delivered from the next Poll.
+  if (FillSlots()) Perform();
+  polling_ = false;
+}
+
+void WebClient::Perform() {
   int running = 0;
   curl_multi_perform(Multi(multi_), &running);
   int left = 0;
@@ -159,10 +179,6 @@ void WebClient::Poll() {
     curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&request));
     if (request) Finish(*request, message->data.result);
   }
-  FillSlots();
-  CollectTasks();
-  Deliver();
-  polling_ = false;
 }
 
 bool WebClient::WaitForActivity(double seconds) {
@@ -318,18 +334,21 @@ void WebClient::Release(WebRequest& request) {
   request.easy_ = nullptr;
 }
 
-void WebClient::FillSlots() {
+bool WebClient::FillSlots() {
   int limit = std::max(1, Settings::Current().maxParallelDownloads);
+  bool started = false;
   while (!queue_.empty() && running_.size() < static_cast<size_t>(limit)) {
     RequestPtr request = std::move(queue_.front());
     queue_.pop_front();
     if (request->state_ != WebRequest::State::Queued) continue;  // aborted while queued
     if (Start(*request)) {
       running_.push_back(std::move(request));
+      started = true;
     } else {
       ended_.push_back(std::move(request));
     }
   }
+  return started;
 }
 
 void WebClient::Deliver() {
@@ -376,7 +395,9 @@ size_t WebClient::WriteBody(char* bytes, size_t size, size_t count, void* user) 
     request.overInFlight_ = true;
     return 0;
   }
-  request.data_.insert(request.data_.end(), bytes, bytes + n);
+  // As bytes, so that the insert is one copy rather than a conversion per element.
+  const auto* body = reinterpret_cast<const uint8_t*>(bytes);
+  request.data_.insert(request.data_.end(), body, body + n);
   request.bytesReceived_ += static_cast<int64_t>(n);
   if (request.inFlight_) *request.inFlight_ += static_cast<int64_t>(n);
   return n;

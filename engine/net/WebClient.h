@@ -45,6 +45,9 @@ class WebClient {
   // before it. `work` shares nothing with the engine thread but what it captured; the completion
   // reads what the work left there. Abort drops the completion (work already running runs on).
   std::shared_ptr<WebRequest> RunTask(std::function<void()> work, WebRequest::Completion onComplete);
+  // The threads that run the tasks' work (started on first use, and kept while the client lives):
+  // a task's work may spread its parts over them with TaskPool::ForEach. Asked on the engine thread.
+  TaskPool& workers();
 
   // Runs `step` from the next Poll, even when asked from inside a completion (which a request
   // refused by Get would complete in the same Poll): for work spread over frames. It counts as
@@ -86,7 +89,10 @@ class WebClient {
   void Fail(WebRequest& request, std::string error);
   void Finish(WebRequest& request, int curlCode);
   void Release(WebRequest& request);
-  void FillSlots();
+  // Starts queued requests while slots are free; true when a transfer started.
+  bool FillSlots();
+  // Advances every transfer without waiting and takes in the ones that ended.
+  void Perform();
   void Deliver();
   void CollectTasks();
   bool TaskEnded() const;
