@@ -16,6 +16,9 @@ namespace avs {
 AvatarSceneManager& SceneSetup::Build(engine::Player& player, std::shared_ptr<engine::HostBridge> bridge) {
   engine::Scene& scene = player.scene();
   SceneTypes::Register();
+  // A replaced avatar's tree (some thousand objects, and the assets only it still held) is freed
+  // over the next frames rather than in the frame that drops it.
+  scene.SetFreeShare(std::chrono::microseconds(250));
   // Downloads advance once per frame, before anything else runs.
   player.AddFrameStartHook([] { engine::WebClient::Main().Poll(); });
   engine::GameObject& camera = scene.CreateGameObject(kCameraName);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <curl/curl.h>
@@ -20,6 +22,7 @@
 #include <sys/socket.h>
 
 #include "bench/support/AllocationCounter.h"
+#include "common/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Settings.h"
 #include "engine/log/Debug.h"
@@ -55,16 +58,39 @@ void BM_ParseExampleDescription(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseExampleDescription)->Unit(benchmark::kMicrosecond);
 
-// The longest frame (Player::Step alone, without the waits between frames) seen by FramesUntil, by
-// the wall clock and by the frame thread's own CPU time (which a busy machine's preemption leaves out).
-double longestFrameSeconds = 0;
-double longestFrameCpuSeconds = 0;
+// A frame's cost: Player::Step alone (without the waits between frames), plus the commands sent
+// since the frame before, which a host runs on the frame thread just before the step. By the wall
+// clock and by the frame thread's own CPU time (which a busy machine's preemption leaves out).
+struct FrameCost {
+  double wall = 0;
+  double cpu = 0;
+};
 
 double ThreadCpuSeconds() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
+
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// AVS_BENCH_TIMELINE=1 prints every frame and every log line with a time stamp on stderr (the
+// stamps are CLOCK_MONOTONIC seconds, as `perf record -k CLOCK_MONOTONIC` gives its samples).
+bool Timeline() {
+  static const bool on = std::getenv("AVS_BENCH_TIMELINE") != nullptr;
+  return on;
+}
+
+// The longest frame seen by FramesUntil since the last Reset, and its index in its run of frames.
+struct LongestFrame {
+  FrameCost cost;
+  int index = 0;
+  void Reset() { *this = {}; }
+};
+LongestFrame longest;
+FrameCost sentSinceLastFrame;  // commands run since the last frame
 
 bool IsAnswerTo(const std::string& line, const char* method) {
   return line.find(std::string(";AvatarSceneManager;") + method + ";") != std::string::npos;
@@ -76,12 +102,18 @@ int FramesUntil(engine::Player& player, Done done) {
   int frames = 0;
   while (!done() && frames < 6000) {
     if (engine::WebClient::Main().busy()) engine::WebClient::Main().WaitForActivity(1.0 / 60);
-    const auto start = std::chrono::steady_clock::now();
+    const double wallStart = WallSeconds();
     const double cpuStart = ThreadCpuSeconds();
     player.Step(1.0f / 60.0f);
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    longestFrameSeconds = std::max(longestFrameSeconds, took);
-    longestFrameCpuSeconds = std::max(longestFrameCpuSeconds, ThreadCpuSeconds() - cpuStart);
+    FrameCost cost{WallSeconds() - wallStart, ThreadCpuSeconds() - cpuStart};
+    if (Timeline())
+      fprintf(stderr, "%.6f frame %d: %.3f ms wall, %.3f ms cpu, commands before it %.3f ms\n", wallStart, frames,
+              cost.wall * 1e3, cost.cpu * 1e3, sentSinceLastFrame.cpu * 1e3);
+    cost.wall += std::exchange(sentSinceLastFrame.wall, 0);
+    cost.cpu += std::exchange(sentSinceLastFrame.cpu, 0);
+    if (cost.cpu > longest.cost.cpu) longest.index = frames;
+    longest.cost.wall = std::max(longest.cost.wall, cost.wall);
+    longest.cost.cpu = std::max(longest.cost.cpu, cost.cpu);
     ++frames;
   }
   return frames;
@@ -152,7 +184,14 @@ struct LoadScene {
   std::filesystem::path cache = std::filesystem::temp_directory_path() / "avs-bench-load-cache";
 
   explicit LoadScene(const CatalogueServer& server) {
-    engine::Debug::SetSink([](engine::LogType, std::string_view) {});
+    if (Timeline()) {
+      engine::Debug::SetSink([](engine::LogType, std::string_view line) {
+        fprintf(stderr, "%.6f %.*s\n", WallSeconds(), static_cast<int>(line.size()), line.data());
+      });
+      avs::Log::SetLevel(1);
+    } else {
+      engine::Debug::SetSink([](engine::LogType, std::string_view) {});
+    }
     std::filesystem::remove_all(cache);
     engine::Settings::Current().cacheFolder = cache.string();
     manager = &avs::SceneSetup::Build(player, bridge);
@@ -166,15 +205,22 @@ struct LoadScene {
     std::filesystem::remove_all(cache, ignored);
   }
   void Send(const char* command, std::string_view argument) {
+    const double wallStart = WallSeconds();
+    const double cpuStart = ThreadCpuSeconds();
     engine::SendMessage(manager->gameObject(), command, argument);
+    sentSinceLastFrame.wall += WallSeconds() - wallStart;
+    sentSinceLastFrame.cpu += ThreadCpuSeconds() - cpuStart;
+    if (Timeline()) fprintf(stderr, "%.6f sent %s\n", wallStart, command);
   }
-  // Reads the manifest and the common asset, then lets the lazy assets that start arrive, so that a
-  // load measured next is the load alone.
+  // Reads the manifest and the common asset, then lets the lazy assets that start arrive and be
+  // built (they are built over the next Polls, after the downloads are over), so that a load
+  // measured next is the load alone.
   void Initialise() {
     const size_t from = bridge->lines.size();
     Send("InitAssetBundle", url);
     FramesUntilAnswer(player, *bridge, from, "InitAssetBundle");
-    FramesUntil(player, [] { return !engine::WebClient::Main().busy(); });
+    int idle = 0;
+    FramesUntil(player, [&idle] { return engine::WebClient::Main().busy() ? (idle = 0, false) : ++idle > 10; });
   }
   // Re-reads the manifest (the loaded bundles are dropped); `cold` empties the download cache too.
   void Reinitialise(bool cold) {
@@ -198,31 +244,48 @@ void BM_LoadAvatarModelFromLoopback(benchmark::State& state) {
   LoadScene scene(server);
 
   // 0: bundles already loaded; 1: re-initialised, bundles from the disk cache; 2: from the network.
+  // One load before the timed ones fills the cache and builds what a scene builds once (the physics
+  // world with the first collider, for one); its longest frame is first_load_frame_*.
   const int source = static_cast<int>(state.range(0));
-  if (source == 0) scene.Load();
+  longest.Reset();
+  scene.Load();
+  const LongestFrame first = longest;
   int64_t frames = 0;
-  std::vector<double> longest, longestCpu;  // per timed load
+  std::vector<LongestFrame> loads, inits;  // the longest frame of each timed load and re-initialisation
   for (auto _ : state) {
     if (source > 0) {
       state.PauseTiming();
+      longest.Reset();
       scene.Reinitialise(source == 2);
+      inits.push_back(longest);
       state.ResumeTiming();
     }
-    longestFrameSeconds = 0;
-    longestFrameCpuSeconds = 0;
+    longest.Reset();
     frames += scene.Load();
-    longest.push_back(longestFrameSeconds);
-    longestCpu.push_back(longestFrameCpuSeconds);
+    loads.push_back(longest);
   }
   const std::string& answer = scene.bridge->lines.back();
-  // The median load's longest frame, and the worst seen (on a shared machine the worst is mostly
-  // the frame thread waiting for a core).
-  std::sort(longest.begin(), longest.end());
-  state.counters["longest_frame_ms"] = longest[longest.size() / 2] * 1e3;
-  state.counters["worst_frame_ms"] = longest.back() * 1e3;
-  std::sort(longestCpu.begin(), longestCpu.end());
-  state.counters["longest_frame_cpu_ms"] = longestCpu[longestCpu.size() / 2] * 1e3;
-  state.counters["worst_frame_cpu_ms"] = longestCpu.back() * 1e3;
+  // The median load's longest frame, and the worst seen, with its index in its load (frame 0 runs
+  // the command). On a shared machine a worst wall figure far above its CPU one is the frame
+  // thread waiting for a core.
+  auto byWall = [](const LongestFrame& a, const LongestFrame& b) { return a.cost.wall < b.cost.wall; };
+  auto byCpu = [](const LongestFrame& a, const LongestFrame& b) { return a.cost.cpu < b.cost.cpu; };
+  std::sort(loads.begin(), loads.end(), byWall);
+  state.counters["longest_frame_ms"] = loads[loads.size() / 2].cost.wall * 1e3;
+  state.counters["worst_frame_ms"] = loads.back().cost.wall * 1e3;
+  std::sort(loads.begin(), loads.end(), byCpu);
+  state.counters["longest_frame_cpu_ms"] = loads[loads.size() / 2].cost.cpu * 1e3;
+  state.counters["worst_frame_cpu_ms"] = loads.back().cost.cpu * 1e3;
+  state.counters["worst_frame_at"] = loads.back().index;
+  state.counters["first_load_frame_cpu_ms"] = first.cost.cpu * 1e3;
+  state.counters["first_load_frame_at"] = first.index;
+  if (!inits.empty()) {
+    // The re-initialisation before each load: InitAssetBundle (after ClearAssetBundleCache from
+    // the network) until its lazy assets are built; its first frame frees the avatar it replaces.
+    std::sort(inits.begin(), inits.end(), byCpu);
+    state.counters["init_frame_cpu_ms"] = inits[inits.size() / 2].cost.cpu * 1e3;
+    state.counters["init_worst_frame_cpu_ms"] = inits.back().cost.cpu * 1e3;
+  }
   state.counters["frames/load"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
   state.counters["peakRSS_MiB"] = static_cast<double>(bench::PeakResidentBytes()) / (1024.0 * 1024.0);
   state.SetLabel(answer.substr(0, answer.find(';')));

@@ -17,6 +17,7 @@ struct InstantiateMap {
 Scene::Scene(bool live) : live_(live) {}
 
 Scene::~Scene() {
+  FreeDestroyed();
   routines_.StopAll();
   while (!roots_.empty()) DeleteTree(*roots_.back());
 }
@@ -94,8 +95,11 @@ void Scene::DestroyImmediate(Component& component) {
 }
 
 void Scene::FlushDestroys() {
-  // Destroying may queue further destroys (OnDestroy handlers): loop until none are left.
-  while (!pendingDestroy_.empty() || !pendingDestroyComponents_.empty()) {
+  ++flushes_;
+  const auto deadline = std::chrono::steady_clock::now() + freeShare_;
+  // Destroying and freeing may queue further destroys (OnDestroy handlers, destructors): loop
+  // until none are left.
+  do {
     std::vector<Ref<Component>> components;
     components.swap(pendingDestroyComponents_);
     for (auto& ref : components)
@@ -103,8 +107,42 @@ void Scene::FlushDestroys() {
     std::vector<Ref<GameObject>> objects;
     objects.swap(pendingDestroy_);
     for (auto& ref : objects)
-      if (GameObject* go = ref.get()) DeleteTree(*go);
+      if (GameObject* go = ref.get()) DeleteTree(*go, freeShare_.count() > 0);
+    if (freeShare_.count() > 0) FreeUntil(deadline);
+  } while (!pendingDestroy_.empty() || !pendingDestroyComponents_.empty());
+}
+
+void Scene::FreeDestroyed() {
+  while (FreeNextComponent()) {
   }
+}
+
+void Scene::FreeUntil(std::chrono::steady_clock::time_point deadline) {
+  // At least one component a call, so that any share makes progress.
+  bool first = true;
+  while (!unfreed_.empty()) {
+    const bool overdue = unfreed_.front().flush + kMaxFreeDelay <= flushes_;
+    if (!first && !overdue && std::chrono::steady_clock::now() >= deadline) return;
+    FreeNextComponent();
+    first = false;
+  }
+}
+
+bool Scene::FreeNextComponent() {
+  if (unfreed_.empty()) return false;
+  Unfreed& next = unfreed_.front();
+  auto& list = next.object->components_;
+  // The components after the Transform in their order, then the object with its Transform. A
+  // destructor may destroy further objects: nothing of the queue is held while one runs.
+  if (next.freedComponents + 1 < list.size()) {
+    std::unique_ptr<Component> component = std::move(list[++next.freedComponents]);
+    component.reset();
+    return true;
+  }
+  std::unique_ptr<GameObject> object = std::move(next.object);
+  unfreed_.pop_front();
+  object.reset();
+  return true;
 }
 
 void Scene::DeleteComponent(Component& component) {
@@ -116,7 +154,7 @@ void Scene::DeleteComponent(Component& component) {
   if (it != list.end()) list.erase(it);
 }
 
-void Scene::DeleteTree(GameObject& object) {
+void Scene::DeleteTree(GameObject& object, bool queueFree) {
   // Collect the subtree, tell every component, then unlink and free it.
   std::vector<GameObject*> doomed;
   object.Visit(true, [&](const GameObject& go) {
@@ -143,7 +181,19 @@ void Scene::DeleteTree(GameObject& object) {
   for (auto& owned : objects_)
     if (set.count(owned.get())) freed.push_back(std::move(owned));
   std::erase(objects_, nullptr);
-  freed.clear();  // component and object destructors clear their handles
+  if (!queueFree) {
+    freed.clear();  // component and object destructors clear their handles
+    return;
+  }
+  // Gone from the scene now, as if freed: handles test destroyed, and the tree is inactive, so
+  // that what still lists its parts until they are freed (the render lists) passes over them.
+  for (GameObject* go : doomed) {
+    go->liveness_->object = nullptr;
+    for (const auto& c : go->components_) c->liveness_->object = nullptr;
+  }
+  object.active_ = false;
+  object.InvalidateActive();
+  for (auto& owned : freed) unfreed_.push_back({std::move(owned), flushes_});
 }
 
 void Scene::EveryUpdate(Component& owner, std::function<void()> handler) {

@@ -1,4 +1,7 @@
 #pragma once
+#include <chrono>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,8 +41,20 @@ class Scene {
   void Destroy(Component& component);
   void DestroyImmediate(GameObject& object);
   void DestroyImmediate(Component& component);
-  // Runs pending destroys now (the end-of-frame step).
+  // Runs pending destroys now (the end-of-frame step). A destroyed object leaves the scene at once:
+  // its OnDestroy handlers run, its subscriptions end, it is unlinked and inactive, and its
+  // handles test destroyed. Its memory is freed here too, unless a free share is set (below).
   void FlushDestroys();
+  // Spreads the freeing of destroyed objects over frames: each FlushDestroys then frees for at
+  // most `share` (at least one component), oldest first, and leaves the rest for the next calls;
+  // what has waited kMaxFreeDelay calls is freed whatever the share. Zero (the default) frees
+  // everything at once. The destructors still run on this thread, object by object in the order
+  // they would have, each object's Transform after its other components; the scene frees what
+  // is left when it goes.
+  void SetFreeShare(std::chrono::microseconds share) { freeShare_ = share; }
+  static constexpr uint64_t kMaxFreeDelay = 60;
+  // Destroyed objects whose memory is not yet freed.
+  size_t awaitingFree() const { return unfreed_.size(); }
 
   // The first active object with that name, roots in creation order, depth-first pre-order.
   GameObject* Find(std::string_view name) const;
@@ -90,8 +105,12 @@ class Scene {
   void OnAttached(Component& component);
   void WakeTree(GameObject& root);
   void Unlink(GameObject& object);
-  void DeleteTree(GameObject& object);
+  // Unlinks and frees `object`'s tree; with queueFree its freeing waits in unfreed_.
+  void DeleteTree(GameObject& object, bool queueFree = false);
   void DeleteComponent(Component& component);
+  void FreeDestroyed();
+  void FreeUntil(std::chrono::steady_clock::time_point deadline);
+  bool FreeNextComponent();
   void CopyTree(const GameObject& source, Transform* parent, struct InstantiateMap& map);
 
   bool building_ = false;  // Instantiate in progress: wake the copies only when complete
@@ -102,6 +121,16 @@ class Scene {
   std::vector<Ref<Component>> startBatch_;  // reused by StartPending
   std::vector<Ref<GameObject>> pendingDestroy_;
   std::vector<Ref<Component>> pendingDestroyComponents_;
+  // Destroyed objects, already out of the scene, waiting to be freed: each with the flush that
+  // queued it and how many of its components (after the Transform, which goes last) are freed.
+  struct Unfreed {
+    std::unique_ptr<GameObject> object;
+    uint64_t flush;
+    size_t freedComponents = 0;
+  };
+  std::deque<Unfreed> unfreed_;
+  std::chrono::microseconds freeShare_{0};
+  uint64_t flushes_ = 0;
   Time time_;
   RoutineScheduler routines_{time_};
   Random random_;

@@ -72,8 +72,22 @@ struct Body {
   bool wantsKinematic() const { return !rigidbody || rigidbody->isKinematic; }
 };
 
+// Bullet's default pools hold 4096 contact manifolds and 4096 collision algorithms: about 5 MB
+// written when a world is made, 3 ms in the frame that builds the first avatar. A scene holds a few
+// dozen bodies; past the pools Bullet allocates each further one on its own.
+namespace {
+
+btDefaultCollisionConstructionInfo SmallPools() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 128;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 128;
+  return info;
+}
+
+}  // namespace
+
 struct PhysicsWorld::Impl {
-  btDefaultCollisionConfiguration configuration;
+  btDefaultCollisionConfiguration configuration{SmallPools()};
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

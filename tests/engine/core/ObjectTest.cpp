@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Scene.h"
 #include "engine/math/Euler.h"
@@ -89,6 +91,90 @@ TEST(Scene, DestroyImmediateRemovesSubtreeAndClearsHandles) {
   EXPECT_EQ(destroys, 1);
   EXPECT_FALSE(ref.valid());
   EXPECT_TRUE(scene.roots().empty());
+}
+
+namespace {
+
+// Records its destructor in `log`, with whether its object was still active then; one may
+// destroy another object as it goes.
+struct Recorder : Component {
+  std::vector<std::string>* log = nullptr;
+  std::string name;
+  Ref<GameObject> destroyOnFree;
+  ~Recorder() override {
+    log->push_back(name + (gameObject().activeInHierarchy() ? " active" : ""));
+    if (GameObject* go = destroyOnFree.get()) go->scene().Destroy(*go);
+  }
+};
+
+}  // namespace
+
+TEST(Scene, AFreeShareFreesDestroyedTreesOverFramesInTheSameOrderAfterTheyLeft) {
+  // The same tree destroyed with everything freed at once and with the freeing spread over
+  // frames: the tree leaves the scene in the destroying frame either way, and the destructors run
+  // in the same order.
+  auto run = [](std::chrono::microseconds share, std::vector<std::string>& log) {
+    Player player;
+    Scene& scene = player.scene();
+    scene.SetFreeShare(share);
+    GameObject& other = scene.CreateGameObject("other");
+    GameObject& root = scene.CreateGameObject("root");
+    for (const char* name : {"a", "b", "c"}) {
+      GameObject& child = scene.CreateGameObject(name, &root.transform());
+      for (int i = 1; i <= 40; ++i) {
+        auto& r = child.AddComponent<Recorder>();
+        r.log = &log;
+        r.name = name + std::to_string(i);
+      }
+    }
+    // The first component freed destroys another object: that destroy is done in the same frame.
+    auto& first = root.AddComponent<Recorder>();
+    first.log = &log;
+    first.name = "root";
+    first.destroyOnFree = &other;
+    Ref<GameObject> handle(&root), otherHandle(&other);
+    Ref<Recorder> leaf(scene.Find("c")->GetComponent<Recorder>());
+    scene.Destroy(root);
+    player.Step(1 / 60.f);
+    EXPECT_TRUE(handle.destroyed());
+    EXPECT_TRUE(leaf.destroyed());
+    EXPECT_TRUE(otherHandle.destroyed());
+    EXPECT_EQ(scene.Find("c"), nullptr);
+    EXPECT_EQ(scene.objectCount(), 0u);
+    EXPECT_TRUE(scene.roots().empty());
+    EXPECT_FALSE(log.empty());  // at least one component a frame
+    for (uint64_t i = 0; i < Scene::kMaxFreeDelay; ++i) player.Step(1 / 60.f);
+    EXPECT_EQ(scene.awaitingFree(), 0u);  // overdue: freed whatever the share
+  };
+  std::vector<std::string> atOnce, spread;
+  run(std::chrono::microseconds(0), atOnce);
+  run(std::chrono::microseconds(1), spread);
+  ASSERT_EQ(atOnce.size(), 121u);
+  ASSERT_EQ(spread.size(), atOnce.size());
+  for (size_t i = 0; i < atOnce.size(); ++i) {
+    // Freed later, the tree was inactive while it waited (so render lists pass over it).
+    EXPECT_EQ(spread[i], atOnce[i].substr(0, atOnce[i].find(' '))) << i;
+  }
+  EXPECT_EQ(atOnce.front(), "root active");
+  EXPECT_EQ(atOnce.back(), "c40 active");
+}
+
+TEST(Scene, DestroyedObjectsWaitingToBeFreedGoWithTheScene) {
+  std::vector<std::string> log;
+  {
+    Player player;
+    Scene& scene = player.scene();
+    scene.SetFreeShare(std::chrono::microseconds(1));
+    GameObject& root = scene.CreateGameObject("root");
+    for (int i = 0; i < 200; ++i) {
+      auto& r = scene.CreateGameObject("x", &root.transform()).AddComponent<Recorder>();
+      r.log = &log;
+      r.name = "x";
+    }
+    scene.Destroy(root);
+    player.Step(1 / 60.f);
+  }
+  EXPECT_EQ(log.size(), 200u);
 }
 
 TEST(Transform, WorldPoseAndEulerAngles) {
