@@ -159,13 +159,13 @@ void WebClient::Poll() {
   nextPoll_.clear();
   FillSlots();
   Perform();
-  FillSlots();
+  const bool started = FillSlots();
   CollectTasks();
   Deliver();
-  // What the completions asked for, and the slots their transfers freed, start now rather than from
-  // the next Poll: their connections are made while the frame runs. A transfer that ends here (a
-  // file is read at once) is delivered from the next Poll.
-  if (FillSlots()) Perform();
+  // The transfers that took the slots of those that ended, and what the completions asked for,
+  // start now rather than from the next Poll: their connections are made while the frame runs. A
+  // transfer that ends here (a file is read at once) is delivered from the next Poll.
+  if (FillSlots() || started) Perform();
   polling_ = false;
 }
 

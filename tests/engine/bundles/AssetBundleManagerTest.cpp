@@ -603,5 +603,30 @@ TEST_F(AssetBundleManagerTest, EntriesParsedOnTheWorkersBuildAsOnTheEngineThread
   EXPECT_FALSE(m->busy());
 }
 
+// A copy the cache cannot take (its path is a folder) leaves the load as it was: the bundle opens
+// from the network, warned about once before its timing line, and is fetched again next time.
+TEST_F(AssetBundleManagerTest, ACopyTheCacheCannotTakeIsWarnedAboutAndTheLoadWorks) {
+  const std::string file = catalogue_.File("hair");
+  const fs::path copy = DownloadCache(cache_).PathOf(
+      "hair", BundleManifest::HashOf(std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size())));
+  fs::create_directories(copy);
+  for (int round = 1; round <= 2; ++round) {
+    Debug::Capture log;
+    auto m = Ready();
+    m->SetLogMode(AssetBundleManager::LogMode::All);
+    EXPECT_TRUE(Load(*m, "hair", "hair.prefab")->asset);
+    EXPECT_EQ(catalogue_.Hits("hair"), round);
+    std::vector<std::string> hairLines;
+    for (const auto& line : log.lines())
+      if (line.text.find("bundle \"hair\"") != std::string::npos) hairLines.push_back(line.text);
+    ASSERT_EQ(hairLines.size(), 2u);
+    EXPECT_NE(hairLines[0].find("bundle \"hair\" not cached: cache file cannot be written"), std::string::npos)
+        << hairLines[0];
+    EXPECT_NE(hairLines[1].find("from network"), std::string::npos) << hairLines[1];
+    EXPECT_EQ(log.Count(LogType::Warning), 1u);
+    EXPECT_TRUE(fs::is_directory(copy));
+  }
+}
+
 }  // namespace
 }  // namespace engine
