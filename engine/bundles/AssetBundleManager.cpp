@@ -86,9 +86,14 @@ ParsedEntry ParseEntry(const BundleEntry& entry, std::span<const uint8_t> bytes,
 ParsedEntries ParseEntries(const AssetBundle& bundle, const ParseLimits& limits, TaskPool& workers,
                            const std::function<void()>& alongside = {}) {
   const std::vector<BundleEntry>& entries = bundle.entries();
+  ParsedEntries parsed;
+  if (entries.size() == 1 && !alongside) {  // most bundles: nothing to spread
+    parsed[entries[0].name] = ParseEntry(entries[0], *bundle.Read(entries[0].name), limits);
+    return parsed;
+  }
   std::vector<size_t> order(entries.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return entries[a].size > entries[b].size; });
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return entries[a].size > entries[b].size; });
   std::vector<ParsedEntry> read(entries.size());
   workers.ForEach(order.size() + (alongside ? 1 : 0), [&](size_t part) {
     if (part == order.size()) {
@@ -98,7 +103,6 @@ ParsedEntries ParseEntries(const AssetBundle& bundle, const ParseLimits& limits,
     const BundleEntry& entry = entries[order[part]];
     read[order[part]] = ParseEntry(entry, *bundle.Read(entry.name), limits);
   });
-  ParsedEntries parsed;
   for (size_t i = 0; i < entries.size(); ++i) parsed[entries[i].name] = std::move(read[i]);
   return parsed;
 }

@@ -17,7 +17,7 @@ namespace {
 
 CURLM* Multi(void* multi) { return static_cast<CURLM*>(multi); }
 
-constexpr size_t kMostWorkers = 8;
+constexpr size_t kMostWorkers = 4;
 
 // A time-out from the settings in milliseconds; a value that is not a positive finite number falls
 // back to the default, so no transfer ever runs without a limit.
