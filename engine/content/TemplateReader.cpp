@@ -201,60 +201,70 @@ class Builder {
     return true;
   }
 
-  // Each entry of an object-valued key, checked to be an object.
-  template <class Fn>
-  bool EachOf(const Json& extras, const char* key, const std::string& path, Fn&& fn) {
+  // Each entry of an object-valued key, checked to be an object. Paths are functions that give
+  // the text for an error, made only when one is reported: `fn(key, value, path)`.
+  template <class Path, class Fn>
+  bool EachOf(const Json& extras, const char* key, const Path& path, Fn&& fn) {
     auto it = extras.find(key);
     if (it == extras.end()) return true;
-    if (!it->is_object()) return Fail(path + "." + key + ": expected an object");
-    for (auto e = it->begin(); e != it->end(); ++e)
-      if (!fn(e.key(), *e, path + "." + key + "." + e.key())) return false;
+    if (!it->is_object()) return Fail(path() + "." + key + ": expected an object");
+    for (auto e = it->begin(); e != it->end(); ++e) {
+      auto entryPath = [&] { return path() + "." + key + "." + e.key(); };
+      if (!fn(e.key(), *e, entryPath)) return false;
+    }
     return true;
   }
 
-  bool MaterialFromExtras(const Json& x, Material& m, const std::string& path) {
+  template <class Path>
+  bool MaterialFromExtras(const Json& x, Material& m, const Path& path) {
     auto shaderName = x.find(F::Shader);
-    if (!shaderName->is_string()) return Fail(path + ".shader: expected a text");
+    if (!shaderName->is_string()) return Fail(path() + ".shader: expected a text");
     // A shader name always resolves (to a stand-in when the scene lacks it).
     auto shader = AssetReference::Resolve(Json{{"shader", *shaderName}}, nullptr, nullptr);
     m.setShader(std::static_pointer_cast<Shader>(shader.value_or(nullptr)));
     if (auto q = x.find(F::RenderQueue); q != x.end()) {
-      if (!q->is_number_integer()) return Fail(path + ".renderQueue: expected an integer");
+      if (!q->is_number_integer()) return Fail(path() + ".renderQueue: expected an integer");
       m.setRenderQueue(int(std::clamp<long long>(q->get<long long>(), -1, 5000)));
     }
-    bool ok = EachOf(x, F::Floats, path, [&](const std::string& k, const Json& v, const std::string& p) {
-                float f;
-                return Numbers(Json::array({v}), 1, &f) ? (m.SetFloat(k, f), true) : Fail(p + ": expected a number");
-              }) &&
-              EachOf(x, F::Colors, path, [&](const std::string& k, const Json& v, const std::string& p) {
-                Color c;
-                return Numbers(v, 4, &c.r) ? (m.SetColor(k, c), true) : Fail(p + ": expected [r, g, b, a]");
-              }) &&
-              EachOf(x, F::Vectors, path, [&](const std::string& k, const Json& v, const std::string& p) {
-                glm::vec4 c;
-                return Numbers(v, 4, &c.x) ? (m.SetVector(k, c), true) : Fail(p + ": expected [x, y, z, w]");
-              }) &&
-              EachOf(x, F::Textures, path, [&](const std::string& k, const Json& v, const std::string& p) {
-                if (v.is_null()) return m.SetTexture(k, nullptr), true;
-                auto t = TextureByName(v);
-                return t ? (m.SetTexture(k, t), true) : Fail(p + ": no texture " + v.dump() + " in this file");
-              }) &&
-              EachOf(x, F::TextureTransforms, path, [&](const std::string& k, const Json& v, const std::string& p) {
-                float st[4];
-                if (!Numbers(v, 4, st)) return Fail(p + ": expected [scaleX, scaleY, offsetX, offsetY]");
-                m.SetTextureScale(k, {st[0], st[1]});
-                m.SetTextureOffset(k, {st[2], st[3]});
-                return true;
-              }) &&
-              EachOf(x, F::Tags, path, [&](const std::string& k, const Json& v, const std::string& p) {
-                return v.is_string() ? (m.SetOverrideTag(k, v.get<std::string>()), true) : Fail(p + ": expected a text");
+    bool ok = EachOf(x, F::Floats, path,
+                     [&](const std::string& k, const Json& v, const auto& p) {
+                       float f;
+                       return json::ToFloat(v, f) ? (m.SetFloat(k, f), true) : Fail(p() + ": expected a number");
+                     }) &&
+              EachOf(x, F::Colors, path,
+                     [&](const std::string& k, const Json& v, const auto& p) {
+                       Color c;
+                       return Numbers(v, 4, &c.r) ? (m.SetColor(k, c), true) : Fail(p() + ": expected [r, g, b, a]");
+                     }) &&
+              EachOf(x, F::Vectors, path,
+                     [&](const std::string& k, const Json& v, const auto& p) {
+                       glm::vec4 c;
+                       return Numbers(v, 4, &c.x) ? (m.SetVector(k, c), true) : Fail(p() + ": expected [x, y, z, w]");
+                     }) &&
+              EachOf(x, F::Textures, path,
+                     [&](const std::string& k, const Json& v, const auto& p) {
+                       if (v.is_null()) return m.SetTexture(k, nullptr), true;
+                       auto t = TextureByName(v);
+                       return t ? (m.SetTexture(k, t), true) : Fail(p() + ": no texture " + v.dump() + " in this file");
+                     }) &&
+              EachOf(x, F::TextureTransforms, path,
+                     [&](const std::string& k, const Json& v, const auto& p) {
+                       float st[4];
+                       if (!Numbers(v, 4, st)) return Fail(p() + ": expected [scaleX, scaleY, offsetX, offsetY]");
+                       m.SetTextureScale(k, {st[0], st[1]});
+                       m.SetTextureOffset(k, {st[2], st[3]});
+                       return true;
+                     }) &&
+              EachOf(x, F::Tags, path, [&](const std::string& k, const Json& v, const auto& p) {
+                return v.is_string() ? (m.SetOverrideTag(k, v.get_ref<const std::string&>()), true)
+                                     : Fail(p() + ": expected a text");
               });
     if (!ok) return false;
     if (auto kw = x.find(F::Keywords); kw != x.end()) {
-      if (!kw->is_array()) return Fail(path + ".keywords: expected an array of texts");
+      if (!kw->is_array()) return Fail(path() + ".keywords: expected an array of texts");
       for (const auto& k : *kw) {
-        if (!k.is_string()) return Fail(path + ".keywords: expected an array of texts");
-        m.EnableKeyword(k.get<std::string>());
+        if (!k.is_string()) return Fail(path() + ".keywords: expected an array of texts");
+        m.EnableKeyword(k.get_ref<const std::string&>());
       }
     }
     return true;
@@ -284,7 +294,7 @@ class Builder {
   bool Materials() {
     for (size_t i = 0; i < doc_.materials.size(); ++i) {
       const auto& g = doc_.materials[i];
-      std::string path = "materials[" + std::to_string(i) + "] " + Quoted(g.name);
+      auto path = [&] { return "materials[" + std::to_string(i) + "] " + Quoted(g.name); };
       auto m = std::make_shared<Material>();
       m->name = !g.name.empty() ? g.name : "material_" + std::to_string(i);
       if (g.extras.is_object() && g.extras.contains(F::Shader)) {
@@ -355,13 +365,14 @@ class Builder {
     return true;
   }
 
-  std::shared_ptr<Mesh> MeshFor(int meshIndex, int skinIndex, const std::string& path) {
+  // The mesh of node `node`'s (mesh, skin) pair.
+  std::shared_ptr<Mesh> MeshFor(int meshIndex, int skinIndex, size_t node) {
     auto key = std::make_pair(meshIndex, skinIndex);
     if (auto it = meshes_.find(key); it != meshes_.end()) return it->second;
     auto read = source_.meshes.find(key);
     if (read == source_.meshes.end()) read = source_.meshes.emplace(key, ReadMesh(doc_, meshIndex, skinIndex)).first;
     if (!read->second) {
-      Fail(path + ": " + read->second.error());
+      Fail(NodeName(node) + ": " + read->second.error());
       return nullptr;
     }
     std::shared_ptr<Mesh> mesh = std::move(*read->second);
@@ -374,8 +385,11 @@ class Builder {
     if (!node.extras.is_object()) return false;
     auto list = node.extras.find(F::Components);
     if (list == node.extras.end() || !list->is_array()) return false;
-    for (const auto& c : *list)
-      if (c.is_object() && c.value(F::Type, Json()) == typeName) return true;
+    for (const auto& c : *list) {
+      if (!c.is_object()) continue;
+      auto type = c.find(F::Type);
+      if (type != c.end() && type->is_string() && type->get_ref<const std::string&>() == typeName) return true;
+    }
     return false;
   }
 
@@ -384,8 +398,7 @@ class Builder {
       const auto& node = doc_.nodes[i];
       GameObject* go = objects_[i];
       if (!go || node.mesh < 0) continue;
-      std::string path = NodeName(i);
-      auto mesh = MeshFor(node.mesh, node.skin, path);
+      auto mesh = MeshFor(node.mesh, node.skin, i);
       if (!mesh) return false;
       std::vector<std::shared_ptr<Material>> materials;
       for (const auto& prim : doc_.meshes[size_t(node.mesh)].primitives) {
@@ -408,7 +421,8 @@ class Builder {
         if (node.skin >= 0) {
           const auto& skin = doc_.skins[size_t(node.skin)];
           for (int j : skin.joints) {
-            if (!objects_[size_t(j)]) return Fail(path + ": joint node " + std::to_string(j) + " is not part of the scene");
+            if (!objects_[size_t(j)])
+              return Fail(NodeName(i) + ": joint node " + std::to_string(j) + " is not part of the scene");
             r.bones.emplace_back(&objects_[size_t(j)]->transform());
           }
           int rootNode = skin.skeleton >= 0 ? skin.skeleton : skin.joints[0];
@@ -435,25 +449,26 @@ class Builder {
       GameObject* go = objects_[i];
       const Json& extras = doc_.nodes[i].extras;
       if (!go || !extras.is_object()) continue;
-      std::string path = NodeName(i);
+      // Error texts are made only when one is reported.
+      auto path = [&] { return NodeName(i); };
       if (auto a = extras.find(F::Active); a != extras.end()) {
-        if (!a->is_boolean()) return Fail(path + ": \"active\" must be true or false");
+        if (!a->is_boolean()) return Fail(path() + ": \"active\" must be true or false");
         if (!a->get<bool>()) inactive_.push_back(go);
       }
       auto list = extras.find(F::Components);
       if (list == extras.end()) continue;
-      if (!list->is_array()) return Fail(path + ": \"components\" must be an array");
+      if (!list->is_array()) return Fail(path() + ": \"components\" must be an array");
       std::vector<Component*> merged;
       for (size_t k = 0; k < list->size(); ++k) {
         const Json& c = (*list)[k];
-        std::string cpath = path + ", components[" + std::to_string(k) + "]";
-        if (!c.is_object()) return Fail(cpath + ": expected an object");
+        auto cpath = [&] { return path() + ", components[" + std::to_string(k) + "]"; };
+        if (!c.is_object()) return Fail(cpath() + ": expected an object");
         auto t = c.find(F::Type);
-        if (t == c.end() || !t->is_string()) return Fail(cpath + ": \"type\" must name a component type");
-        std::string typeName = t->get<std::string>();
+        if (t == c.end() || !t->is_string()) return Fail(cpath() + ": \"type\" must name a component type");
+        const std::string& typeName = t->get_ref<const std::string&>();
         const TypeInfo* type = TypeRegistry::Find(typeName);
-        if (!type) return Fail(path + ": unknown component type " + Quoted(typeName));
-        if (!type->create) return Fail(path + ": component type " + Quoted(typeName) + " cannot be created");
+        if (!type) return Fail(path() + ": unknown component type " + Quoted(typeName));
+        if (!type->create) return Fail(path() + ": component type " + Quoted(typeName) + " cannot be created");
         // A renderer the node already has (from its mesh) takes the listed fields.
         Component* component = nullptr;
         for (const auto& existing : go->components())
@@ -465,14 +480,14 @@ class Builder {
         if (component) merged.push_back(component);
         else component = &go->AddComponent(type->create());
         if (auto e = c.find(F::Enabled); e != c.end()) {
-          if (!e->is_boolean()) return Fail(cpath + ": \"enabled\" must be true or false");
+          if (!e->is_boolean()) return Fail(cpath() + ": \"enabled\" must be true or false");
           auto* behaviour = dynamic_cast<Behaviour*>(component);
-          if (!behaviour) return Fail(path + ", component " + typeName + ": \"enabled\" is only for behaviours");
+          if (!behaviour) return Fail(path() + ", component " + typeName + ": \"enabled\" is only for behaviours");
           behaviour->setEnabled(e->get<bool>());
         }
         const Json* fields = nullptr;
         if (auto f = c.find(F::Fields); f != c.end()) {
-          if (!f->is_object()) return Fail(path + ", component " + typeName + ": \"fields\" must be an object");
+          if (!f->is_object()) return Fail(path() + ", component " + typeName + ": \"fields\" must be an object");
           fields = &*f;
         }
         pending.push_back({i, component, type, fields});

@@ -269,17 +269,49 @@ TEST(Template, DamagedTemplatesGiveClearErrors) {
        "node 6 \"hidden\", component TestLink: field \"speed\": expected a finite number"},
       {"reference to the wrong component", [&](GltfDocument& d) { linkFields(d)["skin"] = 0; },
        "field \"skin\": expected a reference to an object of the field's type"},
-      {"missing mesh", [&](GltfDocument& d) { linkFields(d)["material"] = {{"material", "velvet"}}; },
+      {"missing mesh",
+       [&](GltfDocument& d) {
+         linkFields(d)["material"] = {{"material", "velvet"}};
+       },
        "field \"material\": no material named \"velvet\" in this file"},
-      {"missing data entry", [&](GltfDocument& d) { linkFields(d)["data"] = {{"data", "gone.json"}}; },
+      {"missing data entry",
+       [&](GltfDocument& d) {
+         linkFields(d)["data"] = {{"data", "gone.json"}};
+       },
        "field \"data\": no entry gone.json"},
       {"bad asset reference", [&](GltfDocument& d) { linkFields(d)["data"] = "palette.json"; },
        "field \"data\": expected an asset reference"},
       {"fields not an object", [&](GltfDocument& d) { linkFields(d) = 3; }, "\"fields\" must be an object"},
-      {"bad material value", [&](GltfDocument& d) { d.materials[0].extras["colors"]["_Color"] = {1, 2}; },
+      {"bad material value",
+       [&](GltfDocument& d) {
+         d.materials[0].extras["colors"]["_Color"] = {1, 2};
+       },
        "materials[0] \"skin\".colors._Color: expected [r, g, b, a]"},
-      {"joint out of range", [&](GltfDocument& d) { d.skins[0].joints.pop_back(); d.skins[0].inverseBindMatrices = -1; },
+      {"joint out of range",
+       [&](GltfDocument& d) {
+         d.skins[0].joints.pop_back();
+         d.skins[0].inverseBindMatrices = -1;
+       },
        "node 4 \"mesh_body\": vertex 2 uses joint 1 of 1"},
+      // The paths of these texts are made only when they are reported.
+      {"bad active flag", [&](GltfDocument& d) { nodeNamed(d, "hidden").extras["active"] = 0; },
+       "node 6 \"hidden\": \"active\" must be true or false"},
+      {"component not an object", [&](GltfDocument& d) { nodeNamed(d, "hidden").extras["components"].push_back(7); },
+       "node 6 \"hidden\", components[1]: expected an object"},
+      {"enabled on a plain component",
+       [&](GltfDocument& d) {
+         nodeNamed(d, "plate").extras["components"].push_back({{"type", "MeshFilter"}, {"enabled", false}});
+       },
+       "node 5 \"plate\", component MeshFilter: \"enabled\" is only for behaviours"},
+      {"bad material float", [&](GltfDocument& d) { d.materials[0].extras["floats"]["_Cutoff"] = "half"; },
+       "materials[0] \"skin\".floats._Cutoff: expected a number"},
+      {"missing material texture", [&](GltfDocument& d) { d.materials[0].extras["textures"]["_BumpMap"] = "nowhere"; },
+       "materials[0] \"skin\".textures._BumpMap: no texture \"nowhere\" in this file"},
+      {"bad material keywords",
+       [&](GltfDocument& d) {
+         d.materials[0].extras["keywords"] = {"_A", 1};
+       },
+       "materials[0] \"skin\".keywords: expected an array of texts"},
   };
   for (const auto& c : cases) {
     GltfDocument damaged = *doc;
