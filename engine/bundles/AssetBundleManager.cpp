@@ -67,13 +67,15 @@ using ParsedEntries = std::unordered_map<std::string, ParsedEntry>;
 // The limits of those reads, taken from the settings on the engine thread.
 struct ParseLimits {
   GlbReader::Options glb = TemplateReader::Limits();
+  int64_t maxImageBytes = Settings::Current().maxImageBytes;
   json::Limits json = json::Limits::FromSettings();
 };
 
 ParsedEntry ParseEntry(const BundleEntry& entry, std::span<const uint8_t> bytes, const ParseLimits& limits) {
   ParsedEntry read;
   if (IsTemplateEntry(entry.name, bytes))
-    read.source = TemplateReader::Parse(bytes, entry.name, limits.glb);
+    read.source = TemplateReader::Parse(bytes, entry.name, limits.glb, TemplateReader::Options().maxTextureSize,
+                                        limits.maxImageBytes);
   else
     read.data = DataAssetReader::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                                        entry.name, limits.json);

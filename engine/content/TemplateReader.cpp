@@ -134,6 +134,74 @@ void ReadTextures(const GltfDocument& doc, int maxTextureSize, int64_t maxImageB
   }
 }
 
+// Deeper trees are refused: the engine walks object trees recursively.
+constexpr size_t kMaxDepth = 256;
+
+std::string NodeName(const GltfDocument& doc, size_t i) {
+  return "node " + std::to_string(i) + " " + Quoted(doc.nodes[i].name);
+}
+
+// The template's game objects in `prefab`'s inert scene, one per node of the GLB's scene with its
+// name and local pose (`objects` by node index, null for a node outside the scene); a GLB with
+// several root nodes gets a root object named after the template. Nothing outside the Prefab is
+// touched, so that Parse makes the tree on the thread that parses.
+Result<void> BuildTree(const GltfDocument& doc, Prefab& prefab, std::vector<GameObject*>& objects) {
+  size_t n = doc.nodes.size();
+  objects.assign(n, nullptr);
+  std::vector<int> roots;
+  if (!doc.scenes.empty()) {
+    roots = doc.scenes[size_t(doc.scene >= 0 ? doc.scene : 0)].nodes;
+  } else {
+    std::vector<bool> isChild(n, false);
+    for (const auto& node : doc.nodes)
+      for (int c : node.children) isChild[size_t(c)] = true;
+    for (size_t i = 0; i < n; ++i)
+      if (!isChild[i]) roots.push_back(int(i));
+  }
+  if (roots.empty()) return Fail("the file has no nodes");
+  // A scene lists roots; a root listed twice, or a listed node that has a parent, would make a
+  // node appear twice.
+  std::vector<bool> hasParent(n, false);
+  for (const auto& node : doc.nodes)
+    for (int c : node.children) hasParent[size_t(c)] = true;
+  for (int r : roots)
+    if (hasParent[size_t(r)]) return Fail(NodeName(doc, size_t(r)) + " is listed as a scene root but has a parent");
+  // Each root's subtree in pre-order, siblings in file order, without recursion (a file can nest
+  // nodes deeply).
+  std::vector<size_t> depth(n, 0);
+  std::vector<std::pair<size_t, Transform*>> stack;
+  for (int r : roots) {
+    if (objects[size_t(r)]) return Fail(NodeName(doc, size_t(r)) + " is listed twice as a scene root");
+    std::fill(depth.begin(), depth.end(), 0);
+    stack.assign(1, {size_t(r), nullptr});
+    while (!stack.empty()) {
+      auto [index, parent] = stack.back();
+      stack.pop_back();
+      const auto& node = doc.nodes[index];
+      if (depth[index] > kMaxDepth)
+        return Fail(NodeName(doc, index) + ": the node tree is deeper than " + std::to_string(kMaxDepth));
+      GameObject& go = prefab.scene().CreateGameObject(node.name, parent);
+      GltfPose pose = GltfImport::NodePose(node);
+      go.transform().setLocalPosition(pose.position);
+      go.transform().setLocalRotation(pose.rotation);
+      go.transform().setLocalScale(pose.scale);
+      objects[index] = &go;
+      for (auto c = node.children.rbegin(); c != node.children.rend(); ++c) {
+        depth[size_t(*c)] = depth[index] + 1;
+        stack.emplace_back(size_t(*c), &go.transform());
+      }
+    }
+  }
+  if (roots.size() == 1) {
+    prefab.setRoot(objects[size_t(roots[0])]);
+  } else {
+    GameObject& wrapper = prefab.scene().CreateGameObject(prefab.name);
+    for (int r : roots) objects[size_t(r)]->transform().SetParent(&wrapper.transform(), false);
+    prefab.setRoot(&wrapper);
+  }
+  return {};
+}
+
 class Builder {
  public:
   Builder(TemplateSource& source, Prefab& prefab, const TemplateReader::Options& options)
@@ -176,7 +244,7 @@ class Builder {
     error_ = message;
     return false;
   }
-  std::string NodeName(size_t i) const { return "node " + std::to_string(i) + " " + Quoted(doc_.nodes[i].name); }
+  std::string NodeName(size_t i) const { return engine::NodeName(doc_, i); }
 
   // Decoded by Parse; the first fault stops the build here, as it stops a whole read.
   bool Textures() {
@@ -307,61 +375,10 @@ class Builder {
     return true;
   }
 
+  // Made by Parse (BuildTree); its fault is reported here, after those of textures and materials.
   bool Nodes() {
-    size_t n = doc_.nodes.size();
-    objects_.assign(n, nullptr);
-    std::vector<int> roots;
-    if (!doc_.scenes.empty()) {
-      roots = doc_.scenes[size_t(doc_.scene >= 0 ? doc_.scene : 0)].nodes;
-    } else {
-      std::vector<bool> isChild(n, false);
-      for (const auto& node : doc_.nodes)
-        for (int c : node.children) isChild[size_t(c)] = true;
-      for (size_t i = 0; i < n; ++i)
-        if (!isChild[i]) roots.push_back(int(i));
-    }
-    if (roots.empty()) return Fail("the file has no nodes");
-    // A scene lists roots; a root listed twice, or a listed node that has a parent, would make a
-    // node appear twice.
-    std::vector<bool> hasParent(n, false);
-    for (const auto& node : doc_.nodes)
-      for (int c : node.children) hasParent[size_t(c)] = true;
-    for (int r : roots)
-      if (hasParent[size_t(r)]) return Fail(NodeName(size_t(r)) + " is listed as a scene root but has a parent");
-    for (int r : roots) {
-      if (objects_[size_t(r)]) return Fail(NodeName(size_t(r)) + " is listed twice as a scene root");
-      if (!Create(size_t(r), nullptr)) return false;
-    }
-    if (roots.size() == 1) {
-      prefab_.setRoot(objects_[size_t(roots[0])]);
-    } else {
-      GameObject& wrapper = prefab_.scene().CreateGameObject(prefab_.name);
-      for (int r : roots) objects_[size_t(r)]->transform().SetParent(&wrapper.transform(), false);
-      prefab_.setRoot(&wrapper);
-    }
-    return true;
-  }
-
-  // Pre-order, siblings in file order, without recursion (a file can nest nodes deeply).
-  bool Create(size_t rootIndex, Transform* rootParent) {
-    std::vector<std::pair<size_t, Transform*>> stack{{rootIndex, rootParent}};
-    std::vector<size_t> depth(doc_.nodes.size(), 0);
-    while (!stack.empty()) {
-      auto [index, parent] = stack.back();
-      stack.pop_back();
-      const auto& node = doc_.nodes[index];
-      if (depth[index] > kMaxDepth) return Fail(NodeName(index) + ": the node tree is deeper than " + std::to_string(kMaxDepth));
-      GameObject& go = prefab_.scene().CreateGameObject(node.name, parent);
-      GltfPose pose = GltfImport::NodePose(node);
-      go.transform().setLocalPosition(pose.position);
-      go.transform().setLocalRotation(pose.rotation);
-      go.transform().setLocalScale(pose.scale);
-      objects_[index] = &go;
-      for (auto c = node.children.rbegin(); c != node.children.rend(); ++c) {
-        depth[size_t(*c)] = depth[index] + 1;
-        stack.emplace_back(size_t(*c), &go.transform());
-      }
-    }
+    if (!source_.tree) return Fail(source_.tree.error());
+    objects_ = std::move(source_.objects);
     return true;
   }
 
@@ -507,9 +524,6 @@ class Builder {
     return true;
   }
 
-  // Deeper trees are refused: the engine walks object trees recursively.
-  static constexpr size_t kMaxDepth = 256;
-
   const GltfDocument& doc_;
   TemplateSource& source_;
   Prefab& prefab_;
@@ -545,14 +559,20 @@ std::shared_ptr<TemplateSource> TemplateReader::Parse(std::span<const uint8_t> g
     auto key = std::make_pair(node.mesh, node.skin);
     if (!source->meshes.contains(key)) source->meshes.emplace(key, ReadMesh(doc, node.mesh, node.skin));
   }
+  source->prefab = std::make_shared<Prefab>();
+  source->prefab->name = source->name;
+  source->tree = BuildTree(doc, *source->prefab, source->objects);
   return source;
 }
 
 Result<std::shared_ptr<Prefab>> TemplateReader::Build(TemplateSource& source, const Options& options) {
   ContentTypes::RegisterEngineTypes();
   if (!source.document) return Fail(source.name + ": " + source.document.error());
-  auto prefab = std::make_shared<Prefab>();
-  prefab->name = source.name;
+  std::shared_ptr<Prefab> prefab = std::move(source.prefab);
+  if (!prefab) {  // a source whose textures stopped the read: the build stops before its tree
+    prefab = std::make_shared<Prefab>();
+    prefab->name = source.name;
+  }
   Builder builder(source, *prefab, options);
   if (!builder.Run()) return Fail(source.name + ": " + builder.error());
   return prefab;

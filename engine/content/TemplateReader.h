@@ -43,10 +43,12 @@ class TemplateReader {
   static Result<std::shared_ptr<Prefab>> Read(std::span<const uint8_t> glb, std::string name, const Options& options);
 
   // Read in two steps, the first on any thread: Parse reads the GLB within `limits` (Limits() are
-  // the settings', to be taken on the engine thread), decodes the textures and reads the meshes;
-  // it never fails, a fault is kept in the source (maxImageBytes 0: the settings' maxImageBytes).
-  // Build makes the Prefab from it on the engine thread (once per source: it takes the textures and
-  // meshes over), with the same result and error text as Read.
+  // the settings', to be taken on the engine thread), decodes the textures, reads the meshes and
+  // makes the Prefab's game objects (nothing else: components, materials and references touch
+  // engine state); it never fails, a fault is kept in the source (maxImageBytes 0: the settings'
+  // maxImageBytes, read where Parse runs). Build finishes the Prefab on the engine thread (once per
+  // source: it takes the Prefab, textures and meshes over), with the same result and error text as
+  // Read.
   static GlbReader::Options Limits();
   static std::shared_ptr<TemplateSource> Parse(std::span<const uint8_t> glb, std::string name,
                                                const GlbReader::Options& limits, int maxTextureSize = 4096,

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/content/Prefab.h"
 #include "engine/core/Result.h"
 #include "engine/gltf/GltfDocument.h"
 #include "engine/render/Mesh.h"
@@ -12,9 +13,10 @@
 
 namespace engine {
 
-// A model template read as far as its bytes alone allow: the GLB's document, its textures decoded
-// and its meshes read. Made on any thread by TemplateReader::Parse, then built into a Prefab once,
-// on the engine thread, by TemplateReader::Build (which takes the textures and meshes over). A
+// A model template read as far as its bytes alone allow: the GLB's document, its textures decoded,
+// its meshes read and its tree of game objects made (in the Prefab's inert scene, without
+// components). Made on any thread by TemplateReader::Parse, then built into the Prefab once, on the
+// engine thread, by TemplateReader::Build (which takes the Prefab, textures and meshes over). A
 // fault found here is kept and reported by Build at the point where a whole read reports it, so
 // the error texts are those of TemplateReader::Read.
 struct TemplateSource {
@@ -29,6 +31,11 @@ struct TemplateSource {
   Result<void> texturesRead;                         // fails when a texture stopped the read
   std::vector<std::string> warnings;                 // logged by Build, on the engine thread
   std::map<std::pair<int, int>, MeshRead> meshes;
+  // The Prefab with its game objects (null when the textures stopped the read), the objects by
+  // node index, and the fault that stopped the tree (the text after the template's name).
+  std::shared_ptr<Prefab> prefab;
+  std::vector<GameObject*> objects;
+  Result<void> tree = Fail("not read");
 };
 
 }  // namespace engine

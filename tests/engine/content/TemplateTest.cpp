@@ -312,6 +312,17 @@ TEST(Template, DamagedTemplatesGiveClearErrors) {
          d.materials[0].extras["keywords"] = {"_A", 1};
        },
        "materials[0] \"skin\".keywords: expected an array of texts"},
+      // The tree is made before the materials are read, its fault reported after theirs.
+      {"root listed twice", [&](GltfDocument& d) { d.scenes[0].nodes.push_back(d.scenes[0].nodes[0]); },
+       "node 0 \"model\" is listed twice as a scene root"},
+      {"child listed as a root", [&](GltfDocument& d) { d.scenes[0].nodes.push_back(6); },
+       "node 6 \"hidden\" is listed as a scene root but has a parent"},
+      {"material and tree faults",
+       [&](GltfDocument& d) {
+         d.scenes[0].nodes.push_back(6);
+         d.materials[0].extras["renderQueue"] = "late";
+       },
+       "materials[0] \"skin\".renderQueue: expected an integer"},
   };
   for (const auto& c : cases) {
     GltfDocument damaged = *doc;
