@@ -270,9 +270,11 @@ void BM_Picture1024(benchmark::State& state) {
 }
 BENCHMARK(BM_Picture1024)->Unit(benchmark::kMillisecond);
 
-// The frame thread's share of a picture: the draw calls (RenderToPngAsync returns while the
-// software rasteriser may still be drawing), and on a later frame the read-back of the finished
-// picture (PictureWriter::Pump). The wait for the rasteriser and for the file is left out.
+// The frame thread's share of a picture as a capture takes it: in the frame of the picture the
+// draw calls (RenderToPngAsync returns while the driver's command thread and the software
+// rasteriser may still be drawing) and the waiter's first Pump, and on a later frame the read-back
+// of the finished picture (PictureWriter::Pump). The frames in between, which give the driver
+// time, and the wait for the file are left out.
 void BM_PictureFrameThread1024(benchmark::State& state) {
   Avatar* drawable = Drawable(state);
   if (!drawable) return;
@@ -286,6 +288,7 @@ void BM_PictureFrameThread1024(benchmark::State& state) {
     const auto start = Clock::now();
     auto job = RenderToPngAsync(a.player.scene(), path, 1024, 1024);
     if (!job) state.SkipWithError(job.error().c_str());
+    writer.Pump();
     const auto drawn = Clock::now();
     state.PauseTiming();
     if (auto fence = GpuFence::Insert()) fence->Wait();  // the frames in between
@@ -305,8 +308,9 @@ void BM_PictureFrameThread1024(benchmark::State& state) {
 }
 BENCHMARK(BM_PictureFrameThread1024)->Unit(benchmark::kMillisecond);
 
-// Where a whole picture's time goes, stage by stage: the draw calls, the wait for the rasteriser
-// after them, the read-back, and PNG encoding with the file write on the writer's threads.
+// Where a whole picture's time goes, stage by stage: the draw calls, the wait for the driver to
+// take them and rasterise, the read-back, and PNG encoding with the file write on the writer's
+// threads.
 void BM_PictureStages1024(benchmark::State& state) {
   Avatar* drawable = Drawable(state);
   if (!drawable) return;
@@ -322,6 +326,7 @@ void BM_PictureStages1024(benchmark::State& state) {
       state.SkipWithError(job.error().c_str());
       break;
     }
+    writer.Pump();
     const auto s1 = Clock::now();
     if (auto fence = GpuFence::Insert()) fence->Wait();
     const auto s2 = Clock::now();

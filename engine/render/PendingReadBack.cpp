@@ -8,13 +8,19 @@ namespace engine {
 std::unique_ptr<PendingReadBack> PendingReadBack::Start(std::shared_ptr<RenderTexture> target) {
   std::unique_ptr<PendingReadBack> pending(new PendingReadBack());
   pending->target_ = std::move(target);
-  pending->fence_ = GpuFence::Insert();
+  GpuFence::Flush();
   return pending;
 }
 
 PendingReadBack::~PendingReadBack() = default;
 
-bool PendingReadBack::Ready() const { return !fence_ || fence_->Passed(); }
+bool PendingReadBack::Ready() {
+  if (!fenced_) {
+    fenced_ = true;
+    fence_ = GpuFence::Insert();
+  }
+  return !fence_ || fence_->Passed();
+}
 
 Result<void> PendingReadBack::Read(Image& out) {
   if (fence_) fence_->Wait();

@@ -77,11 +77,12 @@ void PictureWriter::ReadBack(Reading& reading) {
 }
 
 void PictureWriter::Pump() {
-  while (!reading_.empty() && reading_.front().pixels->Ready()) {
+  while (!reading_.empty() && reading_.front().pumped && reading_.front().pixels->Ready()) {
     Reading reading = std::move(reading_.front());
     reading_.pop_front();
     ReadBack(reading);
   }
+  for (Reading& r : reading_) r.pumped = true;
 }
 
 void PictureWriter::ReadAll() {

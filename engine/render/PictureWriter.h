@@ -38,7 +38,9 @@ class PictureWriter {
   // The same for a picture still being drawn: read back by Pump or ReadAll, in the order queued.
   std::shared_ptr<PictureJob> Write(std::unique_ptr<PendingReadBack> pixels, std::string path);
   // Reads back the queued pictures whose draw has finished (never waits for a draw) and queues
-  // them for writing. Whoever waits for a job from frame to frame calls it.
+  // them for writing. Whoever waits for a job from frame to frame calls it, once a frame. A picture
+  // is looked at from the second Pump after it was queued on: the first comes in the frame that
+  // drew it, when the driver may still be taking the draw calls (PendingReadBack).
   void Pump();
   // Reads back every queued picture, waiting for their draws.
   void ReadAll();
@@ -51,6 +53,7 @@ class PictureWriter {
   struct Reading {
     std::shared_ptr<PictureJob> job;
     std::unique_ptr<PendingReadBack> pixels;
+    bool pumped = false;  // a Pump has passed it by
   };
 
   void Run();

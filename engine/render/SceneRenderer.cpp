@@ -146,7 +146,8 @@ Result<void> SceneRenderer::DrawScene(const Camera& camera, RenderTexture& targe
   clear.color = camera.clearFlags == CameraClearFlags::SolidColor;
   clear.depth = camera.clearFlags != CameraClearFlags::Nothing;
   clear.background = camera.backgroundColor;
-  return DrawPass(items_, f, clear, target.gpu());
+  DrawPass(items_, f, clear, target.gpu());
+  return {};
 }
 
 }  // namespace engine

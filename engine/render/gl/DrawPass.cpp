@@ -102,8 +102,8 @@ void DrawItemPass(const DrawItem& item, const FrameConstants& f, int outline) {
 
 }  // namespace
 
-Result<void> DrawPass(const std::vector<DrawItem>& items, const FrameConstants& frame, const ClearMode& clear,
-                      GpuTarget& target) {
+void DrawPass(const std::vector<DrawItem>& items, const FrameConstants& frame, const ClearMode& clear,
+              GpuTarget& target) {
   glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
   glViewport(0, 0, target.width, target.height);
   glDepthMask(GL_TRUE);
@@ -127,9 +127,9 @@ Result<void> DrawPass(const std::vector<DrawItem>& items, const FrameConstants& 
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  const GLenum glError = glGetError();
-  if (glError != GL_NO_ERROR) return Fail("Render: OpenGL error " + std::to_string(glError) + " while drawing");
-  return {};
+  // GL errors are not asked for here: with the driver's command thread (GlContext) that would wait
+  // for the driver to work through every draw above. GL keeps the first error until it is asked,
+  // and the read-back of the picture asks (GpuTarget::ReadPixelsBottomUp).
 }
 
 }  // namespace engine

@@ -6,7 +6,6 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "engine/core/Result.h"
 #include "engine/math/Color.h"
 #include "engine/render/DrawItem.h"
 
@@ -31,9 +30,9 @@ struct ClearMode {
   Color background;
 };
 
-// Draws sorted items into `target` in list order (MToon outlines right after their item).
-// A failure when GL reported an error.
-Result<void> DrawPass(const std::vector<DrawItem>& items, const FrameConstants& frame, const ClearMode& clear,
-                      GpuTarget& target);
+// Draws sorted items into `target` in list order (MToon outlines right after their item). A GL
+// error on the way is left for the read-back of `target` to report.
+void DrawPass(const std::vector<DrawItem>& items, const FrameConstants& frame, const ClearMode& clear,
+              GpuTarget& target);
 
 }  // namespace engine

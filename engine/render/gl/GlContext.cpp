@@ -122,6 +122,18 @@ void KeepHeapForSoftwareRasteriser(const std::string& renderer) {
 #endif
 }
 
+// Mesa's drivers can take GL calls on a thread of their own: a call that returns nothing then
+// returns once queued, and the driver's work on it runs beside the caller. On the software
+// rasteriser that work is the vertex processing, triangle setup and binning of every draw, about
+// 6 ms of a 1024 x 1024 avatar picture, which would otherwise block the frame thread. It is a
+// driver option, read from the environment when a display is initialised, so it is set there
+// before the first one, unless the user has chosen a value. Other drivers do not read it. A GL call
+// that returns something waits for the queue to drain, so the picture path leaves those to a later
+// frame (PendingReadBack, DrawPass).
+void UseDriverCommandThread() {
+  if (!std::getenv("mesa_glthread")) setenv("mesa_glthread", "true", 0);
+}
+
 struct State {
   GlContext* context = nullptr;
   bool tried = false;
@@ -137,6 +149,7 @@ State& TheState() {
 }  // namespace
 
 Result<void> GlContext::Create() {
+  UseDriverCommandThread();
   std::string reasons;
   for (const Candidate& c : CandidateDisplays()) {
     auto context = TryDisplay(c.display);

@@ -13,6 +13,8 @@ std::unique_ptr<GpuFence> GpuFence::Insert() {
   return fence;
 }
 
+void GpuFence::Flush() { glFlush(); }
+
 GpuFence::~GpuFence() { glDeleteSync(static_cast<GLsync>(sync_)); }
 
 bool GpuFence::Passed() const {

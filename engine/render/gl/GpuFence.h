@@ -9,7 +9,11 @@ namespace engine {
 class GpuFence {
  public:
   // After every command issued so far, which are flushed so that they start. Null when GL fails.
+  // With the driver's command thread (GlContext) it waits for that thread to take every command
+  // issued so far, so right after a long draw it blocks: Flush then, and insert from a later frame.
   static std::unique_ptr<GpuFence> Insert();
+  // Starts every command issued so far without waiting for anything.
+  static void Flush();
   ~GpuFence();
   GpuFence(const GpuFence&) = delete;
   GpuFence& operator=(const GpuFence&) = delete;

@@ -53,7 +53,10 @@ Result<void> GpuTarget::ReadPixelsBottomUp(Image& out) const {
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out.pixels.data());
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (glGetError() != GL_NO_ERROR) return Fail("RenderTexture: read-back failed");
+  // The first error since the last ask: a draw's into this picture included.
+  if (const GLenum glError = glGetError(); glError != GL_NO_ERROR)
+    return Fail("RenderTexture: OpenGL error " + std::to_string(glError) +
+                " while drawing or reading back the picture");
   return {};
 }
 

@@ -1,9 +1,13 @@
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "engine/render/PictureWriter.h"
 #include "engine/render/Png.h"
 #include "engine/render/RenderToPng.h"
+#include "engine/render/gl/GpuFence.h"
 #include "tests/engine/render/RenderFixture.h"
 #include "tests/support/TempFolder.h"
 
@@ -136,6 +140,30 @@ TEST_F(RenderDirectiveTest, AQueuedPictureShowsTheSceneAsItWasDrawn) {
   read = ReadPng(second);
   ASSERT_TRUE(read) << read.error();
   EXPECT_TRUE(IsBackground(read->At(16, 16)));
+}
+
+// Whoever waits for a picture pumps the writer once a frame, from the frame that drew it on. The
+// pumps alone read it back and have it written: the first leaves it (the driver may still be taking
+// the draw calls), a later one reads it once the draw is done.
+TEST_F(RenderDirectiveTest, PumpsFromFrameToFrameReadAQueuedPictureBack) {
+  AddMesh("Box", primitives::Box({1, 1, 1}), Colored("Standard", {1, 1, 1, 1}));
+  const avs::testing::TempFolder temp("render-pumped");
+  const std::string path = (temp.path() / "pumped.png").string();
+  PictureWriter& writer = PictureWriter::Shared();
+  auto queued = RenderToPngAsync(scene(), path, 32, 32);
+  ASSERT_TRUE(queued) << queued.error();
+  const std::shared_ptr<PictureJob> job = *queued;
+  writer.Pump();  // the frame of the draw
+  if (auto fence = GpuFence::Insert()) fence->Wait();
+  for (int frame = 0; frame < 2000 && !job->finished(); ++frame) {
+    writer.Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(job->finished());
+  ASSERT_TRUE(job->outcome()) << job->outcome().error();
+  auto read = ReadPng(path);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_FALSE(IsBackground(read->At(16, 16)));
 }
 
 }  // namespace
