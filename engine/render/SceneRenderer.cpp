@@ -25,6 +25,10 @@ namespace {
 // Queues above this are transparent and drawn back to front.
 constexpr int kTransparentQueue = 2500;
 
+// Destroyed, but not freed yet (a scene may spread the freeing over frames): still listed, and its
+// parents may already be freed, so nothing of its tree is looked at.
+bool Destroyed(const Component& c) { return c.liveness()->object == nullptr; }
+
 }  // namespace
 
 SceneRenderer& SceneRenderer::Instance() {
@@ -100,7 +104,7 @@ Result<void> SceneRenderer::DrawScene(const Camera& camera, RenderTexture& targe
   const Scene* here = &camera.scene();
   float best = -1;
   for (const Light* light : RenderList<Light>::Items()) {
-    if (&light->gameObject().scene() != here || !light->isActiveAndEnabled() ||
+    if (Destroyed(*light) || &light->gameObject().scene() != here || !light->isActiveAndEnabled() ||
         light->lightType != LightType::Directional)
       continue;
     const glm::vec3 c = glm::vec3(light->color.r, light->color.g, light->color.b) * std::max(light->intensity, 0.0f);
@@ -118,7 +122,7 @@ Result<void> SceneRenderer::DrawScene(const Camera& camera, RenderTexture& targe
   unsigned order = 0;
   for (Renderer* r : RenderList<Renderer>::Items()) {
     ++order;
-    if (&r->gameObject().scene() != here || !r->isActiveAndEnabled() || r->sharedMaterials.empty()) continue;
+    if (Destroyed(*r) || &r->gameObject().scene() != here || !r->isActiveAndEnabled() || r->sharedMaterials.empty()) continue;
     r->OnWillRender(camera);
     glm::mat4 model;
     const GpuDraw* geometry = Prepare(*r, model);

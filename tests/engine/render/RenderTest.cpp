@@ -93,6 +93,24 @@ TEST_F(RenderTest, InactiveAndDisabledRenderersAreNotDrawn) {
   EXPECT_GT(CountForeground(Render()), 0);
 }
 
+// A scene that spreads the freeing of destroyed trees over frames still lists their renderers until
+// they are freed, after their parents: pictures meanwhile leave them out without looking up the
+// (freed) tree.
+TEST_F(RenderTest, DestroyedRenderersAwaitingFreeAreNotDrawn) {
+  scene().SetFreeShare(std::chrono::microseconds(1));
+  GameObject& body = scene().CreateGameObject("Body");
+  Transform* parent = &body.transform();
+  for (int i = 0; i < 20; ++i) parent = &scene().CreateGameObject("Bone", parent).transform();
+  MeshRenderer& quad = AddMesh("Quad", primitives::Quad(2, 2), Colored("Unlit", {1, 1, 1, 1}));
+  quad.transform().SetParent(parent);
+  EXPECT_GT(CountForeground(Render()), 0);
+  scene().Destroy(body);
+  do {
+    scene().FlushDestroys();  // frees the oldest first: parents before the quad
+    EXPECT_EQ(CountForeground(Render()), 0);
+  } while (scene().awaitingFree() > 0);
+}
+
 TEST_F(RenderTest, TransparentDrawsAfterOpaqueAndBackToFront) {
   auto transparent = [](Color c) {
     auto m = std::make_shared<Material>(ShaderRegistry::Get("VRM/UnlitTransparent"));
