@@ -716,6 +716,7 @@ Result<GltfDocument> GlbReader::Read(std::span<const uint8_t> bytes, const Optio
     // safety net that keeps a reader bug from escaping as an exception.
     return fail(std::string("JSON: ") + e.what());
   }
+  json::Release(root);
   if (!parser.ok()) return Fail(parser.error());
   if (Checker checker(document, options); !checker.Run()) return Fail(checker.error());
   return document;

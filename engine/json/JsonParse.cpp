@@ -110,7 +110,28 @@ std::optional<Json> ParseFast(std::string_view text, int maxDepth) {
   return out;
 }
 
+// Empties containers bottom-up, so that each one's destructor meets only empty containers and
+// scalars. Below kReleaseDepth the rest of a subtree is left to the destructor.
+constexpr int kReleaseDepth = 256;
+void Release(Json& value, int depth) {
+  if (depth > kReleaseDepth) return;
+  if (value.is_array()) {
+    Json::array_t items;
+    items.swap(*value.get_ptr<Json::array_t*>());
+    for (Json& item : items) Release(item, depth + 1);
+  } else if (value.is_object()) {
+    Json::object_t members;
+    members.swap(*value.get_ptr<Json::object_t*>());
+    for (auto& member : members) Release(member.second, depth + 1);
+  }
+}
+
 }  // namespace
+
+void Release(nlohmann::json& value) {
+  Release(value, 0);
+  value = nullptr;
+}
 
 Limits Limits::FromSettings() {
   const Settings& s = Settings::Current();

@@ -114,5 +114,15 @@ TEST(JsonParse, ReadsAsNlohmannReads) {
   EXPECT_TRUE(avs::test::SameJson(*got, *avs::test::ReferenceJsonParse(deep, Limits{1 << 20, 4000})));
 }
 
+// Release frees any value, however deep, and leaves null.
+TEST(JsonParse, ReleaseFreesDeepAndWideValues) {
+  for (const std::string& text : {Nested(100000), std::string(R"({"a":[1,{"b":[[],{}]},"c"],"d":{"e":null}})")}) {
+    Result<nlohmann::json> value = Parse(text, Limits{1 << 20, 200000});
+    ASSERT_TRUE(value.ok()) << value.error();
+    Release(*value);
+    EXPECT_TRUE(value->is_null());
+  }
+}
+
 }  // namespace
 }  // namespace engine::json
