@@ -7,6 +7,7 @@
 //   BM_ParseModelBundleJson    engine::json::Parse of every JSON text (data assets, GLB JSON chunks)
 //   BM_ReadModelBundleGlb      GlbReader::Read of every template (JSON parse and document checks)
 //   BM_DecodeModelBundlePngs   DecodePng of every texture image of the templates
+//   BM_ParseCatalogue          the whole worker parse of every bundle of the sample catalogue
 //
 // Counters: json_bytes / png_bytes / glb_bytes (the bytes each stage reads) and allocs (heap
 // allocations per iteration).
@@ -105,6 +106,30 @@ void BM_ParseModelBundle(benchmark::State& state) {
   state.counters["glb_bytes"] = double(m.glbBytes);
 }
 
+// The worker parse of every bundle of the sample catalogue (parts with larger textures among them).
+void BM_ParseCatalogue(benchmark::State& state) {
+  const auto& bundles = avs::bench::SampleAssets::Shared().bundles();
+  const auto glbLimits = engine::TemplateReader::Limits();
+  const auto jsonLimits = engine::json::Limits::FromSettings();
+  size_t bytes = 0, entries = 0;
+  for (const auto& [name, bundle] : bundles) {
+    bytes += bundle.ContentSize();
+    entries += bundle.entries.size();
+  }
+  Run(state, [&] {
+    for (const auto& [bundleName, bundle] : bundles) {
+      for (const auto& [name, entry] : bundle.entries) {
+        if (IsTemplate(name, entry))
+          benchmark::DoNotOptimize(engine::TemplateReader::Parse(entry, name, glbLimits));
+        else
+          benchmark::DoNotOptimize(engine::DataAssetReader::Parse(Text(entry), name, jsonLimits));
+      }
+    }
+  });
+  state.counters["entries"] = double(entries);
+  state.counters["content_bytes"] = double(bytes);
+}
+
 void BM_ParseModelBundleJson(benchmark::State& state) {
   const ModelBundle& m = Model();
   const auto limits = engine::json::Limits::FromSettings();
@@ -146,6 +171,7 @@ void BM_DecodeModelBundlePngs(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ParseModelBundle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseCatalogue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseModelBundleJson)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadModelBundleGlb)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeModelBundlePngs)->Unit(benchmark::kMicrosecond);

@@ -36,11 +36,11 @@ class Parser {
   const std::string& error() const { return error_; }
 
   // Members -------------------------------------------------------------------------------------
-  const Json* Member(const Json& o, const char* key) {
+  const Json* Member(const Json& o, std::string_view key) {
     auto it = o.find(key);
     return it == o.end() ? nullptr : &*it;
   }
-  Json* Member(Json& o, const char* key) {
+  Json* Member(Json& o, std::string_view key) {
     auto it = o.find(key);
     return it == o.end() ? nullptr : &*it;
   }
@@ -482,10 +482,12 @@ class Checker {
   }
   // Why Run failed.
   const std::string& error() const { return error_; }
-  bool Index(int index, size_t size, const std::string& path, const char* what, bool optional = true) {
+  // `path()` makes the element's path, only for the message: a document has thousands of indexes.
+  template <class Path>
+  bool Index(int index, size_t size, const Path& path, const char* what, bool optional = true) {
     if (index == -1 && optional) return true;
     if (index >= 0 && size_t(index) < size) return true;
-    return Fail(path + " " + std::to_string(index) + " out of range (" + std::to_string(size) + " " + what + ")");
+    return Fail(path() + " " + std::to_string(index) + " out of range (" + std::to_string(size) + " " + what + ")");
   }
 
   bool Run() {
@@ -497,101 +499,120 @@ class Checker {
       if (!Accessor(i)) return false;
     for (size_t i = 0; i < d_.images.size(); ++i) {
       const auto& im = d_.images[i];
-      std::string path = "images[" + std::to_string(i) + "].bufferView";
+      auto path = [&] { return "images[" + std::to_string(i) + "].bufferView"; };
       if (!Index(im.bufferView, d_.bufferViews.size(), path, "buffer views")) return false;
     }
     for (size_t i = 0; i < d_.textures.size(); ++i) {
-      std::string path = "textures[" + std::to_string(i) + "]";
-      if (!Index(d_.textures[i].source, d_.images.size(), path + ".source", "images")) return false;
-      if (!Index(d_.textures[i].sampler, d_.samplers.size(), path + ".sampler", "samplers")) return false;
+      auto path = [&] { return "textures[" + std::to_string(i) + "]"; };
+      if (!Index(
+              d_.textures[i].source, d_.images.size(), [&] { return path() + ".source"; }, "images"))
+        return false;
+      if (!Index(
+              d_.textures[i].sampler, d_.samplers.size(), [&] { return path() + ".sampler"; }, "samplers"))
+        return false;
     }
     for (size_t i = 0; i < d_.materials.size(); ++i) {
       const auto& m = d_.materials[i];
-      std::string path = "materials[" + std::to_string(i) + "]";
-      for (auto [ref, name] : {std::pair{&m.baseColorTexture, "baseColorTexture"},
-                               {&m.metallicRoughnessTexture, "metallicRoughnessTexture"},
-                               {&m.normalTexture, "normalTexture"},
-                               {&m.occlusionTexture, "occlusionTexture"},
-                               {&m.emissiveTexture, "emissiveTexture"}})
-        if (!Index(ref->index, d_.textures.size(), path + "." + name + ".index", "textures")) return false;
+      auto path = [&] { return "materials[" + std::to_string(i) + "]"; };
+      for (auto ref : {std::pair{&m.baseColorTexture, "baseColorTexture"},
+                       {&m.metallicRoughnessTexture, "metallicRoughnessTexture"},
+                       {&m.normalTexture, "normalTexture"},
+                       {&m.occlusionTexture, "occlusionTexture"},
+                       {&m.emissiveTexture, "emissiveTexture"}})
+        if (!Index(
+                ref.first->index, d_.textures.size(), [&] { return path() + "." + ref.second + ".index"; }, "textures"))
+          return false;
       if (m.alphaMode != "OPAQUE" && m.alphaMode != "MASK" && m.alphaMode != "BLEND")
-        return Fail(path + ".alphaMode " + m.alphaMode + " is not OPAQUE, MASK or BLEND");
+        return Fail(path() + ".alphaMode " + m.alphaMode + " is not OPAQUE, MASK or BLEND");
     }
     for (size_t i = 0; i < d_.meshes.size(); ++i)
       if (!Mesh(i)) return false;
     for (size_t i = 0; i < d_.skins.size(); ++i) {
       const auto& s = d_.skins[i];
-      std::string path = "skins[" + std::to_string(i) + "]";
-      if (s.joints.empty()) return Fail(path + ".joints: required non-empty array");
+      auto path = [&] { return "skins[" + std::to_string(i) + "]"; };
+      if (s.joints.empty()) return Fail(path() + ".joints: required non-empty array");
       for (size_t j = 0; j < s.joints.size(); ++j)
-        if (!Index(s.joints[j], d_.nodes.size(), path + ".joints[" + std::to_string(j) + "]", "nodes", false))
+        if (!Index(
+                s.joints[j], d_.nodes.size(), [&] { return path() + ".joints[" + std::to_string(j) + "]"; }, "nodes",
+                false))
           return false;
-      if (!Index(s.skeleton, d_.nodes.size(), path + ".skeleton", "nodes")) return false;
-      if (!Index(s.inverseBindMatrices, d_.accessors.size(), path + ".inverseBindMatrices", "accessors")) return false;
+      if (!Index(
+              s.skeleton, d_.nodes.size(), [&] { return path() + ".skeleton"; }, "nodes"))
+        return false;
+      if (!Index(
+              s.inverseBindMatrices, d_.accessors.size(), [&] { return path() + ".inverseBindMatrices"; }, "accessors"))
+        return false;
       if (s.inverseBindMatrices >= 0) {
         const auto& a = d_.accessors[size_t(s.inverseBindMatrices)];
         if (a.type != "MAT4" || a.componentType != GltfDocument::kFloat)
-          return Fail(path + ".inverseBindMatrices: accessor must be float MAT4");
+          return Fail(path() + ".inverseBindMatrices: accessor must be float MAT4");
         if (a.count < s.joints.size())
-          return Fail(path + ".inverseBindMatrices: " + std::to_string(a.count) + " matrices for " +
+          return Fail(path() + ".inverseBindMatrices: " + std::to_string(a.count) + " matrices for " +
                       std::to_string(s.joints.size()) + " joints");
       }
     }
     if (!Nodes()) return false;
     for (size_t i = 0; i < d_.scenes.size(); ++i)
       for (size_t k = 0; k < d_.scenes[i].nodes.size(); ++k)
-        if (!Index(d_.scenes[i].nodes[k], d_.nodes.size(),
-                   "scenes[" + std::to_string(i) + "].nodes[" + std::to_string(k) + "]", "nodes", false))
+        if (!Index(
+                d_.scenes[i].nodes[k], d_.nodes.size(),
+                [&] { return "scenes[" + std::to_string(i) + "].nodes[" + std::to_string(k) + "]"; }, "nodes", false))
           return false;
-    return Index(d_.scene, d_.scenes.size(), "scene", "scenes");
+    return Index(
+        d_.scene, d_.scenes.size(), [] { return std::string("scene"); }, "scenes");
   }
 
  private:
   bool BufferView(size_t i) {
     const auto& v = d_.bufferViews[i];
-    std::string path = "bufferViews[" + std::to_string(i) + "]";
-    if (!Index(v.buffer, d_.buffers.size(), path + ".buffer", "buffers", false)) return false;
+    auto path = [&] { return "bufferViews[" + std::to_string(i) + "]"; };
+    if (!Index(
+            v.buffer, d_.buffers.size(), [&] { return path() + ".buffer"; }, "buffers", false))
+      return false;
     uint64_t size = d_.buffers[size_t(v.buffer)].data.size();
     if (v.byteOffset > size || v.byteLength > size - v.byteOffset)
-      return Fail(path + " range " + std::to_string(v.byteOffset) + "+" + std::to_string(v.byteLength) +
+      return Fail(path() + " range " + std::to_string(v.byteOffset) + "+" + std::to_string(v.byteLength) +
                   " exceeds buffers[" + std::to_string(v.buffer) + "] (" + std::to_string(size) + " bytes)");
     if (v.byteStride != 0 && (v.byteStride < 4 || v.byteStride > 252 || v.byteStride % 4 != 0))
-      return Fail(path + ".byteStride " + std::to_string(v.byteStride) + " is not a multiple of 4 in 4..252");
+      return Fail(path() + ".byteStride " + std::to_string(v.byteStride) + " is not a multiple of 4 in 4..252");
     return true;
   }
 
   bool Accessor(size_t i) {
     const auto& a = d_.accessors[i];
-    std::string path = "accessors[" + std::to_string(i) + "]";
+    auto path = [&] { return "accessors[" + std::to_string(i) + "]"; };
     int components = GltfDocument::ComponentCount(a.type);
     int componentSize = GltfDocument::ComponentSize(a.componentType);
-    if (components == 0) return Fail(path + ".type \"" + a.type + "\" is not a glTF accessor type");
-    if (componentSize == 0) return Fail(path + ".componentType " + std::to_string(a.componentType) + " is not valid");
+    if (components == 0) return Fail(path() + ".type \"" + a.type + "\" is not a glTF accessor type");
+    if (componentSize == 0) return Fail(path() + ".componentType " + std::to_string(a.componentType) + " is not valid");
     if (!a.min.empty() && a.min.size() != size_t(components))
-      return Fail(path + ".min: expected " + std::to_string(components) + " values");
+      return Fail(path() + ".min: expected " + std::to_string(components) + " values");
     if (!a.max.empty() && a.max.size() != size_t(components))
-      return Fail(path + ".max: expected " + std::to_string(components) + " values");
+      return Fail(path() + ".max: expected " + std::to_string(components) + " values");
     uint64_t element = uint64_t(components) * uint64_t(componentSize);
     if (a.bufferView < 0) {
-      if (a.bufferView != -1) return Fail(path + ".bufferView " + std::to_string(a.bufferView) + " out of range");
+      if (a.bufferView != -1) return Fail(path() + ".bufferView " + std::to_string(a.bufferView) + " out of range");
       if (a.count > options_.maxZeroAccessorBytes / element)
-        return Fail(path + ": " + std::to_string(a.count) + " zero elements exceed the limit");
+        return Fail(path() + ": " + std::to_string(a.count) + " zero elements exceed the limit");
       return true;
     }
-    if (!Index(a.bufferView, d_.bufferViews.size(), path + ".bufferView", "buffer views")) return false;
+    if (!Index(
+            a.bufferView, d_.bufferViews.size(), [&] { return path() + ".bufferView"; }, "buffer views"))
+      return false;
     const auto& v = d_.bufferViews[size_t(a.bufferView)];
     uint64_t stride = v.byteStride ? v.byteStride : element;
     if (stride < element)
-      return Fail(path + ": element of " + std::to_string(element) + " bytes exceeds the stride " + std::to_string(stride));
+      return Fail(path() + ": element of " + std::to_string(element) + " bytes exceeds the stride " +
+                  std::to_string(stride));
     if (a.byteOffset % uint64_t(componentSize) != 0)
-      return Fail(path + ".byteOffset " + std::to_string(a.byteOffset) + " is not aligned to its component size");
+      return Fail(path() + ".byteOffset " + std::to_string(a.byteOffset) + " is not aligned to its component size");
     if (a.count == 0) return true;
     // offset + stride * (count - 1) + element <= byteLength, without overflow.
     uint64_t length = v.byteLength;
     bool fits = a.byteOffset <= length && element <= length - a.byteOffset &&
                 (a.count - 1) <= (length - a.byteOffset - element) / stride;
     if (!fits)
-      return Fail(path + " range " + std::to_string(a.byteOffset) + "+" + std::to_string(a.count) + "x" +
+      return Fail(path() + " range " + std::to_string(a.byteOffset) + "+" + std::to_string(a.count) + "x" +
                   std::to_string(stride) + " exceeds bufferViews[" + std::to_string(a.bufferView) + "] (" +
                   std::to_string(length) + " bytes)");
     return true;
@@ -599,22 +620,30 @@ class Checker {
 
   bool Mesh(size_t i) {
     const auto& m = d_.meshes[i];
-    std::string path = "meshes[" + std::to_string(i) + "]";
+    auto path = [&] { return "meshes[" + std::to_string(i) + "]"; };
     size_t targetCount = m.primitives.empty() ? 0 : m.primitives[0].targets.size();
     for (size_t k = 0; k < m.primitives.size(); ++k) {
       const auto& prim = m.primitives[k];
-      std::string pp = path + ".primitives[" + std::to_string(k) + "]";
-      for (const auto& [semantic, accessor] : prim.attributes)
-        if (!Index(accessor, d_.accessors.size(), pp + ".attributes." + semantic, "accessors", false)) return false;
-      if (!Index(prim.indices, d_.accessors.size(), pp + ".indices", "accessors")) return false;
-      if (!Index(prim.material, d_.materials.size(), pp + ".material", "materials")) return false;
-      if (prim.mode < 0 || prim.mode > 6) return Fail(pp + ".mode " + std::to_string(prim.mode) + " is not valid");
+      auto pp = [&] { return path() + ".primitives[" + std::to_string(k) + "]"; };
+      for (const auto& attribute : prim.attributes)
+        if (!Index(
+                attribute.second, d_.accessors.size(), [&] { return pp() + ".attributes." + attribute.first; },
+                "accessors", false))
+          return false;
+      if (!Index(
+              prim.indices, d_.accessors.size(), [&] { return pp() + ".indices"; }, "accessors"))
+        return false;
+      if (!Index(
+              prim.material, d_.materials.size(), [&] { return pp() + ".material"; }, "materials"))
+        return false;
+      if (prim.mode < 0 || prim.mode > 6) return Fail(pp() + ".mode " + std::to_string(prim.mode) + " is not valid");
       if (prim.targets.size() != targetCount)
-        return Fail(pp + ".targets: every primitive of a mesh needs the same number of morph targets");
+        return Fail(pp() + ".targets: every primitive of a mesh needs the same number of morph targets");
       for (size_t t = 0; t < prim.targets.size(); ++t)
-        for (const auto& [semantic, accessor] : prim.targets[t])
-          if (!Index(accessor, d_.accessors.size(), pp + ".targets[" + std::to_string(t) + "]." + semantic,
-                     "accessors", false))
+        for (const auto& attribute : prim.targets[t])
+          if (!Index(
+                  attribute.second, d_.accessors.size(),
+                  [&] { return pp() + ".targets[" + std::to_string(t) + "]." + attribute.first; }, "accessors", false))
             return false;
     }
     return true;
@@ -626,13 +655,19 @@ class Checker {
     std::vector<int> parent(n, -1);
     for (size_t i = 0; i < n; ++i) {
       const auto& node = d_.nodes[i];
-      std::string path = "nodes[" + std::to_string(i) + "]";
-      if (!Index(node.mesh, d_.meshes.size(), path + ".mesh", "meshes")) return false;
-      if (!Index(node.skin, d_.skins.size(), path + ".skin", "skins")) return false;
+      auto path = [&] { return "nodes[" + std::to_string(i) + "]"; };
+      if (!Index(
+              node.mesh, d_.meshes.size(), [&] { return path() + ".mesh"; }, "meshes"))
+        return false;
+      if (!Index(
+              node.skin, d_.skins.size(), [&] { return path() + ".skin"; }, "skins"))
+        return false;
       for (size_t k = 0; k < node.children.size(); ++k) {
         int c = node.children[k];
-        if (!Index(c, n, path + ".children[" + std::to_string(k) + "]", "nodes", false)) return false;
-        if (size_t(c) == i) return Fail(path + " is its own child");
+        if (!Index(
+                c, n, [&] { return path() + ".children[" + std::to_string(k) + "]"; }, "nodes", false))
+          return false;
+        if (size_t(c) == i) return Fail(path() + " is its own child");
         if (parent[size_t(c)] != -1)
           return Fail("nodes[" + std::to_string(c) + "] has two parents (" + std::to_string(parent[size_t(c)]) +
                       " and " + std::to_string(i) + ")");
@@ -641,8 +676,9 @@ class Checker {
     }
     // With one parent each, a cycle is a chain of parents that never reaches a root.
     std::vector<char> state(n, 0);  // 0 unknown, 1 on the current walk, 2 reaches a root
+    std::vector<size_t> walk;
     for (size_t i = 0; i < n; ++i) {
-      std::vector<size_t> walk;
+      walk.clear();
       for (size_t at = i;;) {
         if (state[at] == 2) break;
         if (state[at] == 1) return Fail("nodes[" + std::to_string(at) + "] is part of a cycle");
