@@ -17,7 +17,7 @@
 #include "engine/log/Debug.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/render/Png.h"
+#include "engine/render/PngReader.h"
 #include "engine/render/ShaderRegistry.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 
@@ -103,14 +103,14 @@ void ReadTextures(const GltfDocument& doc, int maxTextureSize, int64_t maxImageB
     auto texture = std::make_shared<Texture2D>();
     texture->name = !t.name.empty() ? t.name : !image.name.empty() ? image.name : "texture_" + std::to_string(i);
     // The size from the header, before anything is decoded.
-    auto sized = PngSize(bytes.data(), bytes.size());
-    std::string why = sized.error();
-    const int width = sized ? sized->width : 0, height = sized ? sized->height : 0;
-    if (sized && int64_t(width) * height * 4 > maxImageBytes) {
+    auto png = PngReader::Open(bytes.data(), bytes.size());
+    std::string why = png.error();
+    const int width = png ? png->dimensions().width : 0, height = png ? png->dimensions().height : 0;
+    if (png && int64_t(width) * height * 4 > maxImageBytes) {
       why = "image " + std::to_string(width) + "x" + std::to_string(height) + " decodes to more than " +
             std::to_string(maxImageBytes) + " bytes";
-    } else if (sized) {
-      auto decoded = DecodePng(bytes.data(), bytes.size(), std::max(width, height));
+    } else if (png) {
+      auto decoded = png->Decode(std::max(width, height));
       if (decoded)
         texture->image = std::move(*decoded);
       else

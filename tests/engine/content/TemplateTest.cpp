@@ -323,6 +323,12 @@ TEST(Template, DamagedTemplatesGiveClearErrors) {
          d.materials[0].extras["renderQueue"] = "late";
        },
        "materials[0] \"skin\".renderQueue: expected an integer"},
+      {"texture not a PNG",
+       [&](GltfDocument& d) {
+         const auto& view = d.bufferViews[size_t(d.images[0].bufferView)];
+         d.buffers[size_t(view.buffer)].data[view.byteOffset] = 'x';
+       },
+       "textures[0]: PNG: not a readable PNG"},
   };
   for (const auto& c : cases) {
     GltfDocument damaged = *doc;
@@ -334,6 +340,12 @@ TEST(Template, DamagedTemplatesGiveClearErrors) {
     EXPECT_NE(why.find(c.message), std::string::npos) << c.name << ": " << why;
     EXPECT_EQ(why.rfind("model.prefab: ", 0), 0u) << c.name << ": " << why;
   }
+  // A texture that would decode to more than the image limit is refused from its header.
+  TemplateReader::Options small = f.Options();
+  small.maxImageBytes = 15;
+  auto large = TemplateReader::Read(GlbWriter::Write(*doc), "model.prefab", small);
+  EXPECT_NE(large.error().find("textures[0]: image 2x2 decodes to more than 15 bytes"), std::string::npos)
+      << large.error();
   // A damaged GLB under the template reader is reported as well.
   std::vector<uint8_t> bytes = GlbWriter::Write(*doc);
   bytes.resize(bytes.size() / 2);
