@@ -1,5 +1,9 @@
 #include "motion/AvatarPlayController.h"
 
+#include <utility>
+
+#include "engine/core/ReleaseLater.h"
+
 namespace avs {
 
 const engine::TypeInfo& AvatarPlayController::StaticType() {
@@ -7,6 +11,8 @@ const engine::TypeInfo& AvatarPlayController::StaticType() {
       engine::TypeBuilder<AvatarPlayController>("AvatarPlayController").Base<engine::Behaviour>().Build();
   return t;
 }
+
+AvatarPlayController::~AvatarPlayController() { engine::ReleaseLater(std::move(variant)); }
 
 void AvatarPlayController::Build() {
   current_ = State{};
@@ -39,7 +45,7 @@ void AvatarPlayController::UpdateGender(Gender gender) {
 }
 
 void AvatarPlayController::LazyBuild(std::shared_ptr<const AvatarPlayVariant> v) {
-  variant = std::move(v);
+  engine::ReleaseLater(std::exchange(variant, std::move(v)));
   Publish(current_);
 }
 

@@ -26,6 +26,10 @@ class AvatarPlayController : public engine::Behaviour {
   };
   using Status = AvatarStatus::PlayStatus;
 
+  // A variant this controller held last (a replaced avatar's, once its common asset is gone) is
+  // freed on a worker: its controllers, clips and their documents take about 1 ms to free.
+  ~AvatarPlayController() override;
+
   std::shared_ptr<const AvatarPlayVariant> variant;
   Status status;
 
