@@ -108,7 +108,11 @@ void Scene::FlushDestroys() {
     objects.swap(pendingDestroy_);
     for (auto& ref : objects)
       if (GameObject* go = ref.get()) DeleteTree(*go, freeShare_.count() > 0);
-    if (freeShare_.count() > 0) FreeUntil(deadline);
+    if (freeShare_.count() > 0) {
+      FreeUntil(deadline);
+    } else {
+      FreeDestroyed();  // what a share left before it was set to zero
+    }
   } while (!pendingDestroy_.empty() || !pendingDestroyComponents_.empty());
 }
 
@@ -185,14 +189,17 @@ void Scene::DeleteTree(GameObject& object, bool queueFree) {
     freed.clear();  // component and object destructors clear their handles
     return;
   }
-  // Gone from the scene now, as if freed: handles test destroyed, and the tree is inactive, so
-  // that what still lists its parts until they are freed (the render lists) passes over them.
+  // Gone from the scene now, as if freed: handles test destroyed, and every object of the tree is
+  // inactive, so that what still lists its parts until they are freed (the render lists) passes
+  // over them. Each is inactive itself, with its hierarchy state settled: the objects are freed
+  // parents first, so a read must not walk up to a parent.
   for (GameObject* go : doomed) {
     go->liveness_->object = nullptr;
     for (const auto& c : go->components_) c->liveness_->object = nullptr;
+    go->active_ = false;
+    go->activeInHierarchy_ = false;
+    go->activeStale_ = false;
   }
-  object.active_ = false;
-  object.InvalidateActive();
   for (auto& owned : freed) unfreed_.push_back({std::move(owned), flushes_});
 }
 

@@ -95,14 +95,17 @@ TEST(Scene, DestroyImmediateRemovesSubtreeAndClearsHandles) {
 
 namespace {
 
-// Records its destructor in `log`, with whether its object was still active then; one may
-// destroy another object as it goes.
+// Records its destructor in `log`, with whether its object was still active itself then (its
+// parents may be freed already: only a tree waiting to be freed may be asked for its hierarchy);
+// one may destroy another object as it goes.
 struct Recorder : Component {
   std::vector<std::string>* log = nullptr;
   std::string name;
+  bool waited = false;
   Ref<GameObject> destroyOnFree;
   ~Recorder() override {
-    log->push_back(name + (gameObject().activeInHierarchy() ? " active" : ""));
+    log->push_back(name + (gameObject().activeSelf() ? " active" : ""));
+    if (waited && gameObject().activeInHierarchy()) log->push_back(name + " active in the hierarchy");
     if (GameObject* go = destroyOnFree.get()) go->scene().Destroy(*go);
   }
 };
@@ -125,12 +128,14 @@ TEST(Scene, AFreeShareFreesDestroyedTreesOverFramesInTheSameOrderAfterTheyLeft) 
         auto& r = child.AddComponent<Recorder>();
         r.log = &log;
         r.name = name + std::to_string(i);
+        r.waited = share.count() > 0;
       }
     }
     // The first component freed destroys another object: that destroy is done in the same frame.
     auto& first = root.AddComponent<Recorder>();
     first.log = &log;
     first.name = "root";
+    first.waited = share.count() > 0;
     first.destroyOnFree = &other;
     Ref<GameObject> handle(&root), otherHandle(&other);
     Ref<Recorder> leaf(scene.Find("c")->GetComponent<Recorder>());
