@@ -21,6 +21,7 @@
 #include "engine/content/Prefab.h"
 #include "engine/content/TemplateReader.h"
 #include "engine/content/TemplateSource.h"
+#include "engine/core/ReleaseLater.h"
 #include "engine/core/Settings.h"
 #include "engine/core/TaskPool.h"
 #include "engine/log/Debug.h"
@@ -109,15 +110,11 @@ ParsedEntries ParseEntries(const AssetBundle& bundle, const ParseLimits& limits,
   return parsed;
 }
 
-// What built templates leave of their sources: the GLB documents (JSON, buffers), freed on a worker
-// of their own, those of one build turn together so that the worker is woken once. Freeing the
-// example model's document costs about 0.1 ms, a cold load's about 0.4 ms. Nothing in them was
-// handed to the renderer.
+// What built templates leave of their sources: the GLB documents (JSON, buffers), freed on the
+// release worker (ReleaseLater), those of one build turn together so that it is woken once.
+// Freeing the example model's document costs about 0.1 ms, a cold load's about 0.4 ms. Nothing in
+// them was handed to the renderer.
 using Released = std::vector<Result<GltfDocument>>;
-void ReleaseLater(Released documents) {
-  static TaskPool releases(1);
-  releases.Submit([documents = std::make_shared<Released>(std::move(documents))]() mutable { documents.reset(); });
-}
 
 }  // namespace
 
@@ -630,7 +627,7 @@ struct AssetBundleManager::Impl {
         BuildReady();
       });
     }
-    if (!released.empty()) ReleaseLater(std::exchange(released, {}));
+    if (!released.empty()) ReleaseLater(std::make_shared<Released>(std::exchange(released, {})));
     building = false;
   }
 
