@@ -90,9 +90,10 @@ bool Copy(simdjson::dom::element e, int depth, int maxDepth, Json& out) {
   return false;
 }
 
-// Texts over this size are read with a parser of their own, so that no worker keeps buffers of
-// several times a large text's size for the rest of its life.
-constexpr size_t kKeptParserBytes = 1 << 20;
+// A thread keeps its parser's buffers (about 15 times the largest text it read) for texts up to
+// this size, above the largest bundle entry's JSON (52 KB in the sample catalogue): about 2 MB a
+// thread at most. A longer text is read with a parser of its own, freed after it.
+constexpr size_t kKeptParserBytes = 128 * 1024;
 
 // simdjson's validating reader, then a copy of its tree: several times faster than nlohmann's reader
 // on bundle entries. Empty when simdjson refuses the text, or it holds what simdjson and nlohmann
