@@ -100,7 +100,7 @@ constexpr size_t kKeptParserBytes = 128 * 1024;
 // could read differently (their errors, their depth, numbers out of range, "-0"): nlohmann's reader
 // then decides.
 std::optional<Json> ParseFast(std::string_view text, int maxDepth) {
-  if (HasMinusZeroInteger(text)) return std::nullopt;
+  if (text.empty() || HasMinusZeroInteger(text)) return std::nullopt;
   thread_local simdjson::dom::parser kept;
   simdjson::dom::parser own;
   simdjson::dom::parser& parser = text.size() <= kKeptParserBytes ? kept : own;
