@@ -54,12 +54,14 @@ std::shared_ptr<DataAssetSource> Prepare(Result<nlohmann::json> parsed, std::str
     typeName = it->get<std::string>();
   }
   std::shared_ptr<DataAsset> asset;
-  if (const auto* factory = typeName.empty() ? nullptr : DataAssetRegistry::Find(typeName)) {
+  std::optional<DataAssetRegistry::Made> typed;
+  if (!typeName.empty()) typed = DataAssetRegistry::Make(typeName);
+  if (typed) {
     static const nlohmann::json kNoFields = nlohmann::json::object();
     const nlohmann::json* fields = &kNoFields;
     if (auto it = value.find("fields"); it != value.end()) fields = &*it;
     if (!fields->is_object()) return fail("\"fields\" must be an object");
-    DataAssetRegistry::Made made = (*factory)();
+    DataAssetRegistry::Made& made = *typed;
     ParseResolver resolver;
     // The record stays with the source while its deferred fields wait, even when the read failed.
     source->asset = made.asset;

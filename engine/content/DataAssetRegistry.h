@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,7 +9,8 @@
 
 namespace engine {
 
-// Data-asset record types by the name their entries give in "type".
+// Data-asset record types by the name their entries give in "type". Any thread: entries are read on
+// the bundle workers while types may still be registered.
 class DataAssetRegistry {
  public:
   // A new instance and the address its reflected fields are read at (the most-derived object).
@@ -27,8 +29,8 @@ class DataAssetRegistry {
       return Made{p, static_cast<void*>(p.get())};
     });
   }
-  // Null factory when no type has that name.
-  static const Factory* Find(std::string_view name);
+  // A new instance of the type with that name; none when no type has it.
+  static std::optional<Made> Make(std::string_view name);
 };
 
 }  // namespace engine
