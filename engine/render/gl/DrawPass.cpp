@@ -16,6 +16,9 @@ namespace engine {
 
 namespace {
 
+// About 8,000 triangles: a mesh of an avatar's size or a few smaller ones.
+constexpr int kFlushIndices = 24'000;
+
 void Uniform(int location, const glm::vec4& v) {
   if (location >= 0) glUniform4fv(location, 1, glm::value_ptr(v));
 }
@@ -117,11 +120,20 @@ void DrawPass(const std::vector<DrawItem>& items, const FrameConstants& frame, c
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glVertexAttrib4f(3, 1, 1, 1, 1);  // the vertex colour of meshes without colours
+  int queued = 0;  // indices drawn since the last flush
   for (const DrawItem& item : items) {
     DrawItemPass(item, frame, 0);
     const ResolvedMaterial& m = *item.material;
     if (m.program == ShaderProgram::MToon && m.outline != OutlineWidthMode::None && m.outlineWidth > 0)
       DrawItemPass(item, frame, m.outline == OutlineWidthMode::World ? 1 : 2);
+    // Long passes go to the rasteriser in parts, so that it starts on the first meshes while the
+    // vertices of the next are processed (on the driver's command thread, beside the frame
+    // thread). The pixels are the same: each part is drawn in order over the last.
+    queued += item.geometry->subMeshes[item.subMesh].count;
+    if (queued >= kFlushIndices) {
+      glFlush();
+      queued = 0;
+    }
   }
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
