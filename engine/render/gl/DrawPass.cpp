@@ -120,7 +120,7 @@ void DrawPass(const std::vector<DrawItem>& items, const FrameConstants& frame, c
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glVertexAttrib4f(3, 1, 1, 1, 1);  // the vertex colour of meshes without colours
-  int queued = 0;  // indices drawn since the last flush
+  int queued = 0;                   // indices drawn since the last flush
   for (const DrawItem& item : items) {
     DrawItemPass(item, frame, 0);
     const ResolvedMaterial& m = *item.material;
