@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -356,6 +357,7 @@ void Animator::BindCurves() {
     Bound::ClipBind cb;
     cb.clip = clip;
     if (clip->humanoid && !avatar) Debug::LogWarning("Animator: the humanoid clip \"" + clip->name + "\" needs a humanoid map; it does not move \"" + gameObject().name() + "\"");
+    cb.curves.reserve(clip->curves.size());
     for (const auto& curve : clip->curves) {
       if (curve.keyCount() <= 0) continue;
       const int ch = channelOf(curve, clip->humanoid && curve.property != Property::Float && curve.property != Property::BlendShape);
@@ -368,7 +370,7 @@ void Animator::BindCurves() {
       if (bind.hips) b.channels[size_t(ch)].hips = true;
       const bool restTurned = bind.relative && curve.property == Property::Rotation;
       bind.sampler.Prepare(curve, restTurned ? Quat(b.channels[size_t(ch)].rest) : glm::quat(1, 0, 0, 0));
-      cb.curves.push_back(bind);
+      cb.curves.push_back(std::move(bind));
     }
     b.clips.push_back(std::move(cb));
     return int(b.clips.size() - 1);

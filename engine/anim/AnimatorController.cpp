@@ -1,5 +1,7 @@
 #include "engine/anim/AnimatorController.h"
 
+#include <string_view>
+
 namespace engine {
 
 using C = AnimatorController;
@@ -94,23 +96,21 @@ const TypeInfo& C::StaticType() {
 
 const nlohmann::json& C::BehaviourFields(size_t layer, size_t state, size_t behaviour) const {
   static const nlohmann::json empty = nlohmann::json::object();
-  // The entry as read: {"type": "AnimatorController", "fields": {"layers": [...]}}.
-  const nlohmann::json* at = &json;
-  for (const char* key : {"fields", "layers"}) {
-    if (!at->is_object() || !at->contains(key)) return empty;
-    at = &(*at)[key];
-  }
-  if (!at->is_array() || layer >= at->size()) return empty;
-  at = &(*at)[layer];
-  if (!at->is_object() || !at->contains("states") || !(*at)["states"].is_array() || state >= (*at)["states"].size())
-    return empty;
-  at = &(*at)["states"][state];
-  if (!at->is_object() || !at->contains("behaviours") || !(*at)["behaviours"].is_array() ||
-      behaviour >= (*at)["behaviours"].size())
-    return empty;
-  at = &(*at)["behaviours"][behaviour];
-  if (!at->is_object() || !at->contains("fields") || !(*at)["fields"].is_object()) return empty;
-  return (*at)["fields"];
+  // The entry as read: {"type": "AnimatorController", "fields": {"layers": [...]}}. Each key is
+  // looked up once.
+  auto member = [](const nlohmann::json* at, std::string_view key) -> const nlohmann::json* {
+    if (!at || !at->is_object()) return nullptr;
+    auto it = at->find(key);
+    return it != at->end() ? &*it : nullptr;
+  };
+  auto element = [](const nlohmann::json* at, size_t i) -> const nlohmann::json* {
+    return at && at->is_array() && i < at->size() ? &(*at)[i] : nullptr;
+  };
+  const nlohmann::json* layers = member(member(&json, "fields"), "layers");
+  const nlohmann::json* states = member(element(layers, layer), "states");
+  const nlohmann::json* behaviours = member(element(states, state), "behaviours");
+  const nlohmann::json* fields = member(element(behaviours, behaviour), "fields");
+  return fields && fields->is_object() ? *fields : empty;
 }
 
 int C::FindState(size_t layer, std::string_view name) const {

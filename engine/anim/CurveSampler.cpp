@@ -30,11 +30,13 @@ void CurveSampler::Prepare(const AnimationCurve& curve, const glm::quat& rest) {
   constant_ = keys_ > 0;
   for (int k = 1; k < keys_ && constant_; ++k) constant_ = std::equal(v, v + stride_, v + k * stride_);
   if (!rotation_) return;
+  rotations_.reserve(size_t(keys_));
   for (int k = 0; k < keys_; ++k) {
     const float* q = v + k * 4;
     rotations_.push_back(glm::normalize(rest * glm::normalize(glm::quat(q[3], q[0], q[1], q[2]))));
   }
   if (constant_) return;
+  segments_.reserve(size_t(std::max(keys_ - 1, 0)));
   for (int k = 0; k + 1 < keys_; ++k) {
     const glm::quat& a = rotations_[size_t(k)];
     Segment s;
