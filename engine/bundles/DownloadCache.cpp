@@ -4,11 +4,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <system_error>
 
 #include "engine/core/AtomicFile.h"
+#include "engine/core/TaskPool.h"
 #include "engine/crypto/Digest.h"
 
 namespace engine {
@@ -48,6 +51,53 @@ bool IsTempName(std::string_view name) {
          IsEntryName(name.substr(1, kFileNameLength)) && name.substr(1 + kFileNameLength, kTempMark.size()) == kTempMark;
 }
 
+// Deletes Prune's files on a thread of its own, in the order they were handed over. A reader or
+// writer waits for the deletes handed over before it started; a Prune passes over the files still
+// waiting to be deleted, as if they were gone.
+class Remover {
+ public:
+  static Remover& Instance() {
+    static Remover remover;
+    return remover;
+  }
+  void Remove(std::vector<fs::path> paths) {
+    uint64_t ticket = 0;
+    {
+      std::lock_guard lock(mutex_);
+      ticket = ++queued_;
+      for (const fs::path& path : paths) ++waiting_[path.native()];
+    }
+    pool_.Submit([this, paths = std::move(paths), ticket] {
+      for (const fs::path& path : paths) {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+      }
+      std::lock_guard lock(mutex_);
+      for (const fs::path& path : paths)
+        if (auto it = waiting_.find(path.native()); it != waiting_.end() && --it->second == 0) waiting_.erase(it);
+      done_ = ticket;
+      changed_.notify_all();
+    });
+  }
+  void Wait() {
+    std::unique_lock lock(mutex_);
+    const uint64_t until = queued_;
+    changed_.wait(lock, [&] { return done_ >= until; });
+  }
+  bool Waiting(const fs::path& path) {
+    std::lock_guard lock(mutex_);
+    return waiting_.count(path.native()) > 0;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  uint64_t queued_ = 0;
+  uint64_t done_ = 0;
+  std::map<std::string, int> waiting_;  // the paths handed over and not deleted yet
+  TaskPool pool_{1};  // last: when it goes it runs its jobs to their end, and they use the members above
+};
+
 void Touch(const fs::path& path) {
   std::error_code ec;
   fs::last_write_time(path, fs::file_time_type::clock::now(), ec);
@@ -66,6 +116,7 @@ std::optional<std::vector<uint8_t>> DownloadCache::Find(std::string_view bundle,
                                                         std::string* note) const {
   fs::path path = PathOf(bundle, hash);
   if (path.empty()) return std::nullopt;
+  Remover::Instance().Wait();
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return std::nullopt;
   auto discard = [&](const char* why) -> std::optional<std::vector<uint8_t>> {
@@ -88,6 +139,7 @@ Result<void> DownloadCache::Store(std::string_view bundle, std::string_view hash
                                   std::span<const uint8_t> bytes) const {
   fs::path path = PathOf(bundle, hash);
   if (path.empty()) return Fail("not a content hash");
+  Remover::Instance().Wait();
   std::error_code ec;
   fs::create_directories(folder_, ec);
   if (!fs::is_directory(folder_, ec)) return Fail("cache folder cannot be created");
@@ -99,6 +151,7 @@ Result<void> DownloadCache::Store(std::string_view bundle, std::string_view hash
 }
 
 size_t DownloadCache::Prune(int64_t expirationSeconds) const {
+  const bool everything = expirationSeconds < 0;
   const auto now = fs::file_time_type::clock::now();
   std::error_code ec;
   std::vector<fs::path> doomed;
@@ -109,11 +162,14 @@ size_t DownloadCache::Prune(int64_t expirationSeconds) const {
     const bool entry = IsEntryName(name);
     if (!entry && !IsTempName(name)) continue;
     std::error_code entryError;
-    if (!it->is_regular_file(entryError)) continue;
+    if (!it->is_regular_file(entryError) || Remover::Instance().Waiting(it->path())) continue;
+    if (everything) {  // the listing's own file type is enough: no file is opened
+      doomed.push_back(it->path());
+      continue;
+    }
     auto used = fs::last_write_time(it->path(), entryError);
     if (entryError) continue;
-    if (expirationSeconds < 0 ||
-        std::chrono::duration_cast<std::chrono::seconds>(now - used).count() > expirationSeconds) {
+    if (std::chrono::duration_cast<std::chrono::seconds>(now - used).count() > expirationSeconds) {
       doomed.push_back(it->path());
       continue;
     }
@@ -127,12 +183,11 @@ size_t DownloadCache::Prune(int64_t expirationSeconds) const {
       doomed.push_back(it->path());
     }
   }
-  size_t removed = 0;
-  for (const fs::path& path : doomed) {
-    std::error_code removeError;
-    if (fs::remove(path, removeError)) ++removed;
-  }
+  const size_t removed = doomed.size();
+  if (removed > 0) Remover::Instance().Remove(std::move(doomed));
   return removed;
 }
+
+void DownloadCache::WaitForRemovals() { Remover::Instance().Wait(); }
 
 }  // namespace engine

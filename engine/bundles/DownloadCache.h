@@ -20,6 +20,7 @@ namespace engine {
 // against the content hash, so a torn or damaged file is never used: it is deleted and reported as
 // missing. For that reason a write does not wait for the disk (a crash of the machine may lose or
 // tear a recent copy, which is then fetched again). Several processes may share one folder.
+// Find, Store and Prune may run on any thread.
 class DownloadCache {
  public:
   explicit DownloadCache(std::filesystem::path folder);
@@ -38,8 +39,16 @@ class DownloadCache {
 
   // Removes the entries not used for more than `expirationSeconds` (a negative value removes every
   // entry), and of the versions of one bundle all but the most recently used. Only this cache's
-  // own files are touched. Returns how many files were removed.
+  // own files are touched. Returns how many files it removes.
+  //
+  // The folder is read here; the files are deleted on a worker thread of their own (a delete costs
+  // 40 µs and more a file). Every Find and Store that starts after Prune has returned waits until
+  // those deletes are done, so it never sees a removed copy, and a copy it stores is never deleted
+  // by an earlier Prune. A crash before the deletes leaves checked copies that are still good.
   size_t Prune(int64_t expirationSeconds) const;
+
+  // Waits until the deletes of every Prune that has returned are done.
+  static void WaitForRemovals();
 
   // Where the copy of `bundle` with `hash` lives (empty when `hash` is not 64 lower-case hex digits).
   std::filesystem::path PathOf(std::string_view bundle, std::string_view hash) const;

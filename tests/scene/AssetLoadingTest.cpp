@@ -2,6 +2,7 @@
 
 #include "assets/AvatarCommonAsset.h"
 #include "engine/bundles/AssetBundleManager.h"
+#include "engine/bundles/DownloadCache.h"
 #include "engine/content/TemplateWriter.h"
 #include "engine/core/Scene.h"
 #include "scene/AvatarSceneManager.h"
@@ -106,6 +107,7 @@ TEST_F(AssetLoadingTest, TheDownloadCacheServesUnchangedBundles) {
   EXPECT_EQ(Requests("common"), 1);
 
   Call("ClearAssetBundleCache", "-1");
+  engine::DownloadCache::WaitForRemovals();  // the files are deleted on a worker
   size_t files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(cache)) files += entry.is_regular_file();
   EXPECT_LE(files, 1u);  // at most the cache's own index

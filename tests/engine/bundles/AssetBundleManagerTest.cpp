@@ -57,7 +57,9 @@ const TypeInfo& PaletteStyle::StaticType() {
   return t;
 }
 
+// The files in `folder` once the cache's deletes have run.
 size_t CountFiles(const fs::path& folder) {
+  DownloadCache::WaitForRemovals();
   return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
@@ -283,6 +285,7 @@ TEST_F(AssetBundleManagerTest, CachedBundlesAreReusedCheckedAndPruned) {
   // Pruning by age (the file times are the last uses) and of superseded versions, then emptying.
   fs::last_write_time(hairCopy, fs::file_time_type::clock::now() - std::chrono::hours(48));
   fresh->PruneCache(24 * 3600);
+  DownloadCache::WaitForRemovals();
   EXPECT_FALSE(fs::exists(hairCopy));
   EXPECT_EQ(CountFiles(cache_), entriesBefore - 1);
   std::ofstream(cache_ / "notes.txt") << "not ours";
