@@ -116,6 +116,18 @@ ParsedEntries ParseEntries(const AssetBundle& bundle, const ParseLimits& limits,
 // them was handed to the renderer.
 using Released = std::vector<Result<GltfDocument>>;
 
+// What a Clear leaves of its bundles besides their built assets: the containers' bytes and the
+// entries parsed on the workers and never built, freed on the release worker (the sources before
+// the bytes, as a bundle record frees them).
+struct DroppedBundles {
+  std::vector<std::shared_ptr<const AssetBundle>> bundles;
+  std::vector<ParsedEntries> parsed;
+};
+
+// The engine thread's share of one Poll for freeing the built assets a Clear dropped: at least one
+// asset a Poll, then while the share lasts.
+constexpr std::chrono::microseconds kFreeShare{250};
+
 }  // namespace
 
 // How a load proceeds: LoadAsset makes a Load; once the manifest is known it names every bundle the
@@ -204,6 +216,9 @@ struct AssetBundleManager::Impl {
   } share;
   std::vector<OperationPtr> pending;
   std::vector<std::function<void()>> later;
+  // The built assets of the bundles a Clear dropped, freed over the next Polls (FreeDropped).
+  std::deque<std::shared_ptr<Asset>> dropped;
+  std::shared_ptr<WebRequest> dropStep;
   std::shared_ptr<WebRequest> tick;
   uint64_t generation = 0;  // bumped by Clear: deferred steps of an earlier generation do not run
   bool closing = false;
@@ -724,7 +739,7 @@ struct AssetBundleManager::Impl {
     manifestOp.reset();
     tick.reset();
     manifest.reset();
-    bundles.clear();
+    Drop(std::exchange(bundles, {}));
     awaitingManifest.clear();
     prefetchAwaitingManifest.clear();
     later.clear();
@@ -734,6 +749,32 @@ struct AssetBundleManager::Impl {
     std::vector<OperationPtr> ops = std::move(pending);
     pending.clear();
     return ops;
+  }
+
+  // Forgets `gone` without freeing it in this frame (a re-initialisation's bundles took 1 ms and
+  // more to free): the plain parts go to the release worker, the built assets, whose components and
+  // meshes the engine thread owns, are freed from the next Polls on. Records still held elsewhere
+  // (a completion running) are left whole.
+  void Drop(std::map<std::string, BundlePtr> gone) {
+    auto plain = std::make_shared<DroppedBundles>();
+    for (auto& [name, bundle] : gone) {
+      if (bundle.use_count() != 1) continue;
+      for (auto& [entry, asset] : bundle->assets) dropped.push_back(std::move(asset));
+      bundle->assets.clear();
+      plain->parsed.push_back(std::move(bundle->parsed));
+      plain->bundles.push_back(std::move(bundle->bundle));
+    }
+    gone.clear();
+    ReleaseLater(std::move(plain));
+    if (!dropped.empty() && !dropStep) dropStep = web.NextPoll([this] { FreeDropped(); });
+  }
+
+  void FreeDropped() {
+    dropStep.reset();
+    const auto until = Clock::now() + kFreeShare;
+    do dropped.pop_front();
+    while (!dropped.empty() && Clock::now() < until);
+    if (!dropped.empty()) dropStep = web.NextPoll([this] { FreeDropped(); });
   }
 
   bool Busy() const {
@@ -751,6 +792,7 @@ AssetBundleManager::~AssetBundleManager() {
   // are already done.
   impl_->closing = true;
   for (const OperationPtr& op : impl_->Forget()) impl_->Complete(op, nullptr, std::string(kTag) + "destroyed");
+  if (impl_->dropStep) impl_->web.Abort(*impl_->dropStep);  // what is left is freed here
 }
 
 void AssetBundleManager::SetLogMode(LogMode mode) { impl_->logMode = mode; }

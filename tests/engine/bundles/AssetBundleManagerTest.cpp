@@ -450,6 +450,25 @@ TEST_F(AssetBundleManagerTest, ClearFailsEveryPendingOperation) {
   Run([] { return false; }, 3);
 }
 
+// A Clear leaves the built assets of its bundles to the next Polls (freeing them took a frame's
+// time), unless the manager goes first: then they go with it, and no later Poll reaches it.
+TEST_F(AssetBundleManagerTest, AClearFreesItsAssetsOverTheNextPolls) {
+  for (bool destroyed : {false, true}) {
+    SCOPED_TRACE(destroyed ? "manager destroyed" : "manager kept");
+    auto m = Ready();
+    std::weak_ptr<Asset> hair = Load(*m, "hair", "hair.prefab")->asset;
+    std::weak_ptr<Asset> palette = Load(*m, "base", "palette.json", false)->asset;
+    std::weak_ptr<Asset> style = Load(*m, "hair", "style.json", false)->asset;
+    ASSERT_FALSE(hair.expired() || palette.expired() || style.expired());
+    m->Clear();
+    EXPECT_FALSE(hair.expired());
+    if (destroyed) m.reset();
+    EXPECT_TRUE(Run([&] { return hair.expired() && palette.expired() && style.expired(); }, destroyed ? 1 : 30));
+    Run([] { return false; }, 3);
+    if (m) EXPECT_TRUE(Load(*m, "hair", "hair.prefab")->error.find("no manifest") != std::string::npos);
+  }
+}
+
 TEST_F(AssetBundleManagerTest, BaseUrlsAndLogging) {
   AssetBundleManager m(web_);
   struct Case {
