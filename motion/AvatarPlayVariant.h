@@ -14,6 +14,8 @@ class AvatarPlayVariant : public engine::DataAsset {
  public:
   ENGINE_RECORD(AvatarPlayVariant)
   const engine::TypeInfo* recordType() const override { return &StaticType(); }
+  // Controllers, clips and their documents: plain data, about 1 ms to free.
+  bool freesAnywhere() const override { return true; }
   std::vector<AnimationVariant> variants;
   std::shared_ptr<AnimationClipOverrideProxyBook> proxyOverriders;
 };

@@ -116,12 +116,13 @@ ParsedEntries ParseEntries(const AssetBundle& bundle, const ParseLimits& limits,
 // them was handed to the renderer.
 using Released = std::vector<Result<GltfDocument>>;
 
-// What a Clear leaves of its bundles besides their built assets: the containers' bytes and the
-// entries parsed on the workers and never built, freed on the release worker (the sources before
-// the bytes, as a bundle record frees them).
+// What a Clear leaves of its bundles to the release worker: the containers' bytes, the entries
+// parsed on the workers and never built, and the built assets that free anywhere (the assets and
+// sources before the bytes, as a bundle record frees them).
 struct DroppedBundles {
   std::vector<std::shared_ptr<const AssetBundle>> bundles;
   std::vector<ParsedEntries> parsed;
+  std::vector<std::shared_ptr<Asset>> assets;
 };
 
 // The engine thread's share of one Poll for freeing the built assets a Clear dropped: at least one
@@ -752,14 +753,19 @@ struct AssetBundleManager::Impl {
   }
 
   // Forgets `gone` without freeing it in this frame (a re-initialisation's bundles took 1 ms and
-  // more to free): the plain parts go to the release worker, the built assets, whose components and
-  // meshes the engine thread owns, are freed from the next Polls on. Records still held elsewhere
-  // (a completion running) are left whole.
+  // more to free): the plain parts go to the release worker, the other built assets (templates with
+  // their components and meshes, records that may hold them) are freed on this thread from the next
+  // Polls on. Records still held elsewhere (a completion running) are left whole.
   void Drop(std::map<std::string, BundlePtr> gone) {
     auto plain = std::make_shared<DroppedBundles>();
     for (auto& [name, bundle] : gone) {
       if (bundle.use_count() != 1) continue;
-      for (auto& [entry, asset] : bundle->assets) dropped.push_back(std::move(asset));
+      for (auto& [entry, asset] : bundle->assets) {
+        if (asset->freesAnywhere())
+          plain->assets.push_back(std::move(asset));
+        else
+          dropped.push_back(std::move(asset));
+      }
       bundle->assets.clear();
       plain->parsed.push_back(std::move(bundle->parsed));
       plain->bundles.push_back(std::move(bundle->bundle));

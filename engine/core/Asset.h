@@ -10,6 +10,10 @@ class Asset {
   virtual ~Asset() = default;
   // The asset's kind, as templates name it ("Mesh", "Material", "Texture2D", ...).
   virtual const char* kind() const = 0;
+  // True when freeing it touches nothing but memory it owns (no scene objects, GPU objects or
+  // templates, nothing the frame thread reads without holding a reference): the last reference may
+  // then be dropped on the release worker (ReleaseLater).
+  virtual bool freesAnywhere() const { return false; }
 
   std::string name;
 };
