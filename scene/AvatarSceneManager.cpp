@@ -6,7 +6,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/net/WebClient.h"
 #include "engine/core/Scene.h"
-#include "engine/json/JsonRecord.h"
 #include "common/VrmPlimoData.h"
 #include "engine/log/Debug.h"
 #include "engine/log/LogText.h"
@@ -97,7 +96,7 @@ void AvatarSceneManager::Start() {
     if (!avatar || !toNative_) return;
     VrmPlimoData data = avatar->ToVrmData();
     if (const AvatarViewCoordinator* view = ViewOf(avatar.get())) data.avatar.view = view->ToRuntime();
-    toNative_->OnLoadPvmBufferWebGL(engine::json::ToText(data));
+    toNative_->OnLoadPvmBufferWebGL(data);
   }));
   for (auto* stream : {&subLoadAvatarModelComplete, &subUpdateAllPartsComplete})
     Own(stream->Subscribe([this](const engine::Ref<Avatar>& avatar) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/VrmPlimoData.h"
 #include "engine/messaging/HostBridge.h"
 
 namespace avs {
@@ -14,9 +15,10 @@ class SceneToNative {
 
   void SendMessage(const std::string& msg);
   void SendCallbackMessage(const std::string& msg);
-  // Hooks of a browser build; they do nothing on this platform.
+  // Hooks of a browser build; they do nothing on this platform. A browser build writes the loaded
+  // avatar's record as JSON text for its page.
   void ExportPvmBufferWebGL(const std::vector<uint8_t>& bytes) {}
-  void OnLoadPvmBufferWebGL(const std::string& msg) {}
+  void OnLoadPvmBufferWebGL(const VrmPlimoData& data) {}
 
  private:
   std::shared_ptr<engine::HostBridge> android;

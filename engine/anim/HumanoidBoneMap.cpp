@@ -55,6 +55,7 @@ Transform* HumanoidBoneMap::Bones::Get(std::string_view bone) const {
 
 HumanoidBoneMap::Bones HumanoidBoneMap::Resolve(Transform& root, std::vector<std::string>* problems) const {
   Bones out;
+  out.found_.reserve(bones.size());
   for (const Entry& e : bones) {
     if (!IsBoneName(e.bone)) {
       if (problems) problems->push_back("\"" + e.bone + "\" is not a humanoid bone name");
