@@ -437,6 +437,7 @@ class Builder {
         r.blendShapeWeights.assign(mesh->blendShapes.size(), 0.0f);
         if (node.skin >= 0) {
           const auto& skin = doc_.skins[size_t(node.skin)];
+          r.bones.reserve(skin.joints.size());
           for (int j : skin.joints) {
             if (!objects_[size_t(j)])
               return Fail(NodeName(i) + ": joint node " + std::to_string(j) + " is not part of the scene");
