@@ -56,8 +56,10 @@ bool IsTempName(std::string_view name) {
 // waiting to be deleted, as if they were gone.
 class Remover {
  public:
+  // Never destroyed: a worker's Find or Store may still run while the statics go at exit (deletes
+  // cut short there leave copies that are still good).
   static Remover& Instance() {
-    static Remover remover;
+    static Remover& remover = *new Remover;
     return remover;
   }
   void Remove(std::vector<fs::path> paths) {
@@ -95,7 +97,7 @@ class Remover {
   uint64_t queued_ = 0;
   uint64_t done_ = 0;
   std::map<std::string, int> waiting_;  // the paths handed over and not deleted yet
-  TaskPool pool_{1};  // last: when it goes it runs its jobs to their end, and they use the members above
+  TaskPool pool_{1};
 };
 
 void Touch(const fs::path& path) {
