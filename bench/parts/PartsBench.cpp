@@ -14,6 +14,10 @@
 //   description's parts over and over, or N copies of one hair element); us_per_part stays flat
 //   when applying is linear in the parts, and grows with N when each part walks what the ones
 //   before it left in the avatar.
+// - BM_LookupsOverDressedAvatar/cast: the component lookups a load makes over a whole dressed
+//   avatar (GetComponentsInChildren of the removable bones, the gadgets, the face points, the spring
+//   bones, the additional bones), through ComponentCast (cast:1, what GetComponentsInChildren does)
+//   and through plain dynamic_cast (cast:0), with the objects and components visited.
 // - BM_FrameOfDressedAvatar: allocations and time of one frame of a dressed avatar (the per-frame
 //   path: spring bones, blend-shape proxies, workers). The parts code allocates nothing per frame;
 //   the engine's start queue re-queues the components of hidden objects (the garments not shown)
@@ -36,7 +40,12 @@
 #include "engine/content/TemplateReader.h"
 #include "engine/log/Debug.h"
 #include "engine/render/Renderer.h"
+#include "engine/springbone/SpringBone.h"
 #include "engine/time/Player.h"
+#include "motion/FacePointTransform.h"
+#include "motion/TriggerableGadget.h"
+#include "parts/body/AdditionalBone.h"
+#include "parts/body/RemovableBone.h"
 #include "scene/SceneTypes.h"
 #include "tools/avatar-sample-catalogue/CatalogueNaming.h"
 #include "tools/avatar-sample-catalogue/SampleCatalogue.h"
@@ -231,6 +240,53 @@ BENCHMARK(BM_ApplyManyParts)->Arg(13)->Arg(52)->Arg(208)->Unit(benchmark::kMilli
 
 void BM_ApplyManyHairs(benchmark::State& state) { ApplyMany(state, {{"hair_f_0002", "hair_f_0002.prefab"}}); }
 BENCHMARK(BM_ApplyManyHairs)->Arg(1)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+
+// The components of `root`'s tree that are a T, as GetComponentsInChildren finds them but through
+// dynamic_cast.
+template <class T>
+size_t DynamicCastLookup(const engine::GameObject& root) {
+  std::vector<T*> out;
+  root.Visit(true, [&](const engine::GameObject& go) {
+    for (const auto& c : go.components())
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return true;
+  });
+  return out.size();
+}
+
+void BM_LookupsOverDressedAvatar(benchmark::State& state) {
+  Stage stage;
+  for (const auto& p : kFullDescription) Sample().Template(p.bundle, p.asset);
+  stage.Make();
+  stage.Dress(kFullDescription);
+  const engine::GameObject& root = stage.avatar->gameObject();
+  const bool componentCast = state.range(0) == 1;
+  size_t found = 0;
+  for (auto _ : state) {
+    if (componentCast) {
+      found = root.GetComponentsInChildren<avs::RemovableBone>(true).size() +
+              root.GetComponentsInChildren<avs::TriggerableGadget>(true).size() +
+              root.GetComponentsInChildren<avs::FacePointTransform>(true).size() +
+              root.GetComponentsInChildren<engine::SpringBone>(true).size() +
+              root.GetComponentsInChildren<avs::AdditionalBone>(true).size();
+    } else {
+      found = DynamicCastLookup<avs::RemovableBone>(root) + DynamicCastLookup<avs::TriggerableGadget>(root) +
+              DynamicCastLookup<avs::FacePointTransform>(root) + DynamicCastLookup<engine::SpringBone>(root) +
+              DynamicCastLookup<avs::AdditionalBone>(root);
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  size_t objects = 0, components = 0;
+  root.Visit(true, [&](const engine::GameObject& go) {
+    ++objects;
+    components += go.components().size();
+    return true;
+  });
+  state.counters["found"] = double(found);
+  state.counters["objects"] = double(objects);
+  state.counters["components"] = double(components);
+}
+BENCHMARK(BM_LookupsOverDressedAvatar)->ArgName("cast")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameOfDressedAvatar(benchmark::State& state) {
   Stage stage;
