@@ -86,8 +86,10 @@ class Remover {
     const uint64_t until = queued_;
     changed_.wait(lock, [&] { return done_ >= until; });
   }
-  bool Waiting(const fs::path& path) {
-    std::lock_guard lock(mutex_);
+  // Keeps the bookkeeping of finished deletes still while a Prune lists the folder: a listing may
+  // still show a file deleted after it began, which then still counts as waiting.
+  std::unique_lock<std::mutex> Hold() { return std::unique_lock(mutex_); }
+  bool Waiting(const fs::path& path, const std::unique_lock<std::mutex>& held) const {
     return waiting_.count(path.native()) > 0;
   }
 
@@ -159,12 +161,14 @@ size_t DownloadCache::Prune(int64_t expirationSeconds) const {
   std::vector<fs::path> doomed;
   // The most recently used version of each bundle (by name key); the others are superseded.
   std::map<std::string, std::pair<fs::file_time_type, fs::path>> newest;
+  Remover& remover = Remover::Instance();
+  std::unique_lock held = remover.Hold();
   for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
     const bool entry = IsEntryName(name);
     if (!entry && !IsTempName(name)) continue;
     std::error_code entryError;
-    if (!it->is_regular_file(entryError) || Remover::Instance().Waiting(it->path())) continue;
+    if (!it->is_regular_file(entryError) || remover.Waiting(it->path(), held)) continue;
     if (everything) {  // the listing's own file type is enough: no file is opened
       doomed.push_back(it->path());
       continue;
@@ -185,8 +189,9 @@ size_t DownloadCache::Prune(int64_t expirationSeconds) const {
       doomed.push_back(it->path());
     }
   }
+  held.unlock();
   const size_t removed = doomed.size();
-  if (removed > 0) Remover::Instance().Remove(std::move(doomed));
+  if (removed > 0) remover.Remove(std::move(doomed));
   return removed;
 }
 
