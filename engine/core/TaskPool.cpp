@@ -46,6 +46,7 @@ size_t TaskPool::ThreadsForMachine(size_t most) {
 }
 
 void TaskPool::Submit(std::function<void()> job) { Queue(std::move(job), false); }
+void TaskPool::SubmitFirst(std::function<void()> job) { Queue(std::move(job), true); }
 
 void TaskPool::Queue(std::function<void()> job, bool first) {
   {

@@ -28,6 +28,8 @@ class TaskPool {
   size_t size() const { return size_; }
 
   void Submit(std::function<void()> job);
+  // Queues `job` ahead of the jobs already queued.
+  void SubmitFirst(std::function<void()> job);
 
   // Runs part(0) .. part(count - 1), taken in index order by the calling thread and by those of the
   // pool's threads that are free (helping ahead of the jobs queued before), and returns when every

@@ -1,10 +1,15 @@
 #pragma once
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/TaskPool.h"
@@ -15,14 +20,17 @@ namespace engine {
 // Runs web requests on libcurl's multi interface without ever blocking the frame. Only http, https
 // (peer and host verified against the system CA store) and file URLs are fetched; redirects are
 // followed within http/https (and within https for an https request). Time-outs, the body size
-// limit, the bytes in flight across transfers and the number of parallel transfers come from Settings::Current(), read when a request
-// leaves the queue.
+// limit, the bytes in flight across transfers and the number of parallel transfers come from Settings::Current(), read
+// when a request leaves the queue.
 //
 // It also runs tasks: work for a worker thread whose completion comes back like a request's.
 //
-// Threading: single-threaded. Get, RunTask, Poll, WaitForActivity and Abort are called on the engine
-// thread; completions run on that thread, from inside Poll and nowhere else (never from inside Get).
-// Completions may start or abort requests, but must not destroy the client.
+// Threading: Get, RunTask, Poll, WaitForActivity and Abort are called on the engine thread;
+// completions run on that thread, from inside Poll and nowhere else (never from inside Get).
+// Completions may start or abort requests, but must not destroy the client. The transfers
+// themselves run on a network thread of the client's own (started with the first transfer), so
+// that they advance while a frame builds; Poll hands it the requests that leave the queue and takes
+// back those that ended, in the order they ended.
 class WebClient {
  public:
   WebClient();
@@ -38,6 +46,17 @@ class WebClient {
   // request succeeds or fails. A URL whose scheme is not allowed fails without being fetched.
   std::shared_ptr<WebRequest> Get(std::string url, WebRequest::Completion onComplete = {},
                                   WebRequest::Options options = {});
+
+  // Work on the body of a transfer that succeeded, on a worker thread.
+  using BodyWork = std::function<void(std::vector<uint8_t>& body)>;
+  // Like Get, and once the transfer has succeeded `work` runs on a worker with its body (data() is
+  // then empty) as soon as the body is in, without waiting for a Poll. The completion runs from a
+  // Poll once the work has ended, in the order of a task that the transfer's own completion would
+  // have started (RunTask from inside it). A transfer that fails runs no work and completes as
+  // Get's do. Abort drops the completion (work already running runs on). `first` queues the work
+  // ahead of the workers' queued jobs (for what the frame waits on; the rest, a prefetch, waits).
+  std::shared_ptr<WebRequest> GetThenRun(std::string url, BodyWork work, WebRequest::Completion onComplete,
+                                         WebRequest::Options options = {}, bool first = false);
 
   // Runs `work` on a worker thread, then `onComplete` on the engine thread from a later Poll, like a
   // request's completion (the request succeeds, its URL "task:"). A task counts as pending, wakes
@@ -60,9 +79,8 @@ class WebClient {
   // waiting, and delivers the completions of the requests that ended.
   void Poll();
 
-  // Blocks up to `seconds` until a transfer has network activity, a task's work ends (or a curl
-  // timer is due); returns
-  // at once, false, when nothing is in flight, and at once, true, when Poll has work waiting.
+  // Blocks up to `seconds` until a transfer or a task's work ends; returns at once, false, when
+  // nothing is in flight, and at once, true, when Poll has work waiting.
   // For a host that lets a frame wait for its downloads.
   bool WaitForActivity(double seconds);
   // Blocks up to `seconds` until the work of every task started so far has ended (their completions
@@ -80,36 +98,60 @@ class WebClient {
   bool busy() const { return pending_ > 0; }
   // Body bytes held by requests whose completion has not run yet; never above the settings'
   // maxDownloadBytesInFlight (a transfer that would pass it fails).
-  int64_t bytesInFlight() const { return inFlight_; }
+  int64_t bytesInFlight() const { return inFlight_.load(std::memory_order_relaxed); }
 
  private:
   using RequestPtr = std::shared_ptr<WebRequest>;
+  // A transfer the network thread has let go of: ended, or taken out after an Abort.
+  struct Ended {
+    WebRequest* request = nullptr;
+    long status = 0;
+    std::string error;  // empty when it succeeded
+    std::chrono::steady_clock::time_point at;
+    std::shared_ptr<std::atomic<bool>> workDone;  // set when its body's work was started
+  };
 
   bool Start(WebRequest& request);
   void Fail(WebRequest& request, std::string error);
-  void Finish(WebRequest& request, int curlCode);
-  void Release(WebRequest& request);
-  // Starts queued requests while slots are free; true when a transfer started.
-  bool FillSlots();
-  // Advances every transfer without waiting and takes in the ones that ended.
-  void Perform();
+  // On the network thread: the error text of a transfer curl has ended (empty when it succeeded).
+  static std::string Outcome(const WebRequest& request, int curlCode, long status, const std::string& detail);
+  // On the network thread: starts the body's work of a transfer that succeeded.
+  void StartBodyWork(WebRequest& request, Ended& ended);
+  // Starts queued requests while slots are free.
+  void FillSlots();
+  // Takes in the transfers the network thread has let go of.
+  void TakeEnded();
+  // Hands a command to the network thread (a transfer to add, or one to take out) and wakes it.
+  void Send(WebRequest& request, bool add);
+  void NetworkLoop();
   void Deliver();
   void CollectTasks();
   bool TaskEnded() const;
   void MarkDone(WebRequest& request, WebRequest::State state);
   static size_t WriteBody(char* bytes, size_t size, size_t count, void* user);
 
-  void* multi_ = nullptr;
+  void* multi_ = nullptr;  // the network thread's once that runs
   std::deque<RequestPtr> queue_;
-  std::vector<RequestPtr> running_;
+  std::vector<RequestPtr> running_;  // handed to the network thread, taking a slot
+  std::vector<RequestPtr> leaving_;  // aborted while there, kept until it lets go of them
   std::deque<RequestPtr> tasks_;  // tasks whose completion is not delivered yet, oldest first
   std::unique_ptr<TaskPool> pool_;  // started with the first task
   std::deque<RequestPtr> ended_;  // transfer over, completion not yet delivered
   std::deque<RequestPtr> nextPoll_;  // NextPoll steps, delivered from the next Poll
   uint64_t polls_ = 0;
   size_t pending_ = 0;
-  int64_t inFlight_ = 0;
+  std::atomic<int64_t> inFlight_{0};
   bool polling_ = false;
+
+  // Shared with the network thread (and the workers, which wake waits on activity_) under lock_.
+  std::mutex lock_;
+  std::condition_variable activity_;                    // a transfer or a task's work ended
+  std::vector<std::pair<WebRequest*, bool>> commands_;  // in order; true: add the transfer
+  std::vector<Ended> letGo_;                            // in the order they ended
+  size_t bodyWorks_ = 0;                                // bodies' work started and not ended
+  bool stop_ = false;
+  std::vector<Ended> taken_;  // the engine thread's, reused
+  std::thread network_;
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,8 @@ namespace engine {
 class WebClient;
 
 // One GET, run by a WebClient. The client fills it in; callers read it, on the engine thread, from
-// its completion callback or once isDone() is true. Every failure ends with state Failed and a
-// non-empty error() text; nothing is left waiting for ever (the connect and total time-outs apply).
+// its completion callback or once isDone() is true (the progress counts at any time). Every failure ends with state
+// Failed and a non-empty error() text; nothing is left waiting for ever (the connect and total time-outs apply).
 class WebRequest {
  public:
   enum class State {
@@ -53,8 +54,8 @@ class WebRequest {
   const std::string& error() const { return error_; }
 
   // Progress: body bytes received so far, and the announced length (-1 while unknown).
-  int64_t bytesReceived() const { return bytesReceived_; }
-  int64_t contentLength() const { return contentLength_; }
+  int64_t bytesReceived() const { return bytesReceived_.load(std::memory_order_relaxed); }
+  int64_t contentLength() const { return contentLength_.load(std::memory_order_relaxed); }
   // Seconds from the start of the transfer (leaving the queue) to its end, or to now while running;
   // 0 while queued or when refused before starting.
   double elapsedSeconds() const;
@@ -70,18 +71,28 @@ class WebRequest {
   long status_ = 0;
   std::vector<uint8_t> data_;
   std::string error_;
-  int64_t bytesReceived_ = 0;
-  int64_t contentLength_ = -1;
+  // Written by the client's network thread while the transfer runs.
+  std::atomic<int64_t> bytesReceived_{0};
+  std::atomic<int64_t> contentLength_{-1};
   int64_t maxBytes_ = 0;
+  int64_t maxInFlight_ = 0;  // the settings' limit on the bytes in flight, when the transfer started
   bool overLimit_ = false;
   bool overInFlight_ = false;
-  int64_t* inFlight_ = nullptr;  // the client's count of body bytes held by unfinished requests
+  // Held by the network thread while it adds to the body, and by Abort, after which the body is
+  // not touched again (an aborted request may be read at once).
+  std::mutex bodyLock_;
+  bool abandoned_ = false;
+  std::atomic<int64_t>* inFlight_ = nullptr;  // the client's count of body bytes held by unfinished requests
   bool started_ = false;
   bool finished_ = false;
   Clock::time_point startedAt_{};
   Clock::time_point finishedAt_{};
   std::shared_ptr<std::atomic<bool>> taskDone_;  // a task's: set by the worker when its work ends
-  void* easy_ = nullptr;  // the curl easy handle while in the multi handle
+  uint64_t taskPoll_ = 0;                        // RunTask's: the client's Poll count when it started
+  std::function<void(std::vector<uint8_t>&)> bodyWork_;  // WebClient::GetThenRun's; the network thread's
+  bool bodyWorkFirst_ = false;
+  bool toTasks_ = false;  // its work runs: the completion waits for it in the tasks' order
+  void* easy_ = nullptr;  // the curl easy handle; the network thread's once the transfer is handed over
   char curlError_[256] = {};
 };
 

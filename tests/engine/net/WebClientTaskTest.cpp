@@ -1,10 +1,15 @@
+#include <atomic>
+#include <chrono>
+#include <fstream>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/net/WebClient.h"
+#include "tests/support/TempFolder.h"
 
 namespace engine {
 namespace {
@@ -16,6 +21,12 @@ void PollUntil(WebClient& client, Done done) {
     client.WaitForActivity(1.0 / 60);
     client.Poll();
   }
+}
+
+// Waits, without polling, until `flag` is set or 10 s have passed.
+bool WaitFor(const std::atomic<bool>& flag) {
+  for (int i = 0; i < 1000 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return flag;
 }
 
 // Work runs off the engine thread; completions come back from Poll, in the order the tasks were
@@ -84,6 +95,87 @@ TEST(WebClientTask, NextPollStepsRunFromTheFollowingPoll) {
   EXPECT_EQ(ran, (std::vector<int>{1, 2}));
   EXPECT_FALSE(client.busy());
   EXPECT_EQ(client.pollCount(), 3u);
+}
+
+// A body's work starts on a worker once the transfer has ended, with no Poll in between; its
+// completion waits for the work and for the tasks started before it.
+TEST(WebClientTask, BodyWorkStartsWithoutAPollAndCompletesInTaskOrder) {
+  const avs::testing::TempFolder temp("engine-net-body-work");
+  std::ofstream(temp / "bundle", std::ios::binary) << "bundle body";
+  WebClient client;
+  std::promise<void> releaseTask, releaseWork;
+  std::shared_future<void> taskReleased = releaseTask.get_future().share();
+  std::shared_future<void> workReleased = releaseWork.get_future().share();
+  std::vector<std::string> order;
+  client.RunTask([taskReleased] { taskReleased.wait(); }, [&](WebRequest&) { order.push_back("task"); });
+  std::atomic<bool> workStarted{false};
+  std::string body;
+  std::thread::id workedOn;
+  auto fetched = client.GetThenRun(
+      "file://" + (temp / "bundle").string(),
+      [&, workReleased](std::vector<uint8_t>& bytes) {
+        body.assign(bytes.begin(), bytes.end());
+        workedOn = std::this_thread::get_id();
+        workStarted = true;
+        workReleased.wait();
+      },
+      [&](WebRequest& r) { order.push_back(r.succeeded() ? "fetched" : r.error()); });
+  client.Poll();  // hands the transfer over
+  ASSERT_TRUE(WaitFor(workStarted));
+  EXPECT_EQ(client.pollCount(), 1u);
+
+  releaseWork.set_value();
+  for (int i = 0; i < 5; ++i) {
+    client.WaitForActivity(0.05);
+    client.Poll();
+  }
+  EXPECT_TRUE(order.empty()) << "the task started first holds the completion back";
+  releaseTask.set_value();
+  ASSERT_TRUE(client.WaitForTasks(10.0));
+  client.Poll();
+  EXPECT_EQ(order, (std::vector<std::string>{"task", "fetched"}));
+  EXPECT_EQ(body, "bundle body");
+  EXPECT_NE(workedOn, std::this_thread::get_id());
+  EXPECT_TRUE(fetched->data().empty()) << "the body went to the work";
+  EXPECT_EQ(fetched->bytesReceived(), 11);
+  EXPECT_FALSE(client.busy());
+  EXPECT_EQ(client.bytesInFlight(), 0);
+}
+
+// A transfer that fails runs no work and completes with its error. WaitForTasks counts a body's
+// work that no Poll has seen start; a transfer aborted while its work runs never completes.
+TEST(WebClientTask, BodyWorkOfFailedAndAbortedTransfers) {
+  const avs::testing::TempFolder temp("engine-net-body-work");
+  std::ofstream(temp / "bundle", std::ios::binary) << "bundle body";
+  WebClient client;
+  std::atomic<bool> workedOnFailure{false}, workStarted{false};
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::string failure;
+  int abortedCalls = 0;
+  auto failed = client.GetThenRun(
+      "file://" + (temp / "missing").string(), [&](std::vector<uint8_t>&) { workedOnFailure = true; },
+      [&](WebRequest& r) { failure = r.error(); });
+  auto aborted = client.GetThenRun(
+      "file://" + (temp / "bundle").string(),
+      [&, released](std::vector<uint8_t>&) {
+        workStarted = true;
+        released.wait();
+      },
+      [&](WebRequest&) { ++abortedCalls; });
+  client.Poll();
+  ASSERT_TRUE(WaitFor(workStarted));
+  EXPECT_FALSE(client.WaitForTasks(0.05));
+  client.Abort(*aborted);
+  EXPECT_EQ(aborted->state(), WebRequest::State::Aborted);
+  release.set_value();
+  PollUntil(client, [&] { return !client.busy(); });
+  EXPECT_FALSE(client.busy());
+  EXPECT_FALSE(workedOnFailure);
+  EXPECT_EQ(failed->state(), WebRequest::State::Failed);
+  EXPECT_NE(failure.find("Couldn't read a file:// file"), std::string::npos) << failure;
+  EXPECT_EQ(abortedCalls, 0);
+  EXPECT_TRUE(client.WaitForTasks(10.0));
 }
 
 }  // namespace
