@@ -451,8 +451,31 @@ struct AssetBundleManager::Impl {
     // The body may not pass the size the manifest lists (a listed size of 0 is an empty file).
     WebRequest::Options options;
     options.maxBytes = std::max<int64_t>(1, static_cast<int64_t>(std::min<uint64_t>(bundle->size, INT64_MAX)));
-    bundle->request = web.Get(url::Join(baseUrl, bundle->name),
-                              [this, bundle](WebRequest& request) { OnDownloaded(bundle, request); }, options);
+    const std::string url = url::Join(baseUrl, bundle->name);
+    if (bundle->isProtected) {
+      bundle->request = web.Get(
+          url, [this, bundle](WebRequest& request) { OnDownloaded(bundle, request); }, options);
+      return;
+    }
+    // The checks, the opening and the parsing start on a worker as soon as the body is in; ahead of
+    // the prefetches' when a load waits for the bundle.
+    auto prepared = std::make_shared<Prepared>();
+    bundle->request = web.GetThenRun(
+        url,
+        [prepared, name = bundle->name, hash = bundle->hash, size = bundle->size, cache = Cache(),
+         limits = ParseLimits(), workers = &web.workers()](std::vector<uint8_t>& body) {
+          PrepareAndParse(*prepared, std::move(body), name, hash, size, false, {}, &cache, limits, *workers);
+        },
+        [this, bundle, prepared](WebRequest& request) {
+          bundle->request.reset();
+          if (!Current(bundle)) return;
+          if (!request.succeeded()) {
+            FailBundle(bundle, "download failed: " + request.error());
+            return;
+          }
+          OnPrepared(bundle, *prepared, true);
+        },
+        options, !bundle->waiters.empty());
   }
 
   // The checks against the manifest, the decryption and the opening of the container run on a
@@ -488,6 +511,23 @@ struct AssetBundleManager::Impl {
     out.opened = std::move(*opened);
   }
 
+  // On a worker: Prepare, then the parsing of the entries, with the copy for the cache (when there
+  // is one) written beside the parsing once the bytes are checked.
+  static void PrepareAndParse(Prepared& out, std::vector<uint8_t> bytes, const std::string& name,
+                              const std::string& hash, uint64_t listedSize, bool isProtected,
+                              const ProtectedBundles::Decryptor& decrypt, const DownloadCache* cache,
+                              const ParseLimits& limits, TaskPool& workers) {
+    Prepare(out, std::move(bytes), name, hash, listedSize, isProtected, decrypt);
+    if (!out.opened) return;
+    std::function<void()> store;
+    if (cache)
+      store = [&] {
+        if (auto stored = cache->Store(name, hash, out.opened->bytes()); !stored) out.storeError = stored.error();
+      };
+    out.parsed = ParseEntries(*out.opened, limits, workers, store);
+  }
+
+  // A protected bundle's download (one that is not protected is read on a worker as its body comes in).
   void OnDownloaded(const BundlePtr& bundle, WebRequest& request) {
     bundle->request.reset();
     if (!Current(bundle)) return;
@@ -514,23 +554,11 @@ struct AssetBundleManager::Impl {
       OnPrepared(bundle, prepared, !decryptLogs);
       return;
     }
-    auto prepared = std::make_shared<Prepared>();
-    std::optional<DownloadCache> cache;
-    if (!bundle->isProtected) cache = Cache();
-    // The copy for the cache is written beside the parsing of the entries, once the bytes are checked.
+    auto prepared = std::make_shared<Prepared>();  // a protected bundle is never cached
     bundle->request = web.RunTask(
         [prepared, bytes = request.TakeData(), name = bundle->name, hash = bundle->hash, size = bundle->size,
-         isProtected = bundle->isProtected, decrypt = std::move(decrypt), cache = std::move(cache),
-         limits = ParseLimits(), workers = &web.workers()]() mutable {
-          Prepare(*prepared, std::move(bytes), name, hash, size, isProtected, decrypt);
-          if (!prepared->opened) return;
-          std::function<void()> store;
-          if (cache)
-            store = [&] {
-              if (auto stored = cache->Store(name, hash, prepared->opened->bytes()); !stored)
-                prepared->storeError = stored.error();
-            };
-          prepared->parsed = ParseEntries(*prepared->opened, limits, *workers, store);
+         decrypt = std::move(decrypt), limits = ParseLimits(), workers = &web.workers()]() mutable {
+          PrepareAndParse(*prepared, std::move(bytes), name, hash, size, true, decrypt, nullptr, limits, *workers);
         },
         [this, bundle, prepared](WebRequest&) {
           bundle->request.reset();
