@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -96,12 +97,30 @@ bool IsAnswerTo(const std::string& line, const char* method) {
   return line.find(std::string(";AvatarSceneManager;") + method + ";") != std::string::npos;
 }
 
+// AVS_BENCH_FRAME_MS=16.7 runs the frames at that period, as a host drawing at a fixed rate does
+// (each frame starts on the next multiple of the period), instead of one frame as soon as the last
+// one is over and the network or a worker has something for it. Seconds; 0 when not set.
+double FramePeriod() {
+  static const double period =
+      std::getenv("AVS_BENCH_FRAME_MS") ? std::atof(std::getenv("AVS_BENCH_FRAME_MS")) / 1e3 : 0;
+  return period;
+}
+
+void WaitForNextFrame() {
+  const double next = std::ceil(WallSeconds() / FramePeriod()) * FramePeriod();
+  std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(next))));
+}
+
 // Runs frames until `done` (at most 6000); returns the frames it took.
 template <class Done>
 int FramesUntil(engine::Player& player, Done done) {
   int frames = 0;
   while (!done() && frames < 6000) {
-    if (engine::WebClient::Main().busy()) engine::WebClient::Main().WaitForActivity(1.0 / 60);
+    if (FramePeriod() > 0)
+      WaitForNextFrame();
+    else if (engine::WebClient::Main().busy())
+      engine::WebClient::Main().WaitForActivity(1.0 / 60);
     const double wallStart = WallSeconds();
     const double cpuStart = ThreadCpuSeconds();
     player.Step(1.0f / 60.0f);
