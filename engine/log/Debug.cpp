@@ -1,6 +1,7 @@
 #include "engine/log/Debug.h"
 
 #include <cstdio>
+#include <mutex>
 
 #include "engine/log/LogText.h"
 
@@ -17,6 +18,12 @@ Debug::Sink& CurrentSink() {
   return sink;
 }
 
+// Held while the sink is called or replaced. Recursive, so that a sink may log.
+std::recursive_mutex& SinkMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
 }  // namespace
 
 void Debug::Log(std::string_view message) { Write(LogType::Info, message); }
@@ -24,11 +31,17 @@ void Debug::LogWarning(std::string_view message) { Write(LogType::Warning, messa
 void Debug::LogError(std::string_view message) { Write(LogType::Error, message); }
 // Whatever a caller put in it, a line reaches the sink as one bounded line without control characters.
 void Debug::Write(LogType type, std::string_view message) {
-  if (LogText::IsSafe(message, LogText::MaxLine)) return CurrentSink()(type, message);
-  CurrentSink()(type, LogText::Escaped(message, LogText::MaxLine));
+  if (LogText::IsSafe(message, LogText::MaxLine)) {
+    std::lock_guard lock(SinkMutex());
+    return CurrentSink()(type, message);
+  }
+  const std::string escaped = LogText::Escaped(message, LogText::MaxLine);
+  std::lock_guard lock(SinkMutex());
+  CurrentSink()(type, escaped);
 }
 
 Debug::Sink Debug::SetSink(Sink sink) {
+  std::lock_guard lock(SinkMutex());
   Sink previous = std::move(CurrentSink());
   CurrentSink() = sink ? std::move(sink) : Sink(WriteStderr);
   return previous;

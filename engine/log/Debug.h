@@ -9,7 +9,8 @@ namespace engine {
 enum class LogType { Info, Warning, Error };
 
 // The engine log. Every line goes to one sink (stderr by default); tests capture it with
-// Debug::Capture. Single-threaded like the rest of the engine.
+// Debug::Capture. Any thread may log (the workers' rare failure lines): the sink is called under a
+// lock, one line at a time, on the thread that logs.
 class Debug {
  public:
   using Sink = std::function<void(LogType, std::string_view)>;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "engine/log/Debug.h"
 #include "engine/log/LogText.h"
 
@@ -44,4 +47,17 @@ TEST(LogText, EveryLogLineIsOneBoundedLineWhateverItCarries) {
   EXPECT_NE(line.find("\\x0a[error] forged\\x1b[31m"), std::string::npos);
   EXPECT_NE(line.find("(10485769 bytes)"), std::string::npos) << line.substr(line.size() - 40);
   EXPECT_EQ(capture.lines()[1].text, "plain line, kept as it is");
+}
+
+// Worker threads log their rare failures: every line arrives whole, none lost.
+TEST(LogText, LinesFromSeveralThreadsAllArrive) {
+  Debug::Capture capture;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < 500; ++i) Debug::LogWarning("worker " + std::to_string(t) + " line " + std::to_string(i));
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(capture.Count(LogType::Warning), 2000u);
+  EXPECT_TRUE(capture.Contains("worker 3 line 499"));
 }
