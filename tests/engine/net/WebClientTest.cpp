@@ -254,7 +254,7 @@ TEST_F(WebClientTest, ParallelRequestsRespectTheSlotLimitAndEndInAnyOrder) {
   std::vector<std::string> order;
   std::vector<std::shared_ptr<WebRequest>> requests;
   // The first request takes longest, so later ones end first.
-  for (int delay : {400, 150, 150, 150, 150, 0, 0}) {
+  for (int delay : {1000, 150, 150, 150, 150, 0, 0}) {
     requests.push_back(client.Get(server_.Url("/delay/" + std::to_string(delay)),
                                   [&](WebRequest& r) { order.push_back(r.text()); }));
   }
@@ -267,7 +267,7 @@ TEST_F(WebClientTest, ParallelRequestsRespectTheSlotLimitAndEndInAnyOrder) {
   for (const auto& r : requests) EXPECT_TRUE(r->succeeded()) << r->url() << ": " << r->error();
   EXPECT_TRUE(chained->succeeded()) << chained->error();
   ASSERT_EQ(order.size(), 7u);
-  EXPECT_NE(order.front(), "delay-400");
+  EXPECT_NE(order.front(), "delay-1000");
   EXPECT_LE(maxInFlight_.load(), 3);
   EXPECT_GE(maxInFlight_.load(), 2);
 }
