@@ -8,6 +8,9 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -134,6 +137,23 @@ void UseDriverCommandThread() {
   if (!std::getenv("mesa_glthread")) setenv("mesa_glthread", "true", 0);
 }
 
+// The software rasteriser shares every flushed part of a picture among its threads, one per core
+// the process may run on by default, and each part ends only when every one of those threads has
+// woken for it and finished. A 1024 x 1024 avatar picture does not keep more than about 8 of them
+// busy; on a machine with more cores, shared with other work, the part then waits for whichever
+// thread of the rest was last to get a core, and the same picture takes 12 ms or twice that. Above 8
+// cores the rasteriser keeps to 8 threads, unless the user has chosen a number. Other drivers do not
+// read it.
+void CapRasteriserThreads() {
+#if defined(__linux__)
+  constexpr int kRasteriserThreads = 8;
+  if (std::getenv("LP_NUM_THREADS")) return;
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof cores, &cores) != 0 || CPU_COUNT(&cores) <= kRasteriserThreads) return;
+  setenv("LP_NUM_THREADS", std::to_string(kRasteriserThreads).c_str(), 0);
+#endif
+}
+
 struct State {
   GlContext* context = nullptr;
   bool tried = false;
@@ -150,6 +170,7 @@ State& TheState() {
 
 Result<void> GlContext::Create() {
   UseDriverCommandThread();
+  CapRasteriserThreads();
   std::string reasons;
   for (const Candidate& c : CandidateDisplays()) {
     auto context = TryDisplay(c.display);
