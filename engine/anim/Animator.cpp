@@ -33,7 +33,6 @@ struct Animator::Bound {
   struct CurveBind {
     const AnimationCurve* curve = nullptr;
     CurveSampler sampler;  // a humanoid rotation's keys include the bone's rest rotation
-    bool restTurned = false;  // prepared on top of its channel's rest rotation
     int channel = -1;
     bool relative = false;  // humanoid: applied on top of the rest value
     bool hips = false;      // humanoid hips position: offset scaled by leg length
@@ -41,7 +40,6 @@ struct Animator::Bound {
   struct ClipBind {
     const AnimationClip* clip = nullptr;
     std::vector<CurveBind> curves;
-    bool prepared = false;  // the samplers are prepared when the clip first plays
   };
   struct TransitionRun {
     const AnimatorController::Transition* def = nullptr;
@@ -291,8 +289,7 @@ void Animator::BindController() {
   }
 }
 
-// Resolves every clip the states play (after overrides) to channels, capturing rest values; a clip's
-// samplers are prepared when it first plays (EvaluatePose).
+// Resolves every clip the states play (after overrides) to channels, capturing rest values.
 void Animator::BindCurves() {
   Bound& b = *bound_;
   // Channels go back to rest first, so that rest values captured again are rest values.
@@ -371,7 +368,8 @@ void Animator::BindCurves() {
       bind.relative = clip->humanoid && curve.property != Property::Float && curve.property != Property::BlendShape;
       bind.hips = bind.relative && curve.property == Property::Position && curve.target == "hips";
       if (bind.hips) b.channels[size_t(ch)].hips = true;
-      bind.restTurned = bind.relative && curve.property == Property::Rotation;
+      const bool restTurned = bind.relative && curve.property == Property::Rotation;
+      bind.sampler.Prepare(curve, restTurned ? Quat(b.channels[size_t(ch)].rest) : glm::quat(1, 0, 0, 0));
       cb.curves.push_back(std::move(bind));
     }
     b.clips.push_back(std::move(cb));
@@ -617,15 +615,6 @@ void Animator::EvaluatePose() {
   auto addClip = [&](int ci, float weight, float nt) {
     if (ci < 0 || weight <= 0) return;
     Bound::ClipBind& cb = b.clips[size_t(ci)];
-    // A bind resolves every clip of every state, and few of them play before the next bind: their
-    // samplers are made ready here, from the rest values the bind captured, which stay as they are
-    // until the next bind.
-    if (!cb.prepared) {
-      for (auto& bind : cb.curves)
-        bind.sampler.Prepare(*bind.curve,
-                             bind.restTurned ? Quat(b.channels[size_t(bind.channel)].rest) : glm::quat(1, 0, 0, 0));
-      cb.prepared = true;
-    }
     const AnimationClip& clip = *cb.clip;
     const float len = Length(&clip);
     const float u = clip.loop ? nt - std::floor(nt) : std::clamp(nt, 0.0f, 1.0f);
