@@ -96,7 +96,10 @@ void Scene::DestroyImmediate(Component& component) {
 
 void Scene::FlushDestroys() {
   ++flushes_;
-  const auto deadline = std::chrono::steady_clock::now() + freeShare_;
+  // Without a share nothing waits: the clock is not read.
+  const bool spread = freeShare_.count() > 0;
+  const auto deadline =
+      spread ? std::chrono::steady_clock::now() + freeShare_ : std::chrono::steady_clock::time_point{};
   // Destroying and freeing may queue further destroys (OnDestroy handlers, destructors): loop
   // until none are left.
   do {
@@ -107,8 +110,8 @@ void Scene::FlushDestroys() {
     std::vector<Ref<GameObject>> objects;
     objects.swap(pendingDestroy_);
     for (auto& ref : objects)
-      if (GameObject* go = ref.get()) DeleteTree(*go, freeShare_.count() > 0);
-    if (freeShare_.count() > 0) {
+      if (GameObject* go = ref.get()) DeleteTree(*go, spread);
+    if (spread) {
       FreeUntil(deadline);
     } else {
       FreeDestroyed();  // what a share left before it was set to zero
