@@ -90,10 +90,7 @@ ParsedEntries ParseEntries(const AssetBundle& bundle, const ParseLimits& limits,
                            const std::function<void()>& alongside = {}) {
   const std::vector<BundleEntry>& entries = bundle.entries();
   ParsedEntries parsed;
-  if (entries.size() == 1 && !alongside) {  // most bundles: nothing to spread
-    parsed[entries[0].name] = ParseEntry(entries[0], *bundle.Read(entries[0].name), limits);
-    return parsed;
-  }
+  // A single part (most bundles: one entry) runs on this thread, in ForEach itself.
   std::vector<size_t> order(entries.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return entries[a].size > entries[b].size; });
