@@ -796,7 +796,7 @@ struct AssetBundleManager::Impl {
       plain->bundles.push_back(std::move(bundle->bundle));
     }
     gone.clear();
-    ReleaseLater(std::move(plain));
+    if (!plain->bundles.empty()) ReleaseLater(std::move(plain));  // nothing to hand over: the worker stays asleep
     if (!dropped.empty() && !dropStep) dropStep = web.NextPoll([this] { FreeDropped(); });
   }
 
