@@ -199,17 +199,17 @@ void WebClient::TakeEnded() {
     if (letGo_.empty()) return;
     taken_.swap(letGo_);
   }
-  for (const Ended& ended : taken_) {
+  for (Ended& ended : taken_) {
     const auto same = [&](const RequestPtr& r) { return r.get() == ended.request; };
     if (auto it = std::find_if(running_.begin(), running_.end(), same); it != running_.end()) {
       RequestPtr request = std::move(*it);
       running_.erase(it);
       request->status_ = ended.status;
-      request->error_ = ended.error;
+      request->error_ = std::move(ended.error);
       request->finished_ = true;
       request->finishedAt_ = ended.at;
       if (ended.workDone) {
-        request->taskDone_ = ended.workDone;
+        request->taskDone_ = std::move(ended.workDone);
         request->toTasks_ = true;
       }
       ended_.push_back(std::move(request));
