@@ -148,22 +148,19 @@ std::string NodeName(const GltfDocument& doc, size_t i) {
 Result<void> BuildTree(const GltfDocument& doc, Prefab& prefab, std::vector<GameObject*>& objects) {
   size_t n = doc.nodes.size();
   objects.assign(n, nullptr);
+  std::vector<bool> hasParent(n, false);
+  for (const auto& node : doc.nodes)
+    for (int c : node.children) hasParent[size_t(c)] = true;
   std::vector<int> roots;
   if (!doc.scenes.empty()) {
     roots = doc.scenes[size_t(doc.scene >= 0 ? doc.scene : 0)].nodes;
   } else {
-    std::vector<bool> isChild(n, false);
-    for (const auto& node : doc.nodes)
-      for (int c : node.children) isChild[size_t(c)] = true;
     for (size_t i = 0; i < n; ++i)
-      if (!isChild[i]) roots.push_back(int(i));
+      if (!hasParent[i]) roots.push_back(int(i));
   }
   if (roots.empty()) return Fail("the file has no nodes");
   // A scene lists roots; a root listed twice, or a listed node that has a parent, would make a
   // node appear twice.
-  std::vector<bool> hasParent(n, false);
-  for (const auto& node : doc.nodes)
-    for (int c : node.children) hasParent[size_t(c)] = true;
   for (int r : roots)
     if (hasParent[size_t(r)]) return Fail(NodeName(doc, size_t(r)) + " is listed as a scene root but has a parent");
   // Each root's subtree in pre-order, siblings in file order, without recursion (a file can nest
