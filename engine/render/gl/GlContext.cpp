@@ -133,9 +133,7 @@ void KeepHeapForSoftwareRasteriser(const std::string& renderer) {
 // before the first one, unless the user has chosen a value. Other drivers do not read it. A GL call
 // that returns something waits for the queue to drain, so the picture path leaves those to a later
 // frame (PendingReadBack, DrawPass).
-void UseDriverCommandThread() {
-  if (!std::getenv("mesa_glthread")) setenv("mesa_glthread", "true", 0);
-}
+void UseDriverCommandThread() { setenv("mesa_glthread", "true", 0); }
 
 // The software rasteriser shares every flushed part of a picture among its threads, one per core
 // the process may run on by default, and each part ends only when every one of those threads has
