@@ -10,9 +10,9 @@ namespace engine {
 
 Result<std::shared_ptr<Asset>> AssetReference::Resolve(const nlohmann::json& value, const Prefab* local,
                                                        const AssetLookup& lookup) {
-  if (!value.is_object() || value.size() != 1 || !value.begin()->is_string())
-    return Fail("expected an asset reference such as {\"mesh\": \"name\"}");
-  const std::string& key = value.begin().key();
+  const std::string* keyIn = KeyIn(value);
+  if (!keyIn) return Fail("expected an asset reference such as {\"mesh\": \"name\"}");
+  const std::string& key = *keyIn;
   const std::string name = value.begin()->get<std::string>();
   std::shared_ptr<Asset> found;
   if (key == "mesh" || key == "material" || key == "texture") {
@@ -39,6 +39,11 @@ Result<std::shared_ptr<Asset>> AssetReference::Resolve(const nlohmann::json& val
     return Fail("no " + key + " named \"" + name + "\"");
   }
   return Fail("unknown asset kind \"" + key + "\" (expected mesh, material, texture, shader, data or prefab)");
+}
+
+const std::string* AssetReference::KeyIn(const nlohmann::json& value) {
+  if (!value.is_object() || value.size() != 1 || !value.begin()->is_string()) return nullptr;
+  return &value.begin().key();
 }
 
 std::string AssetReference::KeyOf(const Asset& asset) {

@@ -22,6 +22,8 @@ class AssetReference {
   // assets (null for data assets, which hold none).
   static Result<std::shared_ptr<Asset>> Resolve(const nlohmann::json& value, const Prefab* local,
                                                 const AssetLookup& lookup);
+  // The key of a value shaped as a reference (a one-key object holding a text), else null.
+  static const std::string* KeyIn(const nlohmann::json& value);
   // The reference key for an asset's kind ("mesh", ...), empty for a kind that cannot be named.
   static std::string KeyOf(const Asset& asset);
 };

@@ -33,9 +33,8 @@ class ParseResolver : public json::RefResolver {
     return AssetReference::Resolve(value, nullptr, nullptr);
   }
   bool DefersAsset(const nlohmann::json& value) const override {
-    if (!value.is_object() || value.size() != 1 || !value.begin()->is_string()) return false;
-    const std::string& key = value.begin().key();
-    return key == "shader" || key == "data" || key == "prefab";
+    const std::string* key = AssetReference::KeyIn(value);
+    return key && (*key == "shader" || *key == "data" || *key == "prefab");
   }
 };
 
