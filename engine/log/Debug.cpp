@@ -54,18 +54,26 @@ Debug::Capture::Capture() {
 Debug::Capture::~Capture() { SetSink(std::move(previous_)); }
 
 bool Debug::Capture::Contains(std::string_view fragment) const {
+  std::lock_guard lock(SinkMutex());  // a worker may be adding a line
   for (const auto& line : lines_)
     if (line.text.find(fragment) != std::string::npos) return true;
   return false;
 }
 
 bool Debug::Capture::ContainsError(std::string_view fragment) const {
+  std::lock_guard lock(SinkMutex());  // a worker may be adding a line
   for (const auto& line : lines_)
     if (line.type == LogType::Error && line.text.find(fragment) != std::string::npos) return true;
   return false;
 }
 
+void Debug::Capture::Clear() {
+  std::lock_guard lock(SinkMutex());
+  lines_.clear();
+}
+
 size_t Debug::Capture::Count(LogType type) const {
+  std::lock_guard lock(SinkMutex());  // a worker may be adding a line
   size_t n = 0;
   for (const auto& line : lines_) n += line.type == type;
   return n;

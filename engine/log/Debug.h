@@ -35,11 +35,12 @@ class Debug {
       LogType type;
       std::string text;
     };
+    // Read while no worker logs; the calls below may run beside one.
     const std::vector<Line>& lines() const { return lines_; }
     bool Contains(std::string_view fragment) const;
     bool ContainsError(std::string_view fragment) const;
     size_t Count(LogType type) const;
-    void Clear() { lines_.clear(); }
+    void Clear();
 
    private:
     std::vector<Line> lines_;
