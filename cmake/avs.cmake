@@ -1,5 +1,27 @@
 # Project helpers. Every folder declares its own targets with these.
 
+# avs_test_needs(LABEL targets...): the programs the tests with that label run. Each label gets a
+# target tests_<label> that builds only them (the sanitizer builds run some labels only).
+function(avs_test_needs label)
+  set_property(GLOBAL APPEND PROPERTY AVS_TEST_NEEDS_${label} ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY AVS_TEST_LABELS ${label})
+endfunction()
+
+# Declares tests_<label> for every label; called once, after every folder.
+function(avs_label_targets)
+  get_property(labels GLOBAL PROPERTY AVS_TEST_LABELS)
+  list(REMOVE_DUPLICATES labels)
+  foreach(label ${labels})
+    get_property(needs GLOBAL PROPERTY AVS_TEST_NEEDS_${label})
+    add_custom_target(tests_${label})
+    add_dependencies(tests_${label} ${needs})
+    # Tests over the sample catalogue skip when it is missing: every label has it.
+    if(TARGET sample_catalogue)
+      add_dependencies(tests_${label} sample_catalogue)
+    endif()
+  endforeach()
+endfunction()
+
 # avs_library(NAME SOURCES ... DEPS ...): a static library; includes are rooted at the project folder.
 function(avs_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
@@ -21,6 +43,7 @@ function(avs_test name)
     PROPERTIES LABELS ${A_LABEL} ENVIRONMENT "AVS_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
       ENVIRONMENT_MODIFICATION "AVS_BINARY_DIR=set:${PROJECT_BINARY_DIR}"
     DISCOVERY_TIMEOUT 120)
+  avs_test_needs(${A_LABEL} ${name})
 endfunction()
 
 # avs_fuzz(NAME SOURCES ... DEPS ... CORPUS dir): a fuzz target (LLVMFuzzerTestOneInput). Without
@@ -37,6 +60,7 @@ function(avs_fuzz name)
     target_link_libraries(${name} PRIVATE avs_fuzz_replay)
     add_test(NAME ${name} COMMAND ${name} ${A_CORPUS})
     set_tests_properties(${name} PROPERTIES LABELS fuzz)
+    avs_test_needs(fuzz ${name})
   endif()
 endfunction()
 
