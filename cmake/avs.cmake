@@ -34,10 +34,21 @@ function(avs_library name)
 endfunction()
 
 # avs_test(NAME LABEL label SOURCES ... DEPS ...): a GoogleTest program, each test a CTest test.
+# With GCC every test program takes the headers most test sources read precompiled
+# (tests/CMakeLists.txt): the catalogue fixture's programs avs_scene_test_pch's, the others
+# avs_test_pch's.
 function(avs_test name)
   cmake_parse_arguments(A "" "LABEL" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock avs_test_main)
+  set(pch avs_test_pch)
+  if(avs_catalogue_fixture IN_LIST A_DEPS AND TARGET avs_scene_test_pch)
+    set(pch avs_scene_test_pch)
+  endif()
+  if(TARGET ${pch})
+    target_precompile_headers(${name} REUSE_FROM ${pch})
+    target_compile_options(${name} PRIVATE ${AVS_PCH_OPTIONS})
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     PROPERTIES LABELS ${A_LABEL} ENVIRONMENT "AVS_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
