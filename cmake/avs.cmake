@@ -22,12 +22,31 @@ function(avs_label_targets)
   endforeach()
 endfunction()
 
+# The libraries' precompiled header (GCC only): the standard, glm and JSON headers that most sources
+# read, about a tenth of a source's compile. Its owner is a library of its own, so that it is built
+# with the libraries' flags (-fPIC). Sources built without fused multiply-adds (-ffp-contract=off)
+# keep reading the headers themselves. -fpch-preprocess lets ccache cache the sources that use it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(AVS_PCH_OPTIONS -fpch-preprocess)
+  add_library(avs_library_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch/LibraryPch.cpp)
+  target_link_libraries(avs_library_pch PRIVATE nlohmann_json::nlohmann_json glm::glm)
+  target_precompile_headers(avs_library_pch PRIVATE
+    <algorithm> <chrono> <filesystem> <functional> <map> <memory> <mutex> <optional> <sstream>
+    <string> <unordered_map> <variant> <vector> <glm/glm.hpp> <glm/gtc/quaternion.hpp>
+    <nlohmann/json.hpp>)
+  target_compile_options(avs_library_pch PRIVATE ${AVS_PCH_OPTIONS})
+endif()
+
 # avs_library(NAME SOURCES ... DEPS ...): a static library; includes are rooted at the project folder.
 function(avs_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_DEPS})
+  if(TARGET avs_library_pch AND NOT name STREQUAL "engine_springbone")
+    target_precompile_headers(${name} REUSE_FROM avs_library_pch)
+    target_compile_options(${name} PRIVATE ${AVS_PCH_OPTIONS})
+  endif()
   if(name MATCHES "^engine_")
     set_property(GLOBAL APPEND PROPERTY AVS_ENGINE_LIBS ${name})
   endif()
