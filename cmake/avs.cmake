@@ -22,6 +22,14 @@ function(avs_label_targets)
   endforeach()
 endfunction()
 
+# Under AddressSanitizer the test programs' own sources build without optimisation (the libraries
+# they test keep the build's -O1): that halves the compile of the largest, and the sanitizers check
+# unoptimised code as closely.
+set(AVS_TEST_OPTIMIZE)
+if(AVS_SANITIZE)
+  set(AVS_TEST_OPTIMIZE -O0)
+endif()
+
 # The libraries' precompiled header (GCC only): the standard, glm and JSON headers that most sources
 # read, about a tenth of a source's compile. Its owner is a library of its own, so that it is built
 # with the libraries' flags (-fPIC). Sources built without fused multiply-adds (-ffp-contract=off)
@@ -68,6 +76,7 @@ function(avs_test name)
     target_precompile_headers(${name} REUSE_FROM ${pch})
     target_compile_options(${name} PRIVATE ${AVS_PCH_OPTIONS})
   endif()
+  target_compile_options(${name} PRIVATE ${AVS_TEST_OPTIMIZE})
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     PROPERTIES LABELS ${A_LABEL} ENVIRONMENT "AVS_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
