@@ -90,6 +90,27 @@ Result<std::vector<float>> GltfAccessors::ReadFloats(const GltfDocument& d, int 
   return out;
 }
 
+Result<uint64_t> GltfAccessors::Count(const GltfDocument& d, int accessor, int components) {
+  auto opened = Open(d, accessor, components);
+  if (!opened) return Fail(opened.error());
+  return d.accessors[size_t(accessor)].count;
+}
+
+Result<void> GltfAccessors::ReadFloats(const GltfDocument& d, int accessor, int components, std::span<float> out) {
+  auto opened = Open(d, accessor, components);
+  if (!opened) return Fail(opened.error());
+  const View& view = *opened;
+  const auto& a = d.accessors[size_t(accessor)];
+  if (out.size() != size_t(a.count) * size_t(components))
+    return Fail("GLB: accessors[" + std::to_string(accessor) + "] holds " + std::to_string(a.count) +
+                " elements, not " + std::to_string(out.size() / size_t(components)));
+  if (view.base)
+    CopyFloats(view, a.count, components, a.componentType, a.normalized, out.data());
+  else
+    std::fill(out.begin(), out.end(), 0.0f);
+  return {};
+}
+
 Result<std::vector<uint32_t>> GltfAccessors::ReadUints(const GltfDocument& d, int accessor, int components) {
   auto opened = Open(d, accessor, components);
   if (!opened) return Fail(opened.error());

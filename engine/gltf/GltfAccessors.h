@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/core/Result.h"
@@ -13,6 +14,10 @@ class GltfAccessors {
  public:
   // `components` must match the accessor's type; the read fails otherwise.
   static Result<std::vector<float>> ReadFloats(const GltfDocument& d, int accessor, int components);
+  // The accessor's element count, after the checks a read makes.
+  static Result<uint64_t> Count(const GltfDocument& d, int accessor, int components);
+  // ReadFloats into `out`, which holds Count() x components floats (a read fails otherwise).
+  static Result<void> ReadFloats(const GltfDocument& d, int accessor, int components, std::span<float> out);
   // Unsigned integer components (indices, joints).
   static Result<std::vector<uint32_t>> ReadUints(const GltfDocument& d, int accessor, int components);
 };

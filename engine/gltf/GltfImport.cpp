@@ -15,27 +15,30 @@ void PadTo(std::vector<T>& list, size_t size, const T& value) {
   if (list.size() < size) list.resize(size, value);
 }
 
+// The floats of list[at] .. list[at + count - 1].
+template <class T>
+std::span<float> Floats(std::vector<T>& list, size_t at, size_t count) {
+  return {reinterpret_cast<float*>(list.data() + at), count * (sizeof(T) / sizeof(float))};
+}
+
 // Reads attribute `semantic` of a primitive (if present) and appends `count` values at the end of
 // `list`, first padding `list` to `base` with `fill`.
+// T is a vector of N floats: the accessor's values are read straight into the list's new elements.
 template <class T, int N>
 Result<void> Append(const GltfDocument& d, const std::map<std::string, int>& attributes, const char* semantic,
                     size_t base, size_t count, const T& fill, std::vector<T>& list, const std::string& path) {
+  static_assert(sizeof(T) == N * sizeof(float));
   auto it = attributes.find(semantic);
   if (it == attributes.end()) return {};
-  auto read = GltfAccessors::ReadFloats(d, it->second, N);
-  if (!read) return Fail(read.error());
-  const std::vector<float>& values = *read;
-  if (values.size() != count * N)
-    return Fail("GLB: " + path + "." + semantic + " has " + std::to_string(values.size() / N) + " values for " +
+  auto values = GltfAccessors::Count(d, it->second, N);
+  if (!values) return Fail(values.error());
+  if (*values != count)
+    return Fail("GLB: " + path + "." + semantic + " has " + std::to_string(*values) + " values for " +
                 std::to_string(count) + " vertices");
   PadTo(list, base, fill);
-  list.reserve(base + count);
-  for (size_t i = 0; i < count; ++i) {
-    T v = fill;
-    for (int c = 0; c < N; ++c) v[c] = values[i * N + size_t(c)];
-    list.push_back(v);
-  }
-  return {};
+  const size_t at = list.size();
+  list.resize(at + count);
+  return GltfAccessors::ReadFloats(d, it->second, N, Floats(list, at, count));
 }
 
 }  // namespace
@@ -81,11 +84,13 @@ Result<GltfMeshData> GltfImport::ReadMesh(const GltfDocument& d, int meshIndex) 
     for (const auto& b : blocks)
       if (b.primitive->attributes == prim.attributes && b.primitive->targets == prim.targets) block = &b;
     if (!block) {
-      auto positions = GltfAccessors::ReadFloats(d, pos->second, 3);
-      if (!positions) return Fail(positions.error());
-      const std::vector<float>& p = *positions;
-      size_t base = out.positions.size(), count = p.size() / 3;
-      for (size_t i = 0; i < count; ++i) out.positions.push_back(GltfFrame::Point({p[i * 3], p[i * 3 + 1], p[i * 3 + 2]}));
+      auto vertices = GltfAccessors::Count(d, pos->second, 3);
+      if (!vertices) return Fail(vertices.error());
+      const size_t base = out.positions.size(), count = size_t(*vertices);
+      out.positions.resize(base + count);
+      if (auto r = GltfAccessors::ReadFloats(d, pos->second, 3, Floats(out.positions, base, count)); !r)
+        return Fail(r.error());
+      for (size_t i = base; i < base + count; ++i) out.positions[i] = GltfFrame::Point(out.positions[i]);
       const auto& a = prim.attributes;
       if (auto r = Append<glm::vec3, 3>(d, a, "NORMAL", base, count, glm::vec3(0, 1, 0), out.normals, path); !r)
         return Fail(r.error());
