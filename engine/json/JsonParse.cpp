@@ -69,8 +69,12 @@ bool Copy(simdjson::dom::element e, int depth, int maxDepth, Json& out) {
       simdjson::dom::object object = e.get_object().value_unsafe();
       out = Json::object();
       auto& members = *out.get_ptr<Json::object_t*>();
-      for (simdjson::dom::key_value_pair member : object)
-        if (!Copy(member.value, depth + 1, maxDepth, members[std::string(member.key)])) return false;
+      // Keys mostly come in order (nlohmann writes them sorted), so each is tried at the end first;
+      // a repeated key finds its first entry, which the copy overwrites.
+      for (simdjson::dom::key_value_pair member : object) {
+        auto at = members.emplace_hint(members.end(), std::string(member.key), nullptr);
+        if (!Copy(member.value, depth + 1, maxDepth, at->second)) return false;
+      }
       return true;
     }
     case element_type::INT64: {
