@@ -4,6 +4,7 @@
 // parse and the typed record read). The stages are also timed one by one on the same bytes:
 //
 //   BM_ParseModelBundle        the whole worker parse of the bundle's entries
+//   BM_ParseModelBundleOnWorkers  the same spread over 4 threads as the bundle manager does it (wall)
 //   BM_ParseModelBundleJson    engine::json::Parse of every JSON text (data assets, GLB JSON chunks)
 //   BM_ReadModelBundleGlb      GlbReader::Read of every template (JSON parse and document checks)
 //   BM_DecodeModelBundlePngs   DecodePng of every texture image of the templates
@@ -20,6 +21,7 @@
 #include "bench/support/SampleAssets.h"
 #include "engine/content/DataAssetReader.h"
 #include "engine/content/TemplateReader.h"
+#include "engine/core/TaskPool.h"
 #include "engine/gltf/GlbReader.h"
 #include "engine/gltf/GltfImport.h"
 #include "engine/json/JsonParse.h"
@@ -106,6 +108,33 @@ void BM_ParseModelBundle(benchmark::State& state) {
   state.counters["glb_bytes"] = double(m.glbBytes);
 }
 
+// BM_ParseModelBundle with the bundle manager's workers: the entries are parts of one ForEach, the
+// template's reads spread over the threads the other entries leave free.
+void BM_ParseModelBundleOnWorkers(benchmark::State& state) {
+  const ModelBundle& m = Model();
+  const auto glbLimits = engine::TemplateReader::Limits();
+  const auto jsonLimits = engine::json::Limits::FromSettings();
+  engine::TaskPool workers(3);                                              // with this thread, the manager's 4 workers
+  std::vector<std::pair<std::string, const Bytes*>> entries = m.templates;  // the largest entry first, as there
+  entries.insert(entries.end(), m.data.begin(), m.data.end());
+  Run(state, [&] {
+    workers.ForEach(entries.size(), [&](size_t i) {
+      const auto& [name, bytes] = entries[i];
+      if (i < m.templates.size()) {
+        auto source = engine::TemplateReader::Parse(*bytes, name, glbLimits, 4096, 0, &workers);
+        if (!source->document || !source->texturesRead) state.SkipWithError("template did not parse");
+        benchmark::DoNotOptimize(source);
+      } else {
+        auto parsed = engine::DataAssetReader::Parse(Text(*bytes), name, jsonLimits);
+        if (!parsed->asset) state.SkipWithError("data asset did not parse");
+        benchmark::DoNotOptimize(parsed);
+      }
+    });
+  });
+  state.counters["entries"] = double(entries.size());
+  state.counters["glb_bytes"] = double(m.glbBytes);
+}
+
 // The worker parse of every bundle of the sample catalogue (parts with larger textures among them).
 void BM_ParseCatalogue(benchmark::State& state) {
   const auto& bundles = avs::bench::SampleAssets::Shared().bundles();
@@ -171,6 +200,7 @@ void BM_DecodeModelBundlePngs(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ParseModelBundle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseModelBundleOnWorkers)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ParseCatalogue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseModelBundleJson)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadModelBundleGlb)->Unit(benchmark::kMicrosecond);

@@ -72,11 +72,14 @@ struct ParseLimits {
   json::Limits json = json::Limits::FromSettings();
 };
 
-ParsedEntry ParseEntry(const BundleEntry& entry, std::span<const uint8_t> bytes, const ParseLimits& limits) {
+// A template's own reads spread over the workers that are free (the model's template is a cold
+// load's longest entry).
+ParsedEntry ParseEntry(const BundleEntry& entry, std::span<const uint8_t> bytes, const ParseLimits& limits,
+                       TaskPool& workers) {
   ParsedEntry read;
   if (IsTemplateEntry(entry.name, bytes))
     read.source = TemplateReader::Parse(bytes, entry.name, limits.glb, TemplateReader::Options().maxTextureSize,
-                                        limits.maxImageBytes);
+                                        limits.maxImageBytes, &workers);
   else
     read.data = DataAssetReader::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                                        entry.name, limits.json);
@@ -101,7 +104,7 @@ ParsedEntries ParseEntries(const AssetBundle& bundle, const ParseLimits& limits,
       return;
     }
     const BundleEntry& entry = entries[order[part]];
-    read[order[part]] = ParseEntry(entry, *bundle.Read(entry.name), limits);
+    read[order[part]] = ParseEntry(entry, *bundle.Read(entry.name), limits, workers);
   });
   for (size_t i = 0; i < entries.size(); ++i) parsed[entries[i].name] = std::move(read[i]);
   return parsed;

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <set>
 
 #include "engine/content/AssetReference.h"
 #include "engine/content/ContentTypes.h"
 #include "engine/content/TemplateFormat.h"
 #include "engine/content/TemplateSource.h"
 #include "engine/core/Settings.h"
+#include "engine/core/TaskPool.h"
 #include "engine/gltf/GlbReader.h"
 #include "engine/gltf/GltfImport.h"
 #include "engine/json/JsonNumber.h"
@@ -84,54 +87,72 @@ TemplateSource::MeshRead ReadMesh(const GltfDocument& doc, int meshIndex, int sk
   return mesh;
 }
 
-// The textures in file order, stopping at the first that cannot be used.
-void ReadTextures(const GltfDocument& doc, int maxTextureSize, int64_t maxImageBytes, TemplateSource& source) {
-  const int limit = maxTextureSize < 1 ? 4096 : maxTextureSize;
-  for (size_t i = 0; i < doc.textures.size(); ++i) {
-    const auto& t = doc.textures[i];
-    std::string path = "textures[" + std::to_string(i) + "]";
-    if (t.source < 0) {
-      source.texturesRead = Fail(path + ": no image");
-      return;
-    }
-    const auto& image = doc.images[size_t(t.source)];
-    if (!image.mimeType.empty() && image.mimeType != "image/png") {
-      source.texturesRead = Fail(path + ": image type " + image.mimeType + " is not supported (PNG only)");
-      return;
-    }
-    auto bytes = GltfImport::ImageBytes(doc, t.source);
-    auto texture = std::make_shared<Texture2D>();
-    texture->name = !t.name.empty() ? t.name : !image.name.empty() ? image.name : "texture_" + std::to_string(i);
-    // The size from the header, before anything is decoded.
-    auto png = PngReader::Open(bytes.data(), bytes.size());
-    std::string why = png.error();
-    const int width = png ? png->dimensions().width : 0, height = png ? png->dimensions().height : 0;
-    if (png && int64_t(width) * height * 4 > maxImageBytes) {
-      why = "image " + std::to_string(width) + "x" + std::to_string(height) + " decodes to more than " +
-            std::to_string(maxImageBytes) + " bytes";
-    } else if (png) {
-      auto decoded = png->Decode(std::max(width, height));
-      if (decoded)
-        texture->image = std::move(*decoded);
-      else
-        why = decoded.error();
-    }
-    if (!why.empty()) {
-      source.texturesRead = Fail(path + ": " + why);
-      return;
-    }
-    if (width > limit || height > limit) {
-      source.warnings.push_back("texture is to large...: " + texture->name);
-      texture->image = ScaledNearest(texture->image, limit);
-    }
-    if (t.sampler >= 0) {
-      const auto& s = doc.samplers[size_t(t.sampler)];
-      if (s.wrapS == 33071 || s.wrapT == 33071) texture->wrap = TextureWrap::Clamp;
-      if (s.magFilter == 9728) texture->filter = TextureFilter::Point;
-      texture->mipmaps = !(s.minFilter == 9728 || s.minFilter == 9729);
-    }
-    source.textures.push_back(std::move(texture));
+// A texture decoded from its image, or why it cannot be used; `scaled` when it was larger than the
+// limit and was scaled down to it.
+struct TextureRead {
+  Result<std::shared_ptr<Texture2D>> texture = Fail("not read");
+  bool scaled = false;
+};
+
+// Texture i of the document (`limit` the largest width or height kept as it is).
+TextureRead ReadTexture(const GltfDocument& doc, size_t i, int limit, int64_t maxImageBytes) {
+  const auto& t = doc.textures[i];
+  std::string path = "textures[" + std::to_string(i) + "]";
+  if (t.source < 0) return {Fail(path + ": no image")};
+  const auto& image = doc.images[size_t(t.source)];
+  if (!image.mimeType.empty() && image.mimeType != "image/png")
+    return {Fail(path + ": image type " + image.mimeType + " is not supported (PNG only)")};
+  auto bytes = GltfImport::ImageBytes(doc, t.source);
+  auto texture = std::make_shared<Texture2D>();
+  texture->name = !t.name.empty() ? t.name : !image.name.empty() ? image.name : "texture_" + std::to_string(i);
+  // The size from the header, before anything is decoded.
+  auto png = PngReader::Open(bytes.data(), bytes.size());
+  std::string why = png.error();
+  const int width = png ? png->dimensions().width : 0, height = png ? png->dimensions().height : 0;
+  if (png && int64_t(width) * height * 4 > maxImageBytes) {
+    why = "image " + std::to_string(width) + "x" + std::to_string(height) + " decodes to more than " +
+          std::to_string(maxImageBytes) + " bytes";
+  } else if (png) {
+    auto decoded = png->Decode(std::max(width, height));
+    if (decoded)
+      texture->image = std::move(*decoded);
+    else
+      why = decoded.error();
   }
+  if (!why.empty()) return {Fail(path + ": " + why)};
+  TextureRead read;
+  if (width > limit || height > limit) {
+    read.scaled = true;
+    texture->image = ScaledNearest(texture->image, limit);
+  }
+  if (t.sampler >= 0) {
+    const auto& s = doc.samplers[size_t(t.sampler)];
+    if (s.wrapS == 33071 || s.wrapT == 33071) texture->wrap = TextureWrap::Clamp;
+    if (s.magFilter == 9728) texture->filter = TextureFilter::Point;
+    texture->mipmaps = !(s.minFilter == 9728 || s.minFilter == 9729);
+  }
+  read.texture = std::move(texture);
+  return read;
+}
+
+// The textures read, taken in file order into `source` up to the first that cannot be used.
+void KeepTextures(std::vector<TextureRead>& reads, TemplateSource& source) {
+  for (TextureRead& read : reads) {
+    if (!read.texture) {
+      source.texturesRead = Fail(read.texture.error());
+      return;
+    }
+    if (read.scaled) source.warnings.push_back("texture is to large...: " + (*read.texture)->name);
+    source.textures.push_back(std::move(*read.texture));
+  }
+}
+
+// part(0) .. part(count - 1): on `workers` when given, otherwise in order on this thread.
+void EachPart(TaskPool* workers, size_t count, const std::function<void(size_t)>& part) {
+  if (workers)
+    workers->ForEach(count, part);
+  else
+    for (size_t i = 0; i < count; ++i) part(i);
 }
 
 // Deeper trees are refused: the engine walks object trees recursively.
@@ -544,22 +565,42 @@ GlbReader::Options TemplateReader::Limits() {
 
 std::shared_ptr<TemplateSource> TemplateReader::Parse(std::span<const uint8_t> glb, std::string name,
                                                       const GlbReader::Options& limits, int maxTextureSize,
-                                                      int64_t maxImageBytes) {
+                                                      int64_t maxImageBytes, TaskPool* workers) {
   auto source = std::make_shared<TemplateSource>();
   source->name = std::move(name);
   source->document = GlbReader::Read(glb, limits);
   if (!source->document) return source;
   const GltfDocument& doc = *source->document;
-  ReadTextures(doc, maxTextureSize, maxImageBytes > 0 ? maxImageBytes : Settings::Current().maxImageBytes, *source);
+  // The nodes' (mesh, skin) pairs, each once, in the order the nodes first use them.
+  std::vector<std::pair<int, int>> pairs;
+  std::set<std::pair<int, int>> seen;
+  for (const auto& node : doc.nodes)
+    if (node.mesh >= 0 && seen.emplace(node.mesh, node.skin).second) pairs.emplace_back(node.mesh, node.skin);
+  // The tree, the meshes and the textures share nothing: each is a part of its own, read beside the
+  // others on the workers when there are any, and taken into the source below in the order a read
+  // on one thread meets them.
+  auto prefab = std::make_shared<Prefab>();
+  prefab->name = source->name;
+  std::vector<GameObject*> objects;
+  Result<void> tree = Fail("not read");
+  std::vector<TemplateSource::MeshRead> meshes(pairs.size(), Fail("not read"));
+  std::vector<TextureRead> textures(doc.textures.size());
+  const int textureLimit = maxTextureSize < 1 ? 4096 : maxTextureSize;
+  const int64_t imageBytes = maxImageBytes > 0 ? maxImageBytes : Settings::Current().maxImageBytes;
+  EachPart(workers, 1 + pairs.size() + textures.size(), [&](size_t part) {
+    if (part == 0)
+      tree = BuildTree(doc, *prefab, objects);
+    else if (part <= pairs.size())
+      meshes[part - 1] = ReadMesh(doc, pairs[part - 1].first, pairs[part - 1].second);
+    else
+      textures[part - 1 - pairs.size()] = ReadTexture(doc, part - 1 - pairs.size(), textureLimit, imageBytes);
+  });
+  KeepTextures(textures, *source);
   if (!source->texturesRead) return source;  // the build stops there
-  for (const auto& node : doc.nodes) {
-    if (node.mesh < 0) continue;
-    auto key = std::make_pair(node.mesh, node.skin);
-    if (!source->meshes.contains(key)) source->meshes.emplace(key, ReadMesh(doc, node.mesh, node.skin));
-  }
-  source->prefab = std::make_shared<Prefab>();
-  source->prefab->name = source->name;
-  source->tree = BuildTree(doc, *source->prefab, source->objects);
+  for (size_t i = 0; i < pairs.size(); ++i) source->meshes.emplace(pairs[i], std::move(meshes[i]));
+  source->prefab = std::move(prefab);
+  source->objects = std::move(objects);
+  source->tree = std::move(tree);
   return source;
 }
 

@@ -11,6 +11,8 @@
 
 namespace engine {
 
+class TaskPool;
+
 // Reads a model template: a GLB whose nodes carry their components as JSON in extras (the keys are
 // in TemplateFormat). Builds, in a Prefab's inert scene:
 // - one game object per node of the GLB's scene, with its name, local pose and active flag; a GLB
@@ -48,11 +50,13 @@ class TemplateReader {
   // engine state); it never fails, a fault is kept in the source (maxImageBytes 0: the settings'
   // maxImageBytes, read where Parse runs). Build finishes the Prefab on the engine thread (once per
   // source: it takes the Prefab, textures and meshes over), with the same result and error text as
-  // Read.
+  // Read. With `workers`, Parse spreads what it reads once the GLB is read (the tree, each mesh,
+  // each texture) over those of the pool's threads that are free, and may be called from one of the
+  // pool's jobs; the source is the same as without.
   static GlbReader::Options Limits();
   static std::shared_ptr<TemplateSource> Parse(std::span<const uint8_t> glb, std::string name,
                                                const GlbReader::Options& limits, int maxTextureSize = 4096,
-                                               int64_t maxImageBytes = 0);
+                                               int64_t maxImageBytes = 0, TaskPool* workers = nullptr);
   static Result<std::shared_ptr<Prefab>> Build(TemplateSource& source, const Options& options);
 };
 

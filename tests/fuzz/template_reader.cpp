@@ -1,5 +1,5 @@
 // Fuzz target: the model-template reader (GLB, extras, components, materials, textures) and
-// instantiating what it accepts.
+// instantiating what it accepts; the read with workers must give the same outcome.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -7,6 +7,7 @@
 
 #include "engine/content/TemplateReader.h"
 #include "engine/core/Scene.h"
+#include "engine/core/TaskPool.h"
 #include "tests/engine/content/ContentTestTypes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -15,7 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine::TemplateReader::Options options;
   options.maxTextureSize = 256;
   options.maxImageBytes = 256 * 256 * 4;
-  auto prefab = engine::TemplateReader::Read(std::span<const uint8_t>(data, size), "fuzz.prefab", options);
+  const std::span<const uint8_t> bytes(data, size);
+  auto prefab = engine::TemplateReader::Read(bytes, "fuzz.prefab", options);
+  // Read with workers, the reads beside each other: the same outcome and the same first fault.
+  static engine::TaskPool workers(3);
+  auto source = engine::TemplateReader::Parse(bytes, "fuzz.prefab", engine::TemplateReader::Limits(),
+                                              options.maxTextureSize, options.maxImageBytes, &workers);
+  auto onWorkers = engine::TemplateReader::Build(*source, options);
+  if (bool(onWorkers) != bool(prefab) || (!prefab && onWorkers.error() != prefab.error())) __builtin_trap();
   if (!prefab) return 0;
   engine::Scene live;
   (*prefab)->Instantiate(live);

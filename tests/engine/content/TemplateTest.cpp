@@ -7,9 +7,10 @@
 #include "engine/content/DataAssetReader.h"
 #include "engine/content/TemplateReader.h"
 #include "engine/content/TemplateWriter.h"
+#include "engine/core/TaskPool.h"
 #include "engine/gltf/GlbReader.h"
-#include "engine/gltf/GltfBuilder.h"
 #include "engine/gltf/GlbWriter.h"
+#include "engine/gltf/GltfBuilder.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ShaderRegistry.h"
@@ -352,6 +353,109 @@ TEST(Template, DamagedTemplatesGiveClearErrors) {
   auto read = TemplateReader::Read(bytes, "model.prefab", f.Options());
   EXPECT_FALSE(read);
   EXPECT_NE(read.error().find("model.prefab: GLB: "), std::string::npos) << read.error();
+}
+
+// Parse with workers reads the tree, each mesh and each texture beside the others: the source it
+// gives builds into what a read on one thread gives, the same warnings, and the same first fault
+// when there are several.
+TEST(Template, ReadOnWorkersGivesTheOneThreadResult) {
+  Fixture f;
+  auto doc = TemplateWriter::ToDocument(*f.root);
+  ASSERT_TRUE(doc) << doc.error();
+  // A second texture, with an image of its own.
+  {
+    GltfDocument& d = *doc;
+    auto& data = d.buffers[0].data;
+    GltfDocument::BufferView view = d.bufferViews[size_t(d.images[0].bufferView)];
+    std::vector<uint8_t> png(data.begin() + std::ptrdiff_t(view.byteOffset),
+                             data.begin() + std::ptrdiff_t(view.byteOffset + view.byteLength));
+    view.byteOffset = data.size();
+    data.insert(data.end(), png.begin(), png.end());
+    d.bufferViews.push_back(view);
+    GltfDocument::Image image = d.images[0];
+    image.bufferView = int(d.bufferViews.size() - 1);
+    d.images.push_back(image);
+    GltfDocument::Texture texture = d.textures[0];
+    texture.name = "second";
+    texture.source = int(d.images.size() - 1);
+    d.textures.push_back(texture);
+  }
+  auto breakTexture = [](GltfDocument& d, size_t t) {
+    const auto& view = d.bufferViews[size_t(d.images[size_t(d.textures[t].source)].bufferView)];
+    d.buffers[size_t(view.buffer)].data[view.byteOffset] = 'x';
+  };
+  auto meshOf = [](GltfDocument& d, const std::string& node) -> GltfDocument::Mesh& {
+    for (auto& n : d.nodes)
+      if (n.name == node) return d.meshes[size_t(n.mesh)];
+    throw std::runtime_error("no node " + node);
+  };
+  auto breakJoints = [](GltfDocument& d) {
+    d.skins[0].joints.pop_back();
+    d.skins[0].inverseBindMatrices = -1;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(GltfDocument&)> damage;
+    const char* message;  // empty: the read succeeds
+  };
+  std::vector<Case> cases = {
+      {"no fault", [](GltfDocument&) {}, ""},
+      {"second mesh", [&](GltfDocument& d) { meshOf(d, "plate").primitives[0].mode = 1; },
+       "node 5 \"plate\": GLB: meshes[2].primitives[0].mode 1 is not supported"},
+      {"both meshes",
+       [&](GltfDocument& d) {
+         meshOf(d, "plate").primitives[0].mode = 1;
+         breakJoints(d);
+       },
+       "node 4 \"mesh_body\": vertex 2 uses joint 1 of 1"},
+      {"second texture and a mesh",
+       [&](GltfDocument& d) {
+         breakTexture(d, 1);
+         breakJoints(d);
+       },
+       "textures[1]: PNG: not a readable PNG"},
+      {"both textures",
+       [&](GltfDocument& d) {
+         breakTexture(d, 1);
+         breakTexture(d, 0);
+       },
+       "textures[0]: PNG: not a readable PNG"},
+      {"tree and mesh",
+       [&](GltfDocument& d) {
+         d.scenes[0].nodes.push_back(d.scenes[0].nodes[0]);
+         breakJoints(d);
+       },
+       "node 0 \"model\" is listed twice as a scene root"},
+  };
+  TaskPool workers(3);
+  // Textures above 1 pixel are scaled down, with a warning each.
+  auto build = [&](const std::vector<uint8_t>& bytes, TaskPool* pool, std::vector<std::string>& warnings) {
+    auto source = TemplateReader::Parse(bytes, "model.prefab", TemplateReader::Limits(), 1, 0, pool);
+    warnings = source->warnings;
+    return TemplateReader::Build(*source, f.Options());
+  };
+  for (const auto& c : cases) {
+    GltfDocument damaged = *doc;
+    c.damage(damaged);
+    std::vector<uint8_t> bytes = GlbWriter::Write(damaged);
+    std::vector<std::string> warnings, warningsOnWorkers;
+    auto read = build(bytes, nullptr, warnings);
+    auto onWorkers = build(bytes, &workers, warningsOnWorkers);
+    EXPECT_EQ(warningsOnWorkers, warnings) << c.name;
+    if (*c.message == 0) {
+      ASSERT_TRUE(read && onWorkers) << c.name;
+      EXPECT_EQ(warnings.size(), 2u) << c.name;
+      auto written = TemplateWriter::Write(*(*read)->root());
+      auto writtenOnWorkers = TemplateWriter::Write(*(*onWorkers)->root());
+      ASSERT_TRUE(written && writtenOnWorkers) << c.name;
+      EXPECT_EQ(*writtenOnWorkers, *written) << c.name;
+      continue;
+    }
+    ASSERT_FALSE(read) << c.name;
+    EXPECT_NE(read.error().find(c.message), std::string::npos) << c.name << ": " << read.error();
+    ASSERT_FALSE(onWorkers) << c.name;
+    EXPECT_EQ(onWorkers.error(), read.error()) << c.name;
+  }
 }
 
 TEST(DataAsset, TypedAndPlainEntries) {
