@@ -11,6 +11,7 @@
 #include "engine/render/gl/GlState.h"
 #include "engine/render/gl/GpuMesh.h"
 #include "engine/render/gl/GpuTarget.h"
+#include "engine/render/gl/GpuTexture.h"
 
 namespace engine {
 
@@ -32,7 +33,39 @@ void Uniform(int location, const glm::mat4& m) {
   if (location >= 0) glUniformMatrix4fv(location, 1, GL_FALSE, glm::value_ptr(m));
 }
 
-ProgramKey KeyFor(const ResolvedMaterial& m, int outline) {
+// The GL names of a material's textures by unit, 0 where it has none.
+struct MaterialTextures {
+  unsigned name[GlProgram::UnitCount] = {};
+
+  explicit MaterialTextures(const ResolvedMaterial& m) {
+    name[GlProgram::MainTex] = GpuTexture::Name(m.mainTex);
+    if (m.program == ShaderProgram::MToon) {
+      name[GlProgram::ShadeTex] = GpuTexture::Name(m.shadeTex);
+      name[GlProgram::SphereAdd] = GpuTexture::Name(m.sphereAdd);
+      name[GlProgram::RimTex] = GpuTexture::Name(m.rimTex);
+      name[GlProgram::OutlineWidthTex] = GpuTexture::Name(m.outlineWidthTex);
+    }
+    name[GlProgram::EmissionMap] = GpuTexture::Name(m.emissionMap);
+  }
+
+  uint32_t Present() const {
+    uint32_t bits = 0;
+    for (int u = 0; u < GlProgram::UnitCount; ++u)
+      if (name[u]) bits |= 1u << u;
+    return bits;
+  }
+
+  // Binds the textures there are. The program variant of Present() does not sample the others.
+  void Bind() const {
+    for (int u = 0; u < GlProgram::UnitCount; ++u)
+      if (name[u]) {
+        glActiveTexture(GL_TEXTURE0 + u);
+        glBindTexture(GL_TEXTURE_2D, name[u]);
+      }
+  }
+};
+
+ProgramKey KeyFor(const ResolvedMaterial& m, const MaterialTextures& textures, int outline) {
   ProgramKey k;
   k.program = m.program;
   k.alphaTest = m.alphaTest;
@@ -42,12 +75,14 @@ ProgramKey KeyFor(const ResolvedMaterial& m, int outline) {
   k.vertexColor = m.vertexColor;
   k.outline = outline;
   k.outlineMixed = outline != 0 && m.outlineColorMixed;
+  k.textures = textures.Present();
   return k;
 }
 
 void DrawItemPass(const DrawItem& item, const FrameConstants& f, int outline) {
   const ResolvedMaterial& m = *item.material;
-  const GlProgram* p = GlProgram::Get(KeyFor(m, outline));
+  const MaterialTextures textures(m);
+  const GlProgram* p = GlProgram::Get(KeyFor(m, textures, outline));
   if (!p) return;
   const GpuDraw::Range& range = item.geometry->subMeshes[item.subMesh];
   if (range.count == 0) return;
@@ -81,14 +116,7 @@ void DrawItemPass(const DrawItem& item, const FrameConstants& f, int outline) {
   Uniform(p->outlineWidth, m.outlineWidth);
   Uniform(p->outlineMaxDistance, m.outlineScaledMaxDistance);
   Uniform(p->outlineMix, m.outlineLightingMix);
-  gl_state::BindTexture(GlProgram::MainTex, m.mainTex);
-  if (m.program == ShaderProgram::MToon) {
-    gl_state::BindTexture(GlProgram::ShadeTex, m.shadeTex);
-    gl_state::BindTexture(GlProgram::SphereAdd, m.sphereAdd, true);
-    gl_state::BindTexture(GlProgram::RimTex, m.rimTex);
-    gl_state::BindTexture(GlProgram::OutlineWidthTex, m.outlineWidthTex);
-  }
-  gl_state::BindTexture(GlProgram::EmissionMap, m.emissionMap);
+  textures.Bind();
 
   if (m.program == ShaderProgram::UnlitTransparent) {
     gl_state::SetBlend(5, 10);

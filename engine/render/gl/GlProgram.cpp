@@ -43,9 +43,14 @@ void main() {
   vec3 n = normalize(uNormalMatrix * aNormal);
   vUV = aUV * uMainST.xy + uMainST.zw;
   vNormal = n;
+#if OUTLINE != 0 && OUTLINE_WIDTH_TEX
+  float widthScale = textureLod(uOutlineWidthTex, vUV, 0.0).r;
+#else
+  float widthScale = 1.0;  // no width texture: white
+#endif
 #if OUTLINE == 1
   // World width: "_OutlineWidth" in centimetres along the normal.
-  world.xyz += n * (uOutlineWidth * 0.01 * textureLod(uOutlineWidthTex, vUV, 0.0).r);
+  world.xyz += n * (uOutlineWidth * 0.01 * widthScale);
   vWorldPos = world.xyz;
   gl_Position = uViewProj * world;
 #elif OUTLINE == 2
@@ -56,7 +61,7 @@ void main() {
   float len = length(dir);
   dir = len > 1e-6 ? dir / len : vec2(0.0);
   dir.x *= uViewport.y / uViewport.x;
-  float width = uOutlineWidth * 0.01 * textureLod(uOutlineWidthTex, vUV, 0.0).r;
+  float width = uOutlineWidth * 0.01 * widthScale;
   clip.xy += dir * width * min(clip.w, uOutlineMaxDistance);
   gl_Position = clip;
 #else
@@ -98,8 +103,14 @@ uniform sampler2D uEmissionMap;
 uniform sampler2D uSphereAdd;
 uniform sampler2D uRimTex;
 out vec4 fragColor;
+// A texture the material does not have is left out of its variant, with the value it would give
+// in its place: white, or black for the sphere-add texture.
 void main() {
+#if MAIN_TEX
   vec4 mainTex = texture(uMainTex, vUV);
+#else
+  vec4 mainTex = vec4(1.0);
+#endif
   vec4 base = uColor * mainTex;
 #if VERTEX_COLOR
   base *= vColor;
@@ -115,12 +126,19 @@ void main() {
 #if OUTLINE == 0
   if (!gl_FrontFacing) N = -N;
 #endif
+  vec3 emission = uEmission.rgb;
+#if EMISSION_MAP
+  emission *= texture(uEmissionMap, vUV).rgb;
+#endif
   vec3 color;
 #if PROGRAM_MTOON
   // VRM 0.x MToon: lit and shade colours split by the light term, shifted and sharpened.
   float lit = dot(N, uLightDir);
   lit = smoothstep(uShadeShift, uShadeShift + max(1e-5, 1.0 - uShadeToony), lit);
-  vec3 shade = uShadeColor.rgb * texture(uShadeTex, vUV).rgb;
+  vec3 shade = uShadeColor.rgb;
+#if SHADE_TEX
+  shade *= texture(uShadeTex, vUV).rgb;
+#endif
   color = mix(shade, base.rgb, lit);
   vec3 lighting = uLightColor;
   lighting = mix(lighting, vec3(max(1e-5, max(lighting.r, max(lighting.g, lighting.b)))), uLightAttenuation);
@@ -128,10 +146,16 @@ void main() {
   color += uAmbient * base.rgb;
   vec3 V = normalize(uCameraPos - vWorldPos);
   float rim = pow(clamp(1.0 - dot(N, V) + uRimLift, 0.0, 1.0), max(uRimPower, 1e-5));
-  color += rim * uRimColor.rgb * texture(uRimTex, vUV).rgb * mix(vec3(1.0), lighting + uAmbient, uRimMix);
+  vec3 rimLight = rim * uRimColor.rgb;
+#if RIM_TEX
+  rimLight *= texture(uRimTex, vUV).rgb;
+#endif
+  color += rimLight * mix(vec3(1.0), lighting + uAmbient, uRimMix);
+#if SPHERE_ADD
   vec3 viewN = normalize(mat3(uView) * N);
   color += texture(uSphereAdd, viewN.xy * 0.5 + 0.5).rgb;
-  color += uEmission.rgb * texture(uEmissionMap, vUV).rgb;
+#endif
+  color += emission;
 #if OUTLINE != 0
   vec3 outline = uOutlineColor.rgb;
 #if OUTLINE_MIXED
@@ -141,7 +165,7 @@ void main() {
 #endif
 #elif PROGRAM_STANDARD
   float ndl = max(dot(N, uLightDir), 0.0);
-  color = base.rgb * (uLightColor * ndl + uAmbient) + uEmission.rgb * texture(uEmissionMap, vUV).rgb;
+  color = base.rgb * (uLightColor * ndl + uAmbient) + emission;
 #else
   color = base.rgb;
 #endif
@@ -228,6 +252,12 @@ std::string Defines(const ProgramKey& k) {
   def("OUTLINE_MIXED", k.outlineMixed);
   def("PASS", k.pass);
   def("VERTEX_COLOR", k.vertexColor);
+  def("MAIN_TEX", k.HasTexture(GlProgram::MainTex));
+  def("SHADE_TEX", k.HasTexture(GlProgram::ShadeTex));
+  def("EMISSION_MAP", k.HasTexture(GlProgram::EmissionMap));
+  def("SPHERE_ADD", k.HasTexture(GlProgram::SphereAdd));
+  def("RIM_TEX", k.HasTexture(GlProgram::RimTex));
+  def("OUTLINE_WIDTH_TEX", k.HasTexture(GlProgram::OutlineWidthTex));
   return d;
 }
 

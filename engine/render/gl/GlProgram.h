@@ -18,10 +18,12 @@ struct ProgramKey {
   bool outlineMixed = false;
   int pass = 0;              // image effects
   bool vertexColor = false;  // the mesh's vertex colours tint the material colour
+  uint32_t textures = 0;     // scene programs: a bit per texture unit (GlProgram::Unit) with a texture
 
+  bool HasTexture(int unit) const { return (textures >> unit & 1) != 0; }
   uint32_t Pack() const {
     return static_cast<uint32_t>(program) | alphaTest << 4 | keepAlpha << 5 | premultiply << 6 | discard << 7 |
-           outline << 8 | outlineMixed << 10 | pass << 11 | vertexColor << 15;
+           outline << 8 | outlineMixed << 10 | pass << 11 | vertexColor << 15 | textures << 16;
   }
 };
 

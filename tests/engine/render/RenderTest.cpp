@@ -231,6 +231,44 @@ TEST_F(RenderTest, MToonShadesAwayFromTheLightAndDrawsOutlines) {
   EXPECT_GT(CountForeground(Render()), plain + 20);
 }
 
+// A texture a material lacks is left out of its program variant, with the value it would give in
+// its place: the picture is the same as with a texture of that value, and a texture of another
+// value shows.
+TEST_F(RenderTest, MissingTexturesDrawAsTheValueTheyStandFor) {
+  auto toon = Colored("VRM/MToon", {0.6f, 0.5f, 0.4f, 1});
+  toon->SetColor("_ShadeColor", {0.2f, 0.3f, 0.5f, 1});
+  toon->SetColor("_RimColor", {0.3f, 0.2f, 0.1f, 1});
+  toon->SetFloat("_RimLift", 0.2f);
+  toon->SetColor("_EmissionColor", {0.1f, 0.05f, 0, 1});
+  toon->EnableKeyword("MTOON_OUTLINE_WIDTH_WORLD");
+  toon->EnableKeyword("MTOON_OUTLINE_COLOR_MIXED");
+  toon->SetFloat("_OutlineWidth", 20);
+  toon->SetColor("_OutlineColor", {0.5f, 0.5f, 1, 1});
+  auto standard = Colored("Standard", {0.3f, 0.6f, 0.5f, 1});
+  standard->SetColor("_EmissionColor", {0.2f, 0.1f, 0.1f, 1});
+  AddMesh("Sphere", primitives::Sphere(0.8f, 32, 16), toon, {-0.8f, 0, 0});
+  AddMesh("Quad", primitives::Quad(1, 1), standard, {1.1f, 0, 0});
+  light->transform().setRotation(glm::angleAxis(glm::radians(-60.0f), glm::vec3(0, 1, 0)));
+  const Image none = Render();
+
+  struct Case {
+    Material* material;
+    const char* property;
+    uint8_t standIn;  // the value of the missing texture: white, black for the sphere-add texture
+  };
+  const Case cases[] = {{toon.get(), "_MainTex", 255},     {toon.get(), "_ShadeTexture", 255},
+                        {toon.get(), "_RimTexture", 255},  {toon.get(), "_SphereAdd", 0},
+                        {toon.get(), "_EmissionMap", 255}, {toon.get(), "_OutlineWidthTexture", 255},
+                        {standard.get(), "_MainTex", 255}, {standard.get(), "_EmissionMap", 255}};
+  for (const Case& c : cases) {
+    c.material->SetTexture(c.property, Texture2D::Solid(2, 2, c.standIn, c.standIn, c.standIn, 255));
+    EXPECT_TRUE(Render().pixels == none.pixels) << c.property;
+    c.material->SetTexture(c.property, Texture2D::Solid(2, 2, 128, 128, 128, 255));
+    EXPECT_FALSE(Render().pixels == none.pixels) << c.property;
+    c.material->SetTexture(c.property, nullptr);
+  }
+}
+
 // Skinned fixtures: a column of height 2 with two bones, "Lower" at y = 0 and "Upper" at y = 1;
 // vertices above y = 1 follow Upper.
 struct SkinnedColumn {
