@@ -309,8 +309,9 @@ void BM_PictureFrameThread1024(benchmark::State& state) {
 BENCHMARK(BM_PictureFrameThread1024)->Unit(benchmark::kMillisecond);
 
 // Where a whole picture's time goes, stage by stage: the draw calls, the wait for the driver to
-// take them and rasterise, the read-back, and PNG encoding with the file write on the writer's
-// threads.
+// take them and rasterise (of which "command": until the fence call returns, i.e. until the driver's
+// command thread has worked through the draw calls), the read-back, and PNG encoding with the file
+// write on the writer's threads.
 void BM_PictureStages1024(benchmark::State& state) {
   Avatar* drawable = Drawable(state);
   if (!drawable) return;
@@ -318,6 +319,7 @@ void BM_PictureStages1024(benchmark::State& state) {
   const std::string path = PicturePath();
   PictureWriter& writer = PictureWriter::Shared();
   double t[4] = {0, 0, 0, 0};  // draw, raster, read, png_file in milliseconds
+  double command = 0;
   using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
     const auto s0 = Clock::now();
@@ -328,7 +330,9 @@ void BM_PictureStages1024(benchmark::State& state) {
     }
     writer.Pump();
     const auto s1 = Clock::now();
-    if (auto fence = GpuFence::Insert()) fence->Wait();
+    auto fence = GpuFence::Insert();
+    command += std::chrono::duration<double, std::milli>(Clock::now() - s1).count();
+    if (fence) fence->Wait();
     const auto s2 = Clock::now();
     writer.Pump();
     const auto s3 = Clock::now();
@@ -342,6 +346,7 @@ void BM_PictureStages1024(benchmark::State& state) {
   const double n = static_cast<double>(state.iterations());
   state.counters["draw"] = t[0] / n;
   state.counters["raster"] = t[1] / n;
+  state.counters["command"] = command / n;
   state.counters["read"] = t[2] / n;
   state.counters["png_file"] = t[3] / n;
   std::filesystem::remove(path);
