@@ -234,6 +234,7 @@ void WebClient::NetworkLoop() {
   CURLM* multi = Multi(multi_);
   std::vector<std::pair<WebRequest*, bool>> commands;
   std::vector<WebRequest*> transfers;  // in the multi handle
+  std::deque<WebRequest*> waiting;     // handed over while every slot was taken, in order
   std::vector<Ended> ended;
   const auto takeOut = [&](WebRequest& request) {
     CURL* easy = static_cast<CURL*>(request.easy_);
@@ -241,6 +242,25 @@ void WebClient::NetworkLoop() {
     curl_easy_cleanup(easy);
     request.easy_ = nullptr;
     std::erase(transfers, &request);
+  };
+  const auto drop = [&](WebRequest& request) {  // one still waiting
+    curl_easy_cleanup(static_cast<CURL*>(request.easy_));
+    request.easy_ = nullptr;
+    std::erase(waiting, &request);
+  };
+  // A slot that frees is taken here at once, rather than once a Poll has heard of it.
+  const auto fill = [&] {
+    while (!waiting.empty() && transfers.size() < waiting.front()->slots_) {
+      WebRequest* request = waiting.front();
+      waiting.pop_front();
+      if (curl_multi_add_handle(multi, static_cast<CURL*>(request->easy_)) == CURLM_OK) {
+        transfers.push_back(request);
+      } else {
+        curl_easy_cleanup(static_cast<CURL*>(request->easy_));
+        request->easy_ = nullptr;
+        ended.push_back(Ended{request, 0, "cannot start the transfer", WebRequest::Clock::now(), nullptr});
+      }
+    }
   };
   for (;;) {
     bool stopping = false;
@@ -252,19 +272,17 @@ void WebClient::NetworkLoop() {
     // In the order they were sent: a request taken out is never one added after it.
     for (auto [request, add] : commands) {
       if (add) {
-        if (curl_multi_add_handle(multi, static_cast<CURL*>(request->easy_)) == CURLM_OK) {
-          transfers.push_back(request);
-        } else {
-          curl_easy_cleanup(static_cast<CURL*>(request->easy_));
-          request->easy_ = nullptr;
-          ended.push_back(Ended{request, 0, "cannot start the transfer", WebRequest::Clock::now(), nullptr});
-        }
+        waiting.push_back(request);
       } else if (std::find(transfers.begin(), transfers.end(), request) != transfers.end()) {
         takeOut(*request);
+        ended.push_back(Ended{request, 0, "aborted", WebRequest::Clock::now(), nullptr});
+      } else if (std::find(waiting.begin(), waiting.end(), request) != waiting.end()) {
+        drop(*request);
         ended.push_back(Ended{request, 0, "aborted", WebRequest::Clock::now(), nullptr});
       }
     }
     commands.clear();
+    fill();
     if (stopping) break;
     int running = 0;
     curl_multi_perform(multi, &running);
@@ -282,6 +300,7 @@ void WebClient::NetworkLoop() {
       if (done.error.empty() && request->bodyWork_) StartBodyWork(*request, done);
       ended.push_back(std::move(done));
     }
+    fill();
     if (!ended.empty()) {
       {
         std::lock_guard<std::mutex> hold(lock_);
@@ -294,6 +313,7 @@ void WebClient::NetworkLoop() {
     curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
   }
   while (!transfers.empty()) takeOut(*transfers.back());
+  while (!waiting.empty()) drop(*waiting.back());
 }
 
 void WebClient::StartBodyWork(WebRequest& request, Ended& ended) {
@@ -393,6 +413,7 @@ bool WebClient::Start(WebRequest& request) {
   request.maxBytes_ = settings.maxDownloadBytes > 0 ? settings.maxDownloadBytes : defaults.maxDownloadBytes;
   if (request.options_.maxBytes > 0) request.maxBytes_ = std::min(request.maxBytes_, request.options_.maxBytes);
   request.maxInFlight_ = settings.maxDownloadBytesInFlight;
+  request.slots_ = static_cast<size_t>(std::max(1, settings.maxParallelDownloads));
   request.inFlight_ = &inFlight_;
   request.started_ = true;
   request.startedAt_ = WebRequest::Clock::now();
@@ -460,8 +481,9 @@ std::string WebClient::Outcome(const WebRequest& request, int curlCode, long sta
 }
 
 void WebClient::FillSlots() {
-  int limit = std::max(1, Settings::Current().maxParallelDownloads);
-  while (!queue_.empty() && running_.size() < static_cast<size_t>(limit)) {
+  // As many again as there are slots wait on the network thread, which starts each as a slot frees.
+  const size_t limit = static_cast<size_t>(std::max(1, Settings::Current().maxParallelDownloads));
+  while (!queue_.empty() && running_.size() < 2 * limit) {
     RequestPtr request = std::move(queue_.front());
     queue_.pop_front();
     if (request->state_ != WebRequest::State::Queued) continue;  // aborted while queued

@@ -29,8 +29,9 @@ namespace engine {
 // completions run on that thread, from inside Poll and nowhere else (never from inside Get).
 // Completions may start or abort requests, but must not destroy the client. The transfers
 // themselves run on a network thread of the client's own (started with the first transfer), so
-// that they advance while a frame builds; Poll hands it the requests that leave the queue and takes
-// back those that ended, in the order they ended.
+// that they advance while a frame builds; Poll hands it the requests that leave the queue (up to
+// twice the parallel transfers: those beyond them wait there and start as soon as a slot frees)
+// and takes back those that ended, in the order they ended.
 class WebClient {
  public:
   WebClient();
@@ -117,7 +118,7 @@ class WebClient {
   static std::string Outcome(const WebRequest& request, int curlCode, long status, const std::string& detail);
   // On the network thread: starts the body's work of a transfer that succeeded.
   void StartBodyWork(WebRequest& request, Ended& ended);
-  // Starts queued requests while slots are free.
+  // Hands queued requests to the network thread while fewer than twice the slots are there.
   void FillSlots();
   // Takes in the transfers the network thread has let go of.
   void TakeEnded();

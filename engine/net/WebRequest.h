@@ -18,8 +18,9 @@ class WebClient;
 class WebRequest {
  public:
   enum class State {
-    Queued,     // waiting for a free download slot
-    Running,    // in transfer (or finished, with its completion not yet delivered)
+    Queued,     // waiting to be handed to the network thread (at most twice the download slots are)
+    Running,    // handed over: in transfer, waiting there for a free slot, or finished with its
+                // completion not yet delivered
     Succeeded,  // the whole body arrived with an HTTP status 2xx (after redirects), or a file was read
     Failed,     // error() says why
     Aborted,    // WebClient::Abort (or the client went away); its completion never runs
@@ -76,6 +77,7 @@ class WebRequest {
   std::atomic<int64_t> contentLength_{-1};
   int64_t maxBytes_ = 0;
   int64_t maxInFlight_ = 0;  // the settings' limit on the bytes in flight, when the transfer started
+  size_t slots_ = 1;         // the settings' parallel transfers, when it started
   bool overLimit_ = false;
   bool overInFlight_ = false;
   // Held by the network thread while it adds to the body, and by Abort, after which the body is

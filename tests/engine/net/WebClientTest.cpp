@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -272,18 +274,39 @@ TEST_F(WebClientTest, ParallelRequestsRespectTheSlotLimitAndEndInAnyOrder) {
   EXPECT_GE(maxInFlight_.load(), 2);
 }
 
+// A slot that frees is taken at once by a request waiting on the network thread, with no Poll.
+TEST_F(WebClientTest, AFreedSlotIsTakenWithoutAPoll) {
+  Settings::Current().maxParallelDownloads = 1;
+  WebClient client;
+  auto first = client.Get(server_.Url("/ok"));
+  auto second = client.Get(server_.Url("/ok"));
+  client.Poll();  // hands both over
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (served_ < 2 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(served_.load(), 2);
+  ASSERT_TRUE(RunFrames(client, [&] { return !client.busy(); }));
+  EXPECT_TRUE(first->succeeded()) << first->error();
+  EXPECT_TRUE(second->succeeded()) << second->error();
+}
+
 TEST_F(WebClientTest, AbortedRequestsNeverComplete) {
   Settings::Current().maxParallelDownloads = 1;
   int calls = 0;
   auto client = std::make_unique<WebClient>();
   auto running = client->Get(server_.Url("/stall"), [&](WebRequest&) { ++calls; });
+  // Handed to the network thread, which starts it when the slot frees; then one left in the queue.
+  auto waiting = client->Get(server_.Url("/ok"), [&](WebRequest&) { ++calls; });
   auto queued = client->Get(server_.Url("/ok"), [&](WebRequest&) { ++calls; });
   ASSERT_TRUE(RunFrames(*client, [&] { return stalls_ > 0; }));
+  EXPECT_EQ(waiting->state(), State::Running);
   EXPECT_EQ(queued->state(), State::Queued);
 
   client->Abort(*queued);
+  client->Abort(*waiting);
   client->Abort(*running);
   EXPECT_EQ(running->state(), State::Aborted);
+  EXPECT_EQ(waiting->state(), State::Aborted);
   EXPECT_EQ(queued->state(), State::Aborted);
   EXPECT_TRUE(running->isDone());
   EXPECT_FALSE(client->busy());
@@ -295,7 +318,7 @@ TEST_F(WebClientTest, AbortedRequestsNeverComplete) {
   client.reset();
   EXPECT_EQ(orphan->state(), State::Aborted);
   EXPECT_EQ(calls, 0);
-  EXPECT_EQ(served_.load(), 0) << "the queued request was never sent";
+  EXPECT_EQ(served_.load(), 0) << "the waiting and queued requests were never sent";
 }
 
 TEST_F(WebClientTest, AbortFromAnotherCompletion) {
