@@ -34,14 +34,16 @@ endif()
 # read, about a tenth of a source's compile. Its owner is a library of its own, so that it is built
 # with the libraries' flags (-fPIC). Sources built without fused multiply-adds (-ffp-contract=off)
 # keep reading the headers themselves. -fpch-preprocess lets ccache cache the sources that use it.
+# The test programs' headers start from the same list (tests/CMakeLists.txt).
+set(AVS_PCH_HEADERS
+  <algorithm> <chrono> <filesystem> <functional> <map> <memory> <mutex> <optional> <sstream>
+  <string> <unordered_map> <variant> <vector> <glm/glm.hpp> <glm/gtc/quaternion.hpp>
+  <nlohmann/json.hpp>)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(AVS_PCH_OPTIONS -fpch-preprocess)
   add_library(avs_library_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch/LibraryPch.cpp)
   target_link_libraries(avs_library_pch PRIVATE nlohmann_json::nlohmann_json glm::glm)
-  target_precompile_headers(avs_library_pch PRIVATE
-    <algorithm> <chrono> <filesystem> <functional> <map> <memory> <mutex> <optional> <sstream>
-    <string> <unordered_map> <variant> <vector> <glm/glm.hpp> <glm/gtc/quaternion.hpp>
-    <nlohmann/json.hpp>)
+  target_precompile_headers(avs_library_pch PRIVATE ${AVS_PCH_HEADERS})
   target_compile_options(avs_library_pch PRIVATE ${AVS_PCH_OPTIONS})
 endif()
 
