@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -147,16 +149,52 @@ int FramesUntilAnswer(engine::Player& player, const LastLine& bridge, size_t fro
   });
 }
 
-// The sample catalogue served on loopback, with the paths it was asked for.
+// A slower network than loopback, for the ratio of a cold load to its fetch where the fetch costs
+// what it does on a phone: AVS_BENCH_LATENCY_MS=50 answers every request that long after it came
+// (a round trip and the server's time), AVS_BENCH_LINK_MBIT=20 sends the answers' bodies through one
+// link of that rate shared by every connection, in pieces of 16 KB. Neither set: plain loopback.
+struct SimulatedLink {
+  std::chrono::duration<double> latency{0};
+  double bytesPerSecond = 0;
+  std::mutex mutex;
+  std::chrono::steady_clock::time_point free = std::chrono::steady_clock::now();  // the link's next idle moment
+
+  SimulatedLink() {
+    if (const char* ms = std::getenv("AVS_BENCH_LATENCY_MS"))
+      latency = std::chrono::duration<double>(std::atof(ms) / 1e3);
+    if (const char* mbit = std::getenv("AVS_BENCH_LINK_MBIT")) bytesPerSecond = std::atof(mbit) * 1e6 / 8;
+  }
+  bool on() const { return latency.count() > 0 || bytesPerSecond > 0; }
+  // Waits until `bytes` have passed the link, after what it carries already.
+  void Send(size_t bytes) {
+    if (bytesPerSecond <= 0) return;
+    std::chrono::steady_clock::time_point done;
+    {
+      std::lock_guard lock(mutex);
+      const auto start = std::max(free, std::chrono::steady_clock::now());
+      done = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(static_cast<double>(bytes) / bytesPerSecond));
+      free = done;
+    }
+    std::this_thread::sleep_until(done);
+  }
+};
+
+// The sample catalogue served on loopback (through the simulated link when one is set), with the
+// paths it was asked for.
 struct CatalogueServer {
   httplib::Server server;
   std::thread serving;
   int port = 0;
   std::mutex mutex;
   std::vector<std::string> served;
+  SimulatedLink link;
 
   explicit CatalogueServer(const std::filesystem::path& catalogue) {
-    server.set_mount_point("/", catalogue.string());
+    if (link.on())
+      ServeThroughLink(catalogue);
+    else
+      server.set_mount_point("/", catalogue.string());
     // Idle keep-alive connections of the scene's web client hold a server thread each until they
     // time out (5 s): enough threads that the bare fetch's connections never wait for one.
     server.new_task_queue = [] { return new httplib::ThreadPool(32); };
@@ -181,6 +219,26 @@ struct CatalogueServer {
   ~CatalogueServer() {
     server.stop();
     serving.join();
+  }
+  // The catalogue's files, read whole and sent in pieces through the link.
+  void ServeThroughLink(const std::filesystem::path& catalogue) {
+    server.Get(R"(/[A-Za-z0-9_./-]*)", [this, catalogue](const httplib::Request& request, httplib::Response& response) {
+      std::this_thread::sleep_for(link.latency);
+      const std::filesystem::path file = catalogue / request.path.substr(1);
+      if (request.path.find("..") != std::string::npos || !std::filesystem::is_regular_file(file)) {
+        response.status = 404;
+        return;
+      }
+      std::ifstream in(file, std::ios::binary);
+      auto body = std::make_shared<std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      response.set_content_provider(body->size(), "application/octet-stream",
+                                    [this, body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                      const size_t piece = std::min<size_t>(length, 16 * 1024);
+                                      link.Send(piece);
+                                      sink.write(body->data() + offset, piece);
+                                      return true;
+                                    });
+    });
   }
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
   std::vector<std::string> TakeServed() {
