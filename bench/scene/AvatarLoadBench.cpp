@@ -114,14 +114,17 @@ void WaitForNextFrame() {
       std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(next))));
 }
 
+// Set when a frame is to start at once: a load's command was sent at a frame's start.
+bool frameDue = false;
+
 // Runs frames until `done` (at most 6000); returns the frames it took.
 template <class Done>
 int FramesUntil(engine::Player& player, Done done) {
   int frames = 0;
   while (!done() && frames < 6000) {
-    if (FramePeriod() > 0)
-      WaitForNextFrame();
-    else if (engine::WebClient::Main().busy())
+    if (FramePeriod() > 0) {
+      if (!std::exchange(frameDue, false)) WaitForNextFrame();
+    } else if (engine::WebClient::Main().busy())
       engine::WebClient::Main().WaitForActivity(1.0 / 60);
     const double wallStart = WallSeconds();
     const double cpuStart = ThreadCpuSeconds();
@@ -335,6 +338,13 @@ void BM_LoadAvatarModelFromLoopback(benchmark::State& state) {
       longest.Reset();
       scene.Reinitialise(source == 2);
       inits.push_back(longest);
+      state.ResumeTiming();
+    }
+    if (FramePeriod() > 0) {
+      // A host runs the commands it was sent just before a frame's step: a timed load starts there.
+      state.PauseTiming();
+      WaitForNextFrame();
+      frameDue = true;
       state.ResumeTiming();
     }
     longest.Reset();
