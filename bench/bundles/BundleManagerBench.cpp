@@ -11,11 +11,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "bench/support/AllocationCounter.h"
 #include "engine/bundles/AssetBundleManager.h"
+#include "engine/bundles/DownloadCache.h"
 #include "engine/net/WebClient.h"
 #include "tests/engine/bundles/BundleCatalogueServer.h"
 
@@ -137,6 +139,42 @@ void LoadBundles(benchmark::State& state) {
   state.counters["failures"] = double(failures);
 }
 BENCHMARK(LoadBundles)->Name("Load150/warm_cache")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The 30-day scan an initialisation asks for: a cache folder of N recent copies, of which none
+// expires (the listing and a time stamp per file; nothing is deleted). later:0 is the listing as a
+// caller of Prune waits for it, later:1 what a caller of PruneLater waits for (the listing then runs
+// on the cache's own thread, waited for outside the timing).
+void PruneRecentCache(benchmark::State& state) {
+  const fs::path folder = fs::temp_directory_path() / ("avs-prune-bench-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const engine::DownloadCache cache(folder);
+  const std::string hash(64, 'a');
+  for (int i = 0; i < state.range(0); ++i) {
+    const uint8_t byte = 0;
+    (void)cache.Store(Name(i), hash, std::span<const uint8_t>(&byte, 1));
+  }
+  const bool later = state.range(1) == 1;
+  size_t removed = 0;
+  for (auto _ : state) {
+    if (!later) {
+      removed += cache.Prune(30 * 24 * 3600);
+      continue;
+    }
+    cache.PruneLater(30 * 24 * 3600, [&removed](size_t n) { removed += n; });
+    state.PauseTiming();
+    engine::DownloadCache::WaitForRemovals();
+    state.ResumeTiming();
+  }
+  state.counters["removed"] = double(removed);
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+}
+BENCHMARK(PruneRecentCache)
+    ->Name("Prune30Days")
+    ->ArgNames({"files", "later"})
+    ->ArgsProduct({{100, 500, 2000}, {0, 1}})
+    ->Iterations(100)  // each PruneLater's listing is waited for outside the timing
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
@@ -163,7 +164,7 @@ struct AssetBundleManager::Impl {
     std::string hash;
     uint64_t size = 0;
     bool isProtected = false;
-    std::vector<std::string> dependencies;  // load order
+    std::vector<std::string> dependencies;      // load order
     std::shared_ptr<const AssetBundle> bundle;  // null until open
     std::shared_ptr<WebRequest> request;
     bool cacheStepQueued = false;
@@ -295,7 +296,9 @@ struct AssetBundleManager::Impl {
       web.Abort(*manifestRequest);
       manifestRequest.reset();
       OperationPtr superseded = manifestOp;
-      Later([this, superseded] { Complete(superseded, nullptr, std::string(kTag) + "superseded by a later Initialize"); });
+      Later([this, superseded] {
+        Complete(superseded, nullptr, std::string(kTag) + "superseded by a later Initialize");
+      });
     }
     manifestOp = op;
     manifestStarted = Clock::now();
@@ -331,8 +334,10 @@ struct AssetBundleManager::Impl {
     awaitingManifest.clear();
     if (op) Complete(op, nullptr, error);
     for (const LoadPtr& load : loads) {
-      if (manifest) Begin(load);
-      else Finish(load, nullptr, error.empty() ? std::string(kTag) + "no manifest" : error);
+      if (manifest)
+        Begin(load);
+      else
+        Finish(load, nullptr, error.empty() ? std::string(kTag) + "no manifest" : error);
     }
     std::vector<std::string> prefetches = std::move(prefetchAwaitingManifest);
     prefetchAwaitingManifest.clear();
@@ -357,8 +362,10 @@ struct AssetBundleManager::Impl {
         FailLater(load, std::string(kTag) + "bundle " + Quoted(name) + " is not listed in the manifest");
         return;
       }
-      if (bundle->open()) --load->remaining;
-      else bundle->waiters.push_back(load);
+      if (bundle->open())
+        --load->remaining;
+      else
+        bundle->waiters.push_back(load);
     }
     if (load->remaining == 0) Later([this, load] { MakeReady(load); });
   }
@@ -486,8 +493,8 @@ struct AssetBundleManager::Impl {
     // protected bundle the server sends plain cannot carry that hash and is taken as it is.
     const bool servedPlain = isProtected && BundleFormat::HasSignature(bytes);
     if (!servedPlain && BundleManifest::HashOf(bytes) != hash) {
-      out.failure = "content does not match the manifest's hash (" + std::to_string(bytes.size()) + " bytes received, " +
-                    std::to_string(listedSize) + " listed)";
+      out.failure = "content does not match the manifest's hash (" + std::to_string(bytes.size()) +
+                    " bytes received, " + std::to_string(listedSize) + " listed)";
       return;
     }
     if (!servedPlain && bytes.size() != listedSize) {
@@ -915,8 +922,17 @@ void AssetBundleManager::SetBuildShare(std::chrono::microseconds share) {
 }
 
 void AssetBundleManager::PruneCache(int64_t expirationSeconds) {
-  size_t removed = impl_->Cache().Prune(expirationSeconds);
-  impl_->Progress("pruned " + std::to_string(removed) + " cached bundles");
+  // A cache of a few thousand copies takes milliseconds to list: the cache's own thread reads the
+  // folder, and a task brings the count back to this thread for the log.
+  auto removed = std::make_shared<std::promise<size_t>>();
+  std::shared_future<size_t> count = removed->get_future().share();
+  impl_->Cache().PruneLater(expirationSeconds, [removed](size_t n) { removed->set_value(n); });
+  const bool verbose = impl_->verbose();
+  impl_->web.RunTask([count] { count.wait(); },
+                     [count, verbose](WebRequest&) {
+                       if (verbose)
+                         Debug::Log(std::string(kTag) + "pruned " + std::to_string(count.get()) + " cached bundles");
+                     });
 }
 
 void AssetBundleManager::SetCacheFolder(std::string folder) { impl_->cacheFolderSet = std::move(folder); }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -48,12 +49,13 @@ bool IsEntryName(std::string_view name) {
 // ".<key>-<hash>.bundle.tmp-<pid>-<n>": left behind only by a writer that died before its rename.
 bool IsTempName(std::string_view name) {
   return name.size() > 1 + kFileNameLength + kTempMark.size() && name[0] == '.' &&
-         IsEntryName(name.substr(1, kFileNameLength)) && name.substr(1 + kFileNameLength, kTempMark.size()) == kTempMark;
+         IsEntryName(name.substr(1, kFileNameLength)) &&
+         name.substr(1 + kFileNameLength, kTempMark.size()) == kTempMark;
 }
 
-// Deletes Prune's files on a thread of its own, in the order they were handed over. A reader or
-// writer waits for the deletes handed over before it started; a Prune passes over the files still
-// waiting to be deleted, as if they were gone.
+// Deletes Prune's files, and runs PruneLater's listings, on a thread of its own, in the order they
+// were handed over. A reader or writer waits for the jobs handed over before it started; a Prune
+// passes over the files still waiting to be deleted, as if they were gone.
 class Remover {
  public:
   // Never destroyed: a worker's Find or Store may still run while the statics go at exit (deletes
@@ -63,13 +65,9 @@ class Remover {
     return remover;
   }
   void Remove(std::vector<fs::path> paths) {
-    uint64_t ticket = 0;
-    {
-      std::lock_guard lock(mutex_);
-      ticket = ++queued_;
-      for (const fs::path& path : paths) ++waiting_[path.native()];
-    }
-    pool_.Submit([this, paths = std::move(paths), ticket] {
+    std::lock_guard lock(mutex_);
+    for (const fs::path& path : paths) ++waiting_[path.native()];
+    QueueLocked([this, paths = std::move(paths)] {
       for (const fs::path& path : paths) {
         std::error_code ignored;
         fs::remove(path, ignored);
@@ -77,9 +75,12 @@ class Remover {
       std::lock_guard lock(mutex_);
       for (const fs::path& path : paths)
         if (auto it = waiting_.find(path.native()); it != waiting_.end() && --it->second == 0) waiting_.erase(it);
-      done_ = ticket;
-      changed_.notify_all();
     });
+  }
+  // Runs `job` on the thread, after the jobs handed over before it.
+  void Run(std::function<void()> job) {
+    std::lock_guard lock(mutex_);
+    QueueLocked(std::move(job));
   }
   void Wait() {
     std::unique_lock lock(mutex_);
@@ -94,6 +95,16 @@ class Remover {
   }
 
  private:
+  void QueueLocked(std::function<void()> job) {
+    const uint64_t ticket = ++queued_;
+    pool_.Submit([this, job = std::move(job), ticket] {
+      job();
+      std::lock_guard lock(mutex_);
+      done_ = ticket;
+      changed_.notify_all();
+    });
+  }
+
   std::mutex mutex_;
   std::condition_variable changed_;
   uint64_t queued_ = 0;
@@ -154,7 +165,7 @@ Result<void> DownloadCache::Store(std::string_view bundle, std::string_view hash
   return {};  // a new file: its time is its first use
 }
 
-size_t DownloadCache::Prune(int64_t expirationSeconds) const {
+std::vector<fs::path> DownloadCache::Doomed(int64_t expirationSeconds) const {
   const bool everything = expirationSeconds < 0;
   const auto now = fs::file_time_type::clock::now();
   std::error_code ec;
@@ -189,10 +200,25 @@ size_t DownloadCache::Prune(int64_t expirationSeconds) const {
       doomed.push_back(it->path());
     }
   }
-  held.unlock();
+  return doomed;
+}
+
+size_t DownloadCache::Prune(int64_t expirationSeconds) const {
+  std::vector<fs::path> doomed = Doomed(expirationSeconds);
   const size_t removed = doomed.size();
-  if (removed > 0) remover.Remove(std::move(doomed));
+  if (removed > 0) Remover::Instance().Remove(std::move(doomed));
   return removed;
+}
+
+void DownloadCache::PruneLater(int64_t expirationSeconds, std::function<void(size_t removed)> done) const {
+  Remover::Instance().Run([cache = *this, expirationSeconds, done = std::move(done)] {
+    const std::vector<fs::path> doomed = cache.Doomed(expirationSeconds);
+    for (const fs::path& path : doomed) {
+      std::error_code ignored;
+      fs::remove(path, ignored);
+    }
+    if (done) done(doomed.size());
+  });
 }
 
 void DownloadCache::WaitForRemovals() { Remover::Instance().Wait(); }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -46,14 +47,22 @@ class DownloadCache {
   // those deletes are done, so it never sees a removed copy, and a copy it stores is never deleted
   // by an earlier Prune. A crash before the deletes leaves checked copies that are still good.
   size_t Prune(int64_t expirationSeconds) const;
+  // Prune with the folder read on the deleting thread too, for a caller that must not wait for the
+  // listing (a few microseconds a file): returns at once. Every Find and Store that starts after it
+  // has returned waits until its listing and deletes are done. `done`, when set, runs on that
+  // thread with the number of files removed.
+  void PruneLater(int64_t expirationSeconds, std::function<void(size_t removed)> done = {}) const;
 
-  // Waits until the deletes of every Prune that has returned are done.
+  // Waits until the deletes of every Prune and PruneLater that has returned are done.
   static void WaitForRemovals();
 
   // Where the copy of `bundle` with `hash` lives (empty when `hash` is not 64 lower-case hex digits).
   std::filesystem::path PathOf(std::string_view bundle, std::string_view hash) const;
 
  private:
+  // The files a prune removes, listed now.
+  std::vector<std::filesystem::path> Doomed(int64_t expirationSeconds) const;
+
   std::filesystem::path folder_;
 };
 

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -62,6 +63,23 @@ TEST(DownloadCache, APruneIsOverForEveryReadAndWriteAfterIt) {
   for (int i : {kCopies - 1, kCopies / 2, 0}) EXPECT_FALSE(cache.Find(Name(i), Hash(i), Bytes(i).size())) << i;
   EXPECT_EQ(CountFiles(folder), 1u);
   EXPECT_TRUE(fs::exists(folder / "notes.txt"));
+}
+
+// PruneLater reads the folder on the deleting thread and returns at once; a Find or Store after it
+// still meets the cache as the prune leaves it.
+TEST(DownloadCache, APruneLaterIsOverForEveryReadAndWriteAfterIt) {
+  avs::testing::TempFolder temp("downloadcache");
+  const fs::path folder = temp / "cache";
+  DownloadCache cache(folder);
+  Fill(cache);
+  std::atomic<size_t> removed{0};
+  cache.PruneLater(-1, [&removed](size_t n) { removed = n; });
+  ASSERT_TRUE(cache.Store(Name(7), Hash(7), Bytes(7)));
+  EXPECT_EQ(removed, static_cast<size_t>(kCopies));  // the Store waited for the whole prune
+  EXPECT_FALSE(cache.Find(Name(8), Hash(8), Bytes(8).size()));
+  EXPECT_TRUE(cache.Find(Name(7), Hash(7), Bytes(7).size()));
+  DownloadCache::WaitForRemovals();
+  EXPECT_EQ(CountFiles(folder), 1u);
 }
 
 }  // namespace
