@@ -17,6 +17,7 @@
 
 #include "bench/support/AllocationCounter.h"
 #include "engine/bundles/AssetBundleManager.h"
+#include "engine/bundles/BundleManifest.h"
 #include "engine/bundles/DownloadCache.h"
 #include "engine/net/WebClient.h"
 #include "tests/engine/bundles/BundleCatalogueServer.h"
@@ -175,6 +176,28 @@ BENCHMARK(PruneRecentCache)
     ->ArgsProduct({{100, 500, 2000}, {0, 1}})
     ->Iterations(100)  // each PruneLater's listing is waited for outside the timing
     ->Unit(benchmark::kMicrosecond);
+
+// What a manifest's arrival costs the thread that reads it: a manifest of N bundles (each but the
+// first needing "common" and the one before it), opened from its bundle bytes, read, and checked
+// for problems.
+void ReadManifest(benchmark::State& state) {
+  engine::BundleManifest manifest;
+  const std::string hash(64, 'a');
+  manifest.Set({"common", hash, 1000, {}});
+  manifest.Set({Name(0), hash, 1000, {"common"}});
+  for (int i = 1; i < state.range(0); ++i) manifest.Set({Name(i), hash, 1000, {"common", Name(i - 1)}});
+  const std::vector<uint8_t> bytes = manifest.WriteBundle();
+  for (auto _ : state) {
+    auto read = engine::BundleManifest::ReadBundleBytes(bytes);
+    if (!read) {
+      state.SkipWithError(read.error().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(read->Problems());
+  }
+  state.counters["manifest_bytes"] = double(bytes.size());
+}
+BENCHMARK(ReadManifest)->Name("ReadManifest/bundles")->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

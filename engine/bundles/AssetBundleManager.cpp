@@ -302,29 +302,41 @@ struct AssetBundleManager::Impl {
     }
     manifestOp = op;
     manifestStarted = Clock::now();
-    manifestRequest = web.Get(url::Join(baseUrl, BundleManifest::PlatformFolder),
-                              [this](WebRequest& request) { OnManifest(request); });
+    // Read and checked on a worker as its body comes in: a catalogue of a thousand bundles takes
+    // milliseconds.
+    auto read = std::make_shared<ManifestRead>();
+    manifestRequest = web.GetThenRun(
+        url::Join(baseUrl, BundleManifest::PlatformFolder),
+        [read, limits = BundleManifest::Limits::FromSettings()](std::vector<uint8_t>& body) {
+          read->size = body.size();
+          read->manifest = BundleManifest::ReadBundleBytes(std::move(body), limits);
+          if (read->manifest) read->problems = read->manifest->Problems();
+        },
+        [this, read](WebRequest& request) { OnManifest(request, *read); }, {}, true);
   }
 
-  void OnManifest(WebRequest& request) {
+  // The manifest as the worker read it.
+  struct ManifestRead {
+    size_t size = 0;
+    Result<BundleManifest> manifest = Fail("not read");
+    std::vector<std::string> problems;
+  };
+
+  void OnManifest(WebRequest& request, ManifestRead& read) {
     manifestRequest.reset();
     OperationPtr op = std::move(manifestOp);
     manifestOp.reset();
     std::string error;
-    const size_t size = request.data().size();
     if (!request.succeeded()) {
       error = "manifest download failed: " + request.error();
+    } else if (read.manifest) {
+      for (const std::string& problem : read.problems) Debug::LogWarning(std::string(kTag) + problem);
+      Progress("manifest " + std::string(BundleManifest::PlatformFolder) + ": " +
+               std::to_string(read.manifest->bundles.size()) + " bundles, " + std::to_string(read.size) +
+               " bytes from network in " + Milliseconds(manifestStarted));
+      manifest = std::move(*read.manifest);
     } else {
-      auto read = BundleManifest::ReadBundleBytes(request.TakeData());
-      if (read) {
-        for (const std::string& problem : read->Problems()) Debug::LogWarning(std::string(kTag) + problem);
-        Progress("manifest " + std::string(BundleManifest::PlatformFolder) + ": " +
-                 std::to_string(read->bundles.size()) + " bundles, " + std::to_string(size) +
-                 " bytes from network in " + Milliseconds(manifestStarted));
-        manifest = std::move(*read);
-      } else {
-        error = read.error();
-      }
+      error = read.manifest.error();
     }
     if (!error.empty()) {
       error = std::string(kTag) + error;

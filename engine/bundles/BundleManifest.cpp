@@ -123,9 +123,13 @@ std::string BundleManifest::ToJson() const {
   return root.dump(2) + "\n";
 }
 
-Result<BundleManifest> BundleManifest::FromJson(std::string_view text) {
+BundleManifest::Limits BundleManifest::Limits::FromSettings() {
   const Settings& settings = Settings::Current();
-  auto parsed = engine::json::Parse(text);
+  return {json::Limits::FromSettings(), settings.maxManifestBundles, settings.maxBundleDependencies};
+}
+
+Result<BundleManifest> BundleManifest::FromJson(std::string_view text, const Limits& limits) {
+  auto parsed = engine::json::Parse(text, limits.json);
   if (!parsed) return Refuse(parsed.error());
   const Json& root = *parsed;
   if (!root.is_object()) return Refuse("not a JSON object");
@@ -139,8 +143,8 @@ Result<BundleManifest> BundleManifest::FromJson(std::string_view text) {
   }
   auto list = root.find("bundles");
   if (list == root.end() || !list->is_array()) return Refuse("\"bundles\" is missing or not a list");
-  if (list->size() > size_t(std::max(0, settings.maxManifestBundles)))
-    return Refuse("lists more than " + std::to_string(settings.maxManifestBundles) + " bundles");
+  if (list->size() > size_t(std::max(0, limits.maxBundles)))
+    return Refuse("lists more than " + std::to_string(limits.maxBundles) + " bundles");
   std::set<std::string> seen;
   for (size_t i = 0; i < list->size(); ++i) {
     const Json& item = (*list)[i];
@@ -162,8 +166,8 @@ Result<BundleManifest> BundleManifest::FromJson(std::string_view text) {
     bundle.size = size->get<uint64_t>();
     if (auto deps = item.find("dependencies"); deps != item.end()) {
       if (!deps->is_array()) return Refuse(where + " has \"dependencies\" that is not a list");
-      if (deps->size() > size_t(std::max(0, settings.maxBundleDependencies)))
-        return Refuse(where + " has more than " + std::to_string(settings.maxBundleDependencies) + " dependencies");
+      if (deps->size() > size_t(std::max(0, limits.maxDependencies)))
+        return Refuse(where + " has more than " + std::to_string(limits.maxDependencies) + " dependencies");
       std::set<std::string> unique;
       for (const Json& d : *deps) {
         if (!d.is_string() || !BundleName::IsValid(d.get_ref<const std::string&>()))
@@ -187,16 +191,16 @@ std::vector<uint8_t> BundleManifest::WriteBundle() const {
   return writer.Write();
 }
 
-Result<BundleManifest> BundleManifest::Read(const AssetBundle& bundle) {
+Result<BundleManifest> BundleManifest::Read(const AssetBundle& bundle, const Limits& limits) {
   auto text = bundle.ReadText(EntryName);
   if (!text) return Refuse("bundle \"" + bundle.name() + "\" has no entry \"" + std::string(EntryName) + "\"");
-  return FromJson(*text);
+  return FromJson(*text, limits);
 }
 
-Result<BundleManifest> BundleManifest::ReadBundleBytes(std::vector<uint8_t> bytes) {
+Result<BundleManifest> BundleManifest::ReadBundleBytes(std::vector<uint8_t> bytes, const Limits& limits) {
   auto bundle = AssetBundle::Open(std::string(PlatformFolder), std::move(bytes));
   if (!bundle) return Fail(bundle.error());
-  return Read(**bundle);
+  return Read(**bundle, limits);
 }
 
 }  // namespace engine

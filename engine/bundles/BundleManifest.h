@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Result.h"
+#include "engine/json/JsonParse.h"
 
 namespace engine {
 
@@ -49,20 +50,30 @@ struct BundleManifest {
   // Faults between entries: dependencies on bundles that are not listed, and cycles. Empty when none.
   std::vector<std::string> Problems() const;
 
+  // The bounds of a read: the settings' JSON limits, maxManifestBundles and maxBundleDependencies,
+  // taken on the engine thread for a read on a worker.
+  struct Limits {
+    json::Limits json;
+    int maxBundles = 0;
+    int maxDependencies = 0;
+    static Limits FromSettings();
+  };
+
   // Deterministic JSON text (sorted keys, two-space indentation, final newline).
   std::string ToJson() const;
   // Reads the JSON form. Checks the shape, the format number, bundle and dependency names
   // (BundleName::IsValid), hashes (64 hex digits), sizes, and that names are unique; text size and
-  // nesting are bounded by the settings' JSON limits. It does not check that dependencies exist
-  // (Problems does).
-  static Result<BundleManifest> FromJson(std::string_view text);
+  // nesting are bounded by the JSON limits. It does not check that dependencies exist (Problems
+  // does).
+  static Result<BundleManifest> FromJson(std::string_view text, const Limits& limits = Limits::FromSettings());
 
   // The manifest bundle: a container holding the JSON entry.
   std::vector<uint8_t> WriteBundle() const;
   // Reads the manifest from a loaded manifest bundle.
-  static Result<BundleManifest> Read(const AssetBundle& bundle);
+  static Result<BundleManifest> Read(const AssetBundle& bundle, const Limits& limits = Limits::FromSettings());
   // Opens the manifest bundle's bytes and reads the manifest from it.
-  static Result<BundleManifest> ReadBundleBytes(std::vector<uint8_t> bytes);
+  static Result<BundleManifest> ReadBundleBytes(std::vector<uint8_t> bytes,
+                                                const Limits& limits = Limits::FromSettings());
 };
 
 }  // namespace engine
