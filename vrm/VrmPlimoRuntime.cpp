@@ -113,16 +113,39 @@ void VrmPlimoRuntime::VrmToPvm(VrmPlimoData data, std::function<void(Bytes)> onC
       std::move(failed));
 }
 
+VrmPlimoRuntime::ReadLimits VrmPlimoRuntime::ReadLimits::FromSettings() {
+  return {engine::TemplateReader::Limits(), engine::Settings::Current().maxImageBytes};
+}
+
+VrmPlimoRuntime::FileRead VrmPlimoRuntime::ReadFile(std::span<const uint8_t> vrm, const VrmPlimoData::Gltf& options,
+                                                    const std::string& name, const ReadLimits& limits) {
+  FileRead read;
+  read.document = engine::GlbReader::Read(vrm);
+  if (!read.document) return read;
+  const engine::GltfDocument& doc = *read.document;
+  if (!doc.extensions.is_object() || !doc.extensions.contains("VRM")) return read;
+  read.extension = engine::VrmExtension::FromJson(doc.extensions["VRM"]);
+  read.maxTextureSize = options.maxTextureSize < 1 ? 4096 : options.maxTextureSize;
+  read.source = engine::TemplateReader::Parse(vrm, name, limits.glb, read.maxTextureSize, limits.maxImageBytes);
+  return read;
+}
+
 engine::Result<engine::GameObject*> VrmPlimoRuntime::Import(std::span<const uint8_t> vrm,
                                                             const VrmPlimoData::Gltf& options, const std::string& name,
                                                             engine::Scene& scene) {
-  auto doc = engine::GlbReader::Read(vrm);
-  if (!doc) return engine::Fail(doc.error());
-  if (!doc->extensions.is_object() || !doc->extensions.contains("VRM")) return engine::Fail(name + ": not a VRM model");
-  const engine::VrmExtension ext = engine::VrmExtension::FromJson(doc->extensions["VRM"]);
-  engine::TemplateReader::Options read;
-  read.maxTextureSize = options.maxTextureSize < 1 ? 4096 : options.maxTextureSize;
-  auto prefab = engine::TemplateReader::Read(vrm, name, read);
+  FileRead read = ReadFile(vrm, options, name, ReadLimits::FromSettings());
+  return Build(read, name, scene);
+}
+
+engine::Result<engine::GameObject*> VrmPlimoRuntime::Build(FileRead& read, const std::string& name,
+                                                           engine::Scene& scene) {
+  if (!read.document) return engine::Fail(read.document.error());
+  const engine::GltfDocument* doc = &*read.document;
+  if (!read.source) return engine::Fail(name + ": not a VRM model");
+  const engine::VrmExtension& ext = read.extension;
+  engine::TemplateReader::Options options;
+  options.maxTextureSize = read.maxTextureSize;
+  auto prefab = engine::TemplateReader::Build(*read.source, options);
   if (!prefab) return engine::Fail(prefab.error());
   const std::shared_ptr<engine::Prefab> loaded = std::move(*prefab);
 
@@ -206,29 +229,68 @@ engine::Result<engine::GameObject*> VrmPlimoRuntime::Import(std::span<const uint
   return &root;
 }
 
+void VrmPlimoRuntime::ReadThenBuild(Bytes fetched, Prepare prepare, std::string name, OnInstance onComplete,
+                                    IAssetLoader::OnError onError) {
+  struct Job {
+    std::string error;
+    std::optional<VrmPlimoData> record;
+    FileRead read;
+  };
+  auto job = std::make_shared<Job>();
+  std::weak_ptr<bool> alive = alive_;
+  engine::Scene* scene = &scene_;
+  web_.RunTask(
+      [job, fetched = std::move(fetched), prepare = std::move(prepare), name,
+       limits = ReadLimits::FromSettings()]() mutable {
+        auto prepared = prepare(std::move(fetched));
+        if (!prepared) {
+          job->error = prepared.error();
+          return;
+        }
+        job->record = std::move(prepared->record);
+        job->read = ReadFile(prepared->vrm, job->record ? job->record->gltf : VrmPlimoData::Gltf{}, name, limits);
+      },
+      [job, alive, scene, name, onComplete = std::move(onComplete), onError = std::move(onError)](engine::WebRequest&) {
+        if (alive.expired()) return;
+        if (!job->error.empty()) return onError(job->error);
+        auto root = Build(job->read, name, *scene);
+        if (!root) return onError(root.error());
+        if (job->record) (*root)->GetComponent<Avatar>()->PreBuild(job->record->avatar);
+        onComplete(**root);
+      });
+}
+
 void VrmPlimoRuntime::Load(const std::string& assetPath, const std::string& assetName, OnInstance onComplete,
                            IAssetLoader::OnError onError) {
-  engine::Scene* scene = &scene_;
   const std::string kind = Extension(assetPath);
-  const std::string name = std::filesystem::path(assetPath).stem().string();
-  auto finish = [scene, name, onComplete, onError](const Bytes& vrm, const VrmPlimoData* record) {
-    auto root = Import(vrm, record ? record->gltf : VrmPlimoData::Gltf{}, name.empty() ? "vrm" : name, *scene);
-    if (!root) return onError(root.error());
-    if (record) (*root)->GetComponent<Avatar>()->PreBuild(record->avatar);
-    onComplete(**root);
+  std::string name = std::filesystem::path(assetPath).stem().string();
+  if (name.empty()) name = "vrm";
+  // Unpacking, decryption and the file's read run on a worker (a model's textures take tens of
+  // milliseconds to decode); the model is built from a later Poll.
+  auto readThenBuild = [this, name, onComplete, onError](Bytes fetched, Prepare prepare) {
+    ReadThenBuild(std::move(fetched), std::move(prepare), name, onComplete, onError);
   };
   if (kind == ".vrm" || assetName == ".vrm") {
     FetchAsync(
-        assetPath, true, [finish](const Bytes& bytes) { finish(bytes, nullptr); }, onError);
+        assetPath, true,
+        [readThenBuild](Bytes bytes) {
+          readThenBuild(std::move(bytes), [](Bytes vrm) -> engine::Result<Prepared> {
+            return Prepared{std::move(vrm), {}};
+          });
+        },
+        onError);
     return;
   }
   if (kind == ".pvm" || assetName == ".pvm") {
     FetchAsync(
         assetPath, true,
-        [finish, onError](Bytes bytes) {
-          auto unpacked = PvmContainer::Unpack(bytes, engine::Settings::Current().pvmPassword);
-          if (!unpacked) return onError(unpacked.error());
-          finish(unpacked->vrm, &unpacked->record);
+        [readThenBuild](Bytes bytes) {
+          readThenBuild(std::move(bytes),
+                        [password = engine::Settings::Current().pvmPassword](Bytes pvm) -> engine::Result<Prepared> {
+                          auto unpacked = PvmContainer::Unpack(pvm, password);
+                          if (!unpacked) return engine::Fail(unpacked.error());
+                          return Prepared{std::move(unpacked->vrm), std::move(unpacked->record)};
+                        });
         },
         onError);
     return;
@@ -238,7 +300,7 @@ void VrmPlimoRuntime::Load(const std::string& assetPath, const std::string& asse
   const bool remote = IsHttp(assetPath);
   FetchAsync(
       assetPath + ".json", true,
-      [this, assetPath, remote, finish, onError](Bytes bytes) {
+      [this, assetPath, remote, readThenBuild, onError](Bytes bytes) {
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         auto read = engine::json::FromText<VrmPlimoData>(text);
         if (!read) return onError("vrm record: " + read.error());
@@ -249,13 +311,17 @@ void VrmPlimoRuntime::Load(const std::string& assetPath, const std::string& asse
         engine::Debug::Log("vrm url: " + engine::LogText::Quoted(url));
         FetchAsync(
             url, !remote,
-            [finish, onError, record](Bytes vrm) {
-              if (record.vrm.coder == VrmPlimoData::Coder::Encrypted) {
-                auto plain = AssetCryptoUtility::Decrypt(vrm, engine::Settings::Current().pvmPassword);
-                if (!plain.ok()) return onError("vrm payload: " + plain.error());
-                vrm = std::move(plain->bytes);
-              }
-              finish(vrm, &record);
+            [readThenBuild, record](Bytes vrm) {
+              readThenBuild(
+                  std::move(vrm),
+                  [record, password = engine::Settings::Current().pvmPassword](Bytes vrm) -> engine::Result<Prepared> {
+                    if (record.vrm.coder == VrmPlimoData::Coder::Encrypted) {
+                      auto plain = AssetCryptoUtility::Decrypt(vrm, password);
+                      if (!plain.ok()) return engine::Fail("vrm payload: " + plain.error());
+                      vrm = std::move(plain->bytes);
+                    }
+                    return Prepared{std::move(vrm), record};
+                  });
             },
             onError);
       },

@@ -2,13 +2,18 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "assets/PrefabAssetLoader.h"
 #include "common/VrmPlimoData.h"
+#include "engine/content/TemplateSource.h"
 #include "engine/core/Result.h"
 #include "engine/core/Scene.h"
+#include "engine/gltf/GlbReader.h"
+#include "engine/gltf/GltfDocument.h"
+#include "engine/gltf/VrmExtension.h"
 #include "engine/net/WebClient.h"
 
 namespace avs {
@@ -34,11 +39,43 @@ class VrmPlimoRuntime final : public IPrefabLoader {
   // (encrypted under the pvm password setting when `data.vrm.coder` says so). The record goes into
   // the container with an empty path. Exactly one of the callbacks runs.
   void VrmToPvm(VrmPlimoData data, std::function<void(Bytes)> onComplete, IAssetLoader::OnError onError);
-  // Imports a VRM file into `scene` as an avatar model (inactive until the load places it).
+  // Imports a VRM file into `scene` as an avatar model (inactive until the load places it): ReadFile
+  // with the settings' limits, then Build.
   static engine::Result<engine::GameObject*> Import(std::span<const uint8_t> vrm, const VrmPlimoData::Gltf& options,
                                                     const std::string& name, engine::Scene& scene);
 
+  // The limits of a read, taken from the settings on the engine thread.
+  struct ReadLimits {
+    engine::GlbReader::Options glb;
+    int64_t maxImageBytes = 0;
+    static ReadLimits FromSettings();
+  };
+  // A VRM file read as far as its bytes allow, on any thread: its document, its VRM extension and
+  // its template's parse (textures decoded, meshes read). Build fails with the same text Import
+  // would give for what went wrong here.
+  struct FileRead {
+    engine::Result<engine::GltfDocument> document = engine::Fail("not read");
+    engine::VrmExtension extension;
+    std::shared_ptr<engine::TemplateSource> source;  // null when the file is not a VRM model
+    int maxTextureSize = 4096;
+  };
+  static FileRead ReadFile(std::span<const uint8_t> vrm, const VrmPlimoData::Gltf& options, const std::string& name,
+                           const ReadLimits& limits);
+  // Makes the model in `scene` from `read` (once: the template's source is taken over), on the
+  // engine thread.
+  static engine::Result<engine::GameObject*> Build(FileRead& read, const std::string& name, engine::Scene& scene);
+
  private:
+  // Runs `prepare` (the unpacking or decryption of fetched bytes) and ReadFile on a worker, then
+  // Build and, with the record `prepare` gave, the record's status, from a later Poll.
+  struct Prepared {
+    Bytes vrm;
+    std::optional<VrmPlimoData> record;
+  };
+  using Prepare = std::function<engine::Result<Prepared>(Bytes)>;
+  void ReadThenBuild(Bytes fetched, Prepare prepare, std::string name, OnInstance onComplete,
+                     IAssetLoader::OnError onError);
+
   engine::Scene& scene_;
   engine::WebClient& web_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

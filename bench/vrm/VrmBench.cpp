@@ -127,12 +127,23 @@ void BM_ExportDressedAvatar(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportDressedAvatar)->Unit(benchmark::kMillisecond);
 
+// frameThread:0 the whole import; frameThread:1 only what a LoadVrmRuntime leaves to the frame
+// thread (the model built from the file's read, which a worker does, here outside the timing).
 void BM_LoadExportedFile(benchmark::State& state) {
   Stage& stage = Stage::Get();
   if (!stage.ok()) return state.SkipWithError(stage.error.c_str());
   const std::vector<uint8_t> vrm = ReadFile(stage.vrmFile);
+  const bool frameThread = state.range(0) == 1;
   for (auto _ : state) {
-    auto root = avs::VrmPlimoRuntime::Import(vrm, {}, "bench", stage.player.scene());
+    engine::Result<engine::GameObject*> root = engine::Fail("not built");
+    if (frameThread) {
+      state.PauseTiming();
+      auto read = avs::VrmPlimoRuntime::ReadFile(vrm, {}, "bench", avs::VrmPlimoRuntime::ReadLimits::FromSettings());
+      state.ResumeTiming();
+      root = avs::VrmPlimoRuntime::Build(read, "bench", stage.player.scene());
+    } else {
+      root = avs::VrmPlimoRuntime::Import(vrm, {}, "bench", stage.player.scene());
+    }
     if (!root) return state.SkipWithError(root.error().c_str());
     state.PauseTiming();
     stage.player.scene().Destroy(**root);
@@ -140,7 +151,7 @@ void BM_LoadExportedFile(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_LoadExportedFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadExportedFile)->Unit(benchmark::kMillisecond)->ArgName("frameThread")->Arg(0)->Arg(1);
 
 // Argument 0: the avatar's whole update list, its animator's state machine posing the humanoid (and
 // the tracking, IK and placement slots, idle here). Argument 1: the work three-vrm's vrm.update does,
