@@ -66,13 +66,14 @@ class VrmPlimoRuntime final : public IPrefabLoader {
   static engine::Result<engine::GameObject*> Build(FileRead& read, const std::string& name, engine::Scene& scene);
 
  private:
-  // Runs `prepare` (the unpacking or decryption of fetched bytes) and ReadFile on a worker, then
-  // Build and, with the record `prepare` gave, the record's status, from a later Poll.
+  // A fetched file made ready for its read: the VRM file, and the record that came with it.
   struct Prepared {
     Bytes vrm;
     std::optional<VrmPlimoData> record;
   };
   using Prepare = std::function<engine::Result<Prepared>(Bytes)>;
+  // Runs `prepare` (the unpacking or decryption of fetched bytes) and ReadFile on a worker, then
+  // Build and, with the record `prepare` gave, the record's status, from a later Poll.
   void ReadThenBuild(Bytes fetched, Prepare prepare, std::string name, OnInstance onComplete,
                      IAssetLoader::OnError onError);
 
