@@ -2,25 +2,48 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
+#include <tuple>
+#include <utility>
 
 namespace avs {
+
+namespace {
+
+// The renderers' materials by name, in the order of the renderers and their slots.
+using MaterialsByName = std::map<std::string, std::vector<std::shared_ptr<engine::Material>>, std::less<>>;
+
+MaterialsByName IndexMaterials(const std::vector<std::vector<engine::SkinnedMeshRenderer*>>& renderers) {
+  MaterialsByName byName;
+  for (const auto& list : renderers)
+    for (engine::SkinnedMeshRenderer* r : list)
+      if (r)
+        for (const auto& m : r->sharedMaterials)
+          if (m) byName[m->name].push_back(m);
+  return byName;
+}
+
+}  // namespace
 
 VrmBlendShapeProxy::VrmBlendShapeProxy(const std::vector<engine::VrmExtension::BlendShapeGroup>& groups,
                                        const std::vector<std::vector<engine::SkinnedMeshRenderer*>>& renderers) {
   groupOf_.fill(-1);
+  const MaterialsByName materials = IndexMaterials(renderers);
+  std::map<std::pair<const engine::SkinnedMeshRenderer*, int>, size_t> targetOf;
+  std::map<std::tuple<const engine::Material*, std::string, bool>, size_t> materialTargetOf;
+  size_t reaches = 0;  // binds and material values times the renderers or materials each reaches
   for (const auto& g : groups) {
     std::vector<Bind> binds;
     for (const auto& b : g.binds) {
       if (b.mesh < 0 || size_t(b.mesh) >= renderers.size() || b.index < 0 || !std::isfinite(b.weight)) continue;
       for (engine::SkinnedMeshRenderer* r : renderers[size_t(b.mesh)]) {
+        if (reaches == kMaxReaches) break;
+        ++reaches;
         if (!r || !r->sharedMesh || size_t(b.index) >= r->sharedMesh->blendShapes.size()) continue;
-        auto it = std::find_if(targets_.begin(), targets_.end(),
-                               [&](const Target& t) { return t.renderer.get() == r && t.index == b.index; });
-        if (it == targets_.end()) {
-          targets_.push_back({r, b.index});
-          it = targets_.end() - 1;
-        }
-        binds.push_back({size_t(it - targets_.begin()), float(b.weight)});
+        auto [it, added] = targetOf.try_emplace({r, b.index}, targets_.size());
+        if (added) targets_.push_back({r, b.index});
+        binds.push_back({it->second, float(b.weight)});
       }
     }
     std::vector<MaterialBind> materialBinds;
@@ -29,28 +52,26 @@ VrmBlendShapeProxy::VrmBlendShapeProxy(const std::vector<engine::VrmExtension::B
       const glm::vec4 want(float(v.targetValue[0]), float(v.targetValue[1]), float(v.targetValue[2]),
                            float(v.targetValue[3]));
       if (!std::isfinite(want.x + want.y + want.z + want.w)) continue;
+      const auto named = materials.find(v.materialName);
+      if (named == materials.end()) continue;
       const bool st = v.propertyName.size() > 3 && v.propertyName.ends_with("_ST");
       const std::string property = st ? v.propertyName.substr(0, v.propertyName.size() - 3) : v.propertyName;
-      for (const auto& list : renderers)
-        for (engine::SkinnedMeshRenderer* r : list)
-          for (const auto& m : r ? r->sharedMaterials : std::vector<std::shared_ptr<engine::Material>>{}) {
-            if (!m || m->name != v.materialName) continue;
-            auto it = std::find_if(materialTargets_.begin(), materialTargets_.end(), [&](const MaterialTarget& t) {
-              return t.material.lock() == m && t.property == property && t.textureTransform == st;
-            });
-            if (it == materialTargets_.end()) {
-              glm::vec4 base;
-              if (st) {
-                base = glm::vec4(m->GetTextureScale(property), m->GetTextureOffset(property));
-              } else {
-                const engine::Color c = m->GetColor(property);
-                base = {c.r, c.g, c.b, c.a};
-              }
-              materialTargets_.push_back({m, property, st, base, base, base});
-              it = materialTargets_.end() - 1;
-            }
-            materialBinds.push_back({size_t(it - materialTargets_.begin()), want - it->base});
+      for (const auto& m : named->second) {
+        if (reaches == kMaxReaches) break;
+        ++reaches;
+        auto [it, added] = materialTargetOf.try_emplace({m.get(), property, st}, materialTargets_.size());
+        if (added) {
+          glm::vec4 base;
+          if (st) {
+            base = glm::vec4(m->GetTextureScale(property), m->GetTextureOffset(property));
+          } else {
+            const engine::Color c = m->GetColor(property);
+            base = {c.r, c.g, c.b, c.a};
           }
+          materialTargets_.push_back({m, property, st, base, base, base});
+        }
+        materialBinds.push_back({it->second, want - materialTargets_[it->second].base});
+      }
     }
     materialBinds_.push_back(std::move(materialBinds));
     for (size_t p = 0; p < kPresetCount; ++p)

@@ -42,6 +42,8 @@ class VrmBlendShapeProxy {
     BlinkR
   };
   static constexpr size_t kPresetCount = 17;
+  // Far above what a real model binds; bounds the work and memory a hostile file can ask for.
+  static constexpr size_t kMaxReaches = size_t(1) << 16;
   static constexpr std::string_view kPresetNames[kPresetCount] = {
       "neutral", "a",   "i",      "u",        "e",        "o",         "blink",   "joy",    "angry",
       "sorrow",  "fun", "lookup", "lookdown", "lookleft", "lookright", "blink_l", "blink_r"};
@@ -51,6 +53,8 @@ class VrmBlendShapeProxy {
   // blend shape the mesh lacks are dropped, and material values naming no material of those
   // renderers or not four numbers; a preset that several groups carry takes the first. Material
   // values reach the renderers' materials as they are now (give the renderers their own first).
+  // Binds and material values reach at most kMaxReaches renderers and materials in all, counted in
+  // the file's order; what lies past that is dropped.
   VrmBlendShapeProxy(const std::vector<engine::VrmExtension::BlendShapeGroup>& groups,
                      const std::vector<std::vector<engine::SkinnedMeshRenderer*>>& renderers);
 
