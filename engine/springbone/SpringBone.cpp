@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <unordered_map>
 
 #include <glm/geometric.hpp>
 
@@ -136,15 +137,14 @@ void SpringBone::Prepare() {
     preparedRoots_.push_back(root.get());
     if (Transform* t = root.get()) AddJoints(*t, -1);
   }
-  // A root bone below another root's joint follows that joint's new pose, as every other joint does.
+  // A root bone below another root's joint follows that joint's new pose (its transform's first
+  // joint), as every other joint does.
+  std::unordered_map<const Transform*, int> firstJoint;
+  firstJoint.reserve(joints_.size());
+  for (size_t k = 0; k < joints_.size(); ++k) firstJoint.try_emplace(joints_[k].transform.get(), int(k));
   for (Joint& j : joints_) {
     if (j.parent >= 0) continue;
-    const Transform* up = j.transform->parent();
-    for (size_t k = 0; up && k < joints_.size(); ++k)
-      if (joints_[k].transform.get() == up) {
-        j.parent = int(k);
-        break;
-      }
+    if (auto up = firstJoint.find(j.transform->parent()); up != firstJoint.end() && up->first) j.parent = up->second;
   }
   BuildLanes(joints_, lanes_);
   oneAtATime_ = std::all_of(lanes_.begin(), lanes_.end(), [](const Lanes& group) { return group.count <= 1; });
