@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "engine/log/Debug.h"
@@ -27,7 +28,8 @@ bool Safe(const fs::path& root, const fs::path& relative) {
   for (const auto& part : relative) {
     if (part == ".." || part == ".") return false;
     at /= part;
-    if (fs::is_symlink(at)) return false;
+    std::error_code ec;  // a name the file system refuses (too long) is no place to write either
+    if (fs::is_symlink(at, ec) || ec) return false;
   }
   return true;
 }
