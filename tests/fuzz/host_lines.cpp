@@ -1,6 +1,6 @@
 // Host text: every input is a series of avatar-host lines (commands with arguments, requests,
 // live input, #frames and #wait) run against one scene that loads the sample catalogue for real,
-// from a file:// base. Nothing may crash or hang.
+// from a file:// base. Nothing may crash or hang, and nothing is written outside a scratch folder.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (line.find("InitAssetBundle") != std::string::npos) {
       const size_t comma = line.find(',');
       line = "InitAssetBundle " + kCatalogue + (comma == std::string::npos ? "" : line.substr(comma));
+    }
+    // Saved files go to a scratch folder, whatever path the input names.
+    if (line.find("SaveAvatarAsVrm") != std::string::npos) {
+      static const avs::testing::TempFolder scratch("fuzz-host-files");
+      line = "SaveAvatarAsVrm " + (scratch / "avatar.vrm").string();
     }
     world.runner->RunLine(line);
   }
