@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <unordered_map>
 
 #include "assets/AssetCryptoUtility.h"
 #include "avatar/Avatar.h"
@@ -51,6 +52,15 @@ std::string Extension(const std::string& assetPath) {
   std::string path = assetPath;
   if (const size_t q = path.find_first_of("?#"); q != std::string::npos) path.resize(q);
   return std::filesystem::path(path).extension().string();
+}
+
+// The transforms at and below `t`: the joints a spring root there simulates.
+size_t ChainSize(const engine::Transform& t, std::unordered_map<const engine::Transform*, size_t>& known) {
+  if (auto it = known.find(&t); it != known.end()) return it->second;
+  size_t n = 1;
+  for (const engine::Transform* child : t.children()) n += ChainSize(*child, known);
+  known.emplace(&t, n);
+  return n;
 }
 
 // The glTF node's path below the model root: the names of its ancestors and itself joined by "/".
@@ -168,9 +178,10 @@ engine::Result<engine::GameObject*> VrmPlimoRuntime::Build(FileRead& read, const
   }
   root.AddComponent<engine::Animator>().avatar = map;
 
+  // The spring bones within their bounds (kMaxSpringJoints, kMaxSpringTests), in the file's order.
   std::vector<engine::SpringBoneCollider*> groups;
   for (const auto& g : ext.colliderGroups) {
-    engine::Transform* t = at(g.node);
+    engine::Transform* t = groups.size() < kMaxColliderGroups ? at(g.node) : nullptr;
     if (!t) {
       groups.push_back(nullptr);
       continue;
@@ -180,17 +191,35 @@ engine::Result<engine::GameObject*> VrmPlimoRuntime::Build(FileRead& read, const
     groups.push_back(&collider);
   }
   engine::GameObject& secondary = scene.CreateGameObject("secondary", &root.transform());
+  std::unordered_map<const engine::Transform*, size_t> chains;
+  size_t joints = 0;
+  size_t tests = 0;
+  size_t springs = 0;
   for (const auto& g : ext.boneGroups) {
+    if (springs++ == kMaxSpringGroups) break;
     auto& spring = secondary.AddComponent<engine::SpringBone>();
     spring.stiffnessForce = float(g.stiffiness);
     spring.gravityPower = float(g.gravityPower);
     spring.gravityDir = g.gravityDir;
     spring.dragForce = float(g.dragForce);
     spring.hitRadius = float(g.hitRadius);
-    for (int b : g.bones)
-      if (engine::Transform* t = at(b)) spring.rootBones.emplace_back(t);
-    for (int c : g.colliderGroups)
-      if (c >= 0 && size_t(c) < groups.size() && groups[size_t(c)]) spring.colliders.emplace_back(groups[size_t(c)]);
+    size_t groupJoints = 0;
+    for (int b : g.bones) {
+      engine::Transform* t = at(b);
+      if (!t) continue;
+      const size_t chain = ChainSize(*t, chains);  // each listing simulates its chain once more
+      if (joints + chain > kMaxSpringJoints) continue;
+      joints += chain;
+      groupJoints += chain;
+      spring.rootBones.emplace_back(t);
+    }
+    for (int c : g.colliderGroups) {
+      if (c < 0 || size_t(c) >= groups.size() || !groups[size_t(c)]) continue;
+      const size_t cost = (groupJoints + 1) * (groups[size_t(c)]->colliders.size() + 1);
+      if (tests + cost > kMaxSpringTests) continue;
+      tests += cost;
+      spring.colliders.emplace_back(groups[size_t(c)]);
+    }
   }
 
   Avatar& avatar = root.AddComponent<Avatar>();

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,6 +44,15 @@ class VrmPlimoRuntime final : public IPrefabLoader {
   // with the settings' limits, then Build.
   static engine::Result<engine::GameObject*> Import(std::span<const uint8_t> vrm, const VrmPlimoData::Gltf& options,
                                                     const std::string& name, engine::Scene& scene);
+
+  // Bounds on the spring bones a file can ask for, far above what a real model carries: every listing
+  // of a root bone adds the joints at and below it, and each frame tests every joint of a spring
+  // against every sphere of its collider groups. Groups, roots and collider references past them
+  // are left out, in the file's order.
+  static constexpr size_t kMaxSpringGroups = 1024;
+  static constexpr size_t kMaxColliderGroups = 4096;
+  static constexpr size_t kMaxSpringJoints = 16384;
+  static constexpr size_t kMaxSpringTests = size_t(1) << 20;  // (joints + 1) x (spheres + 1), summed
 
   // The limits of a read, taken from the settings on the engine thread.
   struct ReadLimits {

@@ -227,6 +227,13 @@ std::vector<uint8_t> HandWrittenVrm::Write() const {
   Json humanBones = Json::array();
   for (size_t j = 0; j < kBones.size(); ++j)
     humanBones.push_back({{"bone", kBones[j].name}, {"node", j + 1}, {"useDefaultValues", true}});
+  Json colliders = Json::array();
+  Json colliderIndexes = Json::array();
+  for (int i = 0; i < colliderGroups; ++i) {
+    colliders.push_back(
+        {{"node", kHead + 1}, {"colliders", {{{"offset", {{"x", 0}, {"y", 0.1}, {"z", 0}}}, {"radius", 0.1}}}}});
+    colliderIndexes.push_back(i);
+  }
   const Json vrm = {
       {"exporterVersion", "hand-written-1"},
       {"specVersion", "0.0"},
@@ -256,10 +263,9 @@ std::vector<uint8_t> HandWrittenVrm::Write() const {
            {"dragForce", 0.4},
            {"center", -1},
            {"hitRadius", 0.02},
-           {"bones", {19}},
-           {"colliderGroups", {0}}}}},
-        {"colliderGroups",
-         {{{"node", kHead + 1}, {"colliders", {{{"offset", {{"x", 0}, {"y", 0.1}, {"z", 0}}}, {"radius", 0.1}}}}}}}}},
+           {"bones", Json(std::vector<int>(size_t(springRootListings), 19))},
+           {"colliderGroups", colliderIndexes}}}},
+        {"colliderGroups", colliders}}},
       {"materialProperties",
        {{{"name", "Body"},
          {"shader", "VRM/MToon"},

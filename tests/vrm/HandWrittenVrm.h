@@ -13,6 +13,10 @@ struct HandWrittenVrm {
   int textureWidth = 8;
   int textureHeight = 8;
   std::vector<uint8_t> png;
+  // How many times the spring group lists its root bone, and how many collider groups (each a
+  // sphere on the head) it references.
+  int springRootListings = 1;
+  int colliderGroups = 1;
 
   std::vector<uint8_t> Write() const;
 };

@@ -18,6 +18,7 @@
 #include "engine/render/RenderToPng.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/Texture2D.h"
+#include "engine/springbone/SpringBone.h"
 #include "tests/support/CatalogueFixture.h"
 #include "tests/vrm/HandWrittenVrm.h"
 #include "view/AvatarViewCoordinator.h"
@@ -248,6 +249,34 @@ TEST_F(VrmImportTest, TheVrmCatalogueGivesModelsWithoutSettingsTheirPreset) {
                                       {"vrm_a", "a", 1.0f},
                                       {"", "", 1.0f}})
     EXPECT_EQ(catalog.Get(bundle, asset).status.hand.handScale, scale) << bundle << " " << asset;
+}
+
+// A file's spring lists are bounded: listing a root bone again simulates its chain again, and every
+// frame tests each joint against each sphere of its collider groups. A file asking for millions of
+// either gets the bounds' worth and steps on.
+TEST_F(VrmImportTest, SpringListsOfAHostileFileAreBounded) {
+  struct Case {
+    int listings, colliders;
+  };
+  for (const Case c : {Case{100000, 1}, Case{400, 20000}}) {
+    testing::HandWrittenVrm file;
+    file.springRootListings = c.listings;
+    file.colliderGroups = c.colliders;
+    const std::vector<uint8_t> bytes = file.Write();
+    auto root = VrmPlimoRuntime::Import(bytes, {}, "hostile", player.scene());
+    ASSERT_TRUE(root) << root.error();
+    size_t roots = 0, references = 0;
+    for (auto* spring : (*root)->GetComponentsInChildren<engine::SpringBone>(true)) {
+      roots += spring->rootBones.size();
+      references += spring->colliders.size();
+    }
+    EXPECT_GT(roots, 0u);
+    EXPECT_LE(roots, VrmPlimoRuntime::kMaxSpringJoints) << c.listings;
+    EXPECT_LE(roots * references, VrmPlimoRuntime::kMaxSpringTests) << c.colliders;
+    (*root)->SetActive(true);
+    for (int frame = 0; frame < 3; ++frame) player.Step(1.0f / 60.0f);
+    player.scene().Destroy(**root);
+  }
 }
 
 }  // namespace
