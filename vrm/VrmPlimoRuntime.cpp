@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "assets/AssetCryptoUtility.h"
@@ -167,9 +168,13 @@ engine::Result<engine::GameObject*> VrmPlimoRuntime::Build(FileRead& read, const
     if (b.node >= 0 && size_t(b.node) < paths.size()) map->bones.push_back({b.bone, paths[size_t(b.node)]});
   engine::GameObject& root = loaded->Instantiate(scene);
   root.SetActive(false);
+  // Each node's transform, looked up once (a file may name one node many times).
+  std::vector<std::optional<engine::Transform*>> found(paths.size());
   auto at = [&](int node) -> engine::Transform* {
     if (node < 0 || size_t(node) >= paths.size()) return nullptr;
-    return paths[size_t(node)].empty() ? &root.transform() : root.transform().Find(paths[size_t(node)]);
+    std::optional<engine::Transform*>& t = found[size_t(node)];
+    if (!t) t = paths[size_t(node)].empty() ? &root.transform() : root.transform().Find(paths[size_t(node)]);
+    return *t;
   };
   const auto bones = map->Resolve(root.transform());
   if (auto missing = engine::HumanoidBoneMap::MissingRequired(bones); !missing.empty()) {
