@@ -151,7 +151,7 @@ engine::Result<engine::GameObject*> VrmPlimoRuntime::Import(std::span<const uint
 engine::Result<engine::GameObject*> VrmPlimoRuntime::Build(FileRead& read, const std::string& name,
                                                            engine::Scene& scene) {
   if (!read.document) return engine::Fail(read.document.error());
-  const engine::GltfDocument* doc = &*read.document;
+  const engine::GltfDocument& doc = *read.document;
   if (!read.source) return engine::Fail(name + ": not a VRM model");
   const engine::VrmExtension& ext = read.extension;
   engine::TemplateReader::Options options;
@@ -161,7 +161,7 @@ engine::Result<engine::GameObject*> VrmPlimoRuntime::Build(FileRead& read, const
   const std::shared_ptr<engine::Prefab> loaded = std::move(*prefab);
 
   // The humanoid bones and the spring bones, found by their nodes' paths below the root.
-  const std::vector<std::string> paths = NodePaths(*doc);
+  const std::vector<std::string> paths = NodePaths(doc);
   auto map = std::make_shared<engine::HumanoidBoneMap>();
   map->name = name + " humanoid";
   for (const auto& b : ext.humanoid.humanBones)
@@ -236,9 +236,9 @@ engine::Result<engine::GameObject*> VrmPlimoRuntime::Build(FileRead& read, const
   for (auto* r : root.GetComponentsInChildren<engine::SkinnedMeshRenderer>(true))
     for (auto& m : r->sharedMaterials)
       if (m) m = m->Clone();
-  std::vector<std::vector<engine::SkinnedMeshRenderer*>> renderers(doc->meshes.size());
-  for (size_t i = 0; i < doc->nodes.size(); ++i) {
-    const int mesh = doc->nodes[i].mesh;
+  std::vector<std::vector<engine::SkinnedMeshRenderer*>> renderers(doc.meshes.size());
+  for (size_t i = 0; i < doc.nodes.size(); ++i) {
+    const int mesh = doc.nodes[i].mesh;
     engine::Transform* t = mesh >= 0 && size_t(mesh) < renderers.size() ? at(int(i)) : nullptr;
     if (auto* r = t ? t->gameObject().GetComponent<engine::SkinnedMeshRenderer>() : nullptr)
       renderers[size_t(mesh)].push_back(r);

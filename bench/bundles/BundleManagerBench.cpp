@@ -161,9 +161,9 @@ void PruneRecentCache(benchmark::State& state) {
       removed += cache.Prune(30 * 24 * 3600);
       continue;
     }
-    cache.PruneLater(30 * 24 * 3600, [&removed](size_t n) { removed += n; });
+    const std::shared_future<size_t> count = cache.PruneLater(30 * 24 * 3600);
     state.PauseTiming();
-    engine::DownloadCache::WaitForRemovals();
+    removed += count.get();
     state.ResumeTiming();
   }
   state.counters["removed"] = double(removed);

@@ -936,9 +936,7 @@ void AssetBundleManager::SetBuildShare(std::chrono::microseconds share) {
 void AssetBundleManager::PruneCache(int64_t expirationSeconds) {
   // A cache of a few thousand copies takes milliseconds to list: the cache's own thread reads the
   // folder, and a task brings the count back to this thread for the log.
-  auto removed = std::make_shared<std::promise<size_t>>();
-  std::shared_future<size_t> count = removed->get_future().share();
-  impl_->Cache().PruneLater(expirationSeconds, [removed](size_t n) { removed->set_value(n); });
+  const std::shared_future<size_t> count = impl_->Cache().PruneLater(expirationSeconds);
   const bool verbose = impl_->verbose();
   impl_->web.RunTask([count] { count.wait(); },
                      [count, verbose](WebRequest&) {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -210,15 +211,18 @@ size_t DownloadCache::Prune(int64_t expirationSeconds) const {
   return removed;
 }
 
-void DownloadCache::PruneLater(int64_t expirationSeconds, std::function<void(size_t removed)> done) const {
-  Remover::Instance().Run([cache = *this, expirationSeconds, done = std::move(done)] {
+std::shared_future<size_t> DownloadCache::PruneLater(int64_t expirationSeconds) const {
+  auto removed = std::make_shared<std::promise<size_t>>();
+  std::shared_future<size_t> count = removed->get_future().share();
+  Remover::Instance().Run([cache = *this, expirationSeconds, removed] {
     const std::vector<fs::path> doomed = cache.Doomed(expirationSeconds);
     for (const fs::path& path : doomed) {
       std::error_code ignored;
       fs::remove(path, ignored);
     }
-    if (done) done(doomed.size());
+    removed->set_value(doomed.size());
   });
+  return count;
 }
 
 void DownloadCache::WaitForRemovals() { Remover::Instance().Wait(); }

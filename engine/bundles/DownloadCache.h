@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
-#include <functional>
+#include <future>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,9 +49,9 @@ class DownloadCache {
   size_t Prune(int64_t expirationSeconds) const;
   // Prune with the folder read on the deleting thread too, for a caller that must not wait for the
   // listing (a few microseconds a file): returns at once. Every Find and Store that starts after it
-  // has returned waits until its listing and deletes are done. `done`, when set, runs on that
-  // thread with the number of files removed.
-  void PruneLater(int64_t expirationSeconds, std::function<void(size_t removed)> done = {}) const;
+  // has returned waits until its listing and deletes are done. Gives the number of files removed,
+  // once they are.
+  std::shared_future<size_t> PruneLater(int64_t expirationSeconds) const;
 
   // Waits until the deletes of every Prune and PruneLater that has returned are done.
   static void WaitForRemovals();

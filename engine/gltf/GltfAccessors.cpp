@@ -81,12 +81,10 @@ void CopyFloats(const View& view, uint64_t count, int components, int type, bool
 }  // namespace
 
 Result<std::vector<float>> GltfAccessors::ReadFloats(const GltfDocument& d, int accessor, int components) {
-  auto opened = Open(d, accessor, components);
-  if (!opened) return Fail(opened.error());
-  const View& view = *opened;
-  const auto& a = d.accessors[size_t(accessor)];
-  std::vector<float> out(size_t(a.count) * size_t(components), 0.0f);
-  if (view.base) CopyFloats(view, a.count, components, a.componentType, a.normalized, out.data());
+  auto count = Count(d, accessor, components);
+  if (!count) return Fail(count.error());
+  std::vector<float> out(size_t(*count) * size_t(components));
+  if (auto read = ReadFloats(d, accessor, components, out); !read) return Fail(read.error());
   return out;
 }
 

@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (engine::BundleManifest::HashOf(*found) != hashOfAbc) __builtin_trap();
   (void)cache.Store("hair_f_0001", hashOfAbc, std::vector<uint8_t>{'a', 'b', 'c'});
   cache.Prune(0);
+  cache.PruneLater(0).wait();
   cache.Prune(-1);
   return 0;
 }

@@ -1,6 +1,7 @@
-#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -72,10 +73,11 @@ TEST(DownloadCache, APruneLaterIsOverForEveryReadAndWriteAfterIt) {
   const fs::path folder = temp / "cache";
   DownloadCache cache(folder);
   Fill(cache);
-  std::atomic<size_t> removed{0};
-  cache.PruneLater(-1, [&removed](size_t n) { removed = n; });
+  const std::shared_future<size_t> removed = cache.PruneLater(-1);
   ASSERT_TRUE(cache.Store(Name(7), Hash(7), Bytes(7)));
-  EXPECT_EQ(removed, static_cast<size_t>(kCopies));  // the Store waited for the whole prune
+  // The Store waited for the whole prune.
+  ASSERT_EQ(removed.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_EQ(removed.get(), static_cast<size_t>(kCopies));
   EXPECT_FALSE(cache.Find(Name(8), Hash(8), Bytes(8).size()));
   EXPECT_TRUE(cache.Find(Name(7), Hash(7), Bytes(7).size()));
   DownloadCache::WaitForRemovals();
